@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need; runs apt only when one is missing.
+set -euo pipefail
+
+packages=(
+  cmake g++ make pkg-config
+  libicu-dev libsqlite3-dev libqrencode-dev libpng-dev libespeak-ng-dev espeak-ng-data
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libzxing-dev zbar-tools libzbar-dev qrencode faketime
+)
+if [[ "${TARVO_SETUP_EXTRA:-}" != "" ]]; then
+  read -r -a extra <<<"$TARVO_SETUP_EXTRA"
+  packages+=("${extra[@]}")
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,3 @@
+#include "tarvo.h"
+
+int main() { return tarvo::run_program(); }

@@ -1,0 +1,91 @@
+#pragma once
+// The POSIX implementations of the platform interfaces.
+#include "platform/platform.h"
+
+namespace tarvo::platform::posix {
+
+class StdConsole final : public Console {
+public:
+    void write(std::string_view text) override;
+    void flush() override;
+    std::optional<std::string> readLine() override;
+    bool isTerminal() const override;
+};
+
+/// Carries out the fixed Windows command lines with Linux stand-ins.
+class PosixCommandRunner final : public CommandRunner {
+public:
+    explicit PosixCommandRunner(Console& console) : console_(console) {}
+    void run(std::string_view commandLine) override;
+
+private:
+    Console& console_;
+};
+
+/// Locks through `loginctl lock-session`.
+class PosixLocker final : public Locker {
+public:
+    explicit PosixLocker(Console& console) : console_(console) {}
+    void lock() override;
+
+private:
+    Console& console_;
+};
+
+/// Opens programs and documents with `xdg-open`.
+class XdgShellOpener final : public ShellOpener {
+public:
+    bool open(const std::string& target, std::string* error) override;
+};
+
+/// Opens web addresses with `xdg-open`, which hands them to the default browser.
+class XdgBrowser final : public Browser {
+public:
+    bool openUrl(const std::string& url, std::string* error) override;
+};
+
+class PosixSpeech final : public Speech {
+public:
+    bool speak(std::string_view text) override;
+};
+
+class ConsoleProgressBar final : public ProgressBar {
+public:
+    explicit ConsoleProgressBar(Console& console) : console_(console) {}
+    void begin(int total) override;
+    void advance() override;
+    void close() override;
+
+private:
+    void draw();
+    Console& console_;
+    int total_ = 0;
+    int done_ = 0;
+    bool open_ = false;
+};
+
+class PosixQrGenerator final : public QrGenerator {
+public:
+    bool generate(const QrSettings& settings, std::string* error) override;
+};
+
+class PosixClock final : public Clock {
+public:
+    LocalDateTime now() override;
+};
+
+class PosixPauser final : public Pauser {
+public:
+    void pause(double seconds) override;
+};
+
+class PosixTcpProbe final : public TcpProbe {
+public:
+    void setDefaultTimeout(double seconds) override { timeout_ = seconds; }
+    bool connectAndShutdown(const std::string& ip, int port) override;
+
+private:
+    double timeout_ = 3.0;
+};
+
+}  // namespace tarvo::platform::posix

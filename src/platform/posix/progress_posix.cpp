@@ -1,0 +1,39 @@
+#include <string>
+
+#include "platform/posix/native.h"
+
+namespace tarvo::platform::posix {
+
+void ConsoleProgressBar::begin(int total) {
+    total_ = total > 0 ? total : 0;
+    done_ = 0;
+    open_ = true;
+    if (console_.isTerminal()) draw();
+}
+
+void ConsoleProgressBar::advance() {
+    if (!open_ || done_ >= total_) return;
+    ++done_;
+    if (console_.isTerminal()) draw();
+}
+
+void ConsoleProgressBar::close() {
+    if (!open_) return;
+    // Off a terminal the bar is drawn once, in its final state, so logs get one line.
+    if (!console_.isTerminal()) draw();
+    console_.write("\n");
+    console_.flush();
+    open_ = false;
+}
+
+void ConsoleProgressBar::draw() {
+    constexpr int width = 40;
+    const int filled = total_ == 0 ? width : done_ * width / total_;
+    std::string line = "\r|";
+    for (int i = 0; i < width; ++i) line += i < filled ? "█" : " ";
+    line += "| " + std::to_string(done_) + "/" + std::to_string(total_);
+    console_.write(line);
+    console_.flush();
+}
+
+}  // namespace tarvo::platform::posix

@@ -1,0 +1,22 @@
+#include "platform/posix/native.h"
+
+namespace tarvo::platform {
+
+Services& nativeServices() {
+    static posix::StdConsole console;
+    static posix::PosixCommandRunner commands(console);
+    static posix::PosixLocker locker(console);
+    static posix::XdgShellOpener shell;
+    static posix::XdgBrowser browser;
+    static posix::PosixSpeech speech;
+    static posix::ConsoleProgressBar progress(console);
+    static posix::PosixQrGenerator qr;
+    static posix::PosixClock clock;
+    static posix::PosixPauser pauser;
+    static posix::PosixTcpProbe tcp;
+    static Services s{&console, &commands, &locker, &shell, &browser, &speech,
+                      &progress, &qr, &clock, &pauser, &tcp};
+    return s;
+}
+
+}  // namespace tarvo::platform

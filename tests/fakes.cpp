@@ -1,0 +1,51 @@
+#include "fakes.h"
+
+namespace tarvo::testing {
+
+std::optional<std::string> FakeConsole::readLine() {
+    if (input.empty()) return std::nullopt;
+    std::string line = std::move(input.front());
+    input.pop_front();
+    return line;
+}
+
+void FakeCommands::run(std::string_view line) {
+    lines.emplace_back(line);
+    console_.write("<" + std::string(line) + ">");
+}
+
+bool FakeShell::open(const std::string& target, std::string* error) {
+    opened.push_back(target);
+    if (!succeed && error) *error = "无法启动 xdg-open：系统中找不到这个程序";
+    return succeed;
+}
+
+bool FakeBrowser::openUrl(const std::string& url, std::string* error) {
+    opened.push_back(url);
+    if (!succeed && error) *error = "无法启动 xdg-open：系统中找不到这个程序";
+    return succeed;
+}
+
+bool FakeSpeech::speak(std::string_view text) {
+    spoken.emplace_back(text);
+    return works;
+}
+
+bool FakeQr::generate(const platform::QrSettings& settings, std::string* error) {
+    calls.push_back(settings);
+    if (!succeed && error) *error = "图片不存在";
+    return succeed;
+}
+
+void FakePlatform::SetUp() {
+    platform::setServices(platform::Services{&console, &commands, &locker, &shell, &browser, &speech, &progress,
+                                             &qr, &clock, &pauser, &tcp});
+}
+
+void FakePlatform::TearDown() { platform::setServices(platform::nativeServices()); }
+
+void FakePlatform::type(std::initializer_list<std::string> lines) {
+    for (const auto& l : lines) console.input.push_back(l);
+}
+
+}  // namespace tarvo::testing

@@ -1,0 +1,127 @@
+#pragma once
+// Recording fakes for every platform operation; none of them acts on the machine.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tarvo::testing {
+
+class FakeConsole : public platform::Console {
+public:
+    std::deque<std::string> input;  // lines still to be read
+    std::string output;             // everything written
+    bool terminal = false;
+    void write(std::string_view text) override { output.append(text); }
+    void flush() override {}
+    std::optional<std::string> readLine() override;
+    bool isTerminal() const override { return terminal; }
+};
+
+/// Records the command lines; "cls" leaves a visible marker in the console output.
+class FakeCommands : public platform::CommandRunner {
+public:
+    explicit FakeCommands(FakeConsole& console) : console_(console) {}
+    std::vector<std::string> lines;
+    void run(std::string_view line) override;
+
+private:
+    FakeConsole& console_;
+};
+
+class FakeLocker : public platform::Locker {
+public:
+    int locks = 0;
+    void lock() override { ++locks; }
+};
+
+class FakeShell : public platform::ShellOpener {
+public:
+    std::vector<std::string> opened;
+    bool succeed = true;
+    bool open(const std::string& target, std::string* error) override;
+};
+
+class FakeBrowser : public platform::Browser {
+public:
+    std::vector<std::string> opened;
+    bool succeed = true;
+    bool openUrl(const std::string& url, std::string* error) override;
+};
+
+class FakeSpeech : public platform::Speech {
+public:
+    std::vector<std::string> spoken;
+    bool works = true;
+    bool speak(std::string_view text) override;
+};
+
+class FakeProgress : public platform::ProgressBar {
+public:
+    int total = -1;
+    int done = 0;
+    bool closed = false;
+    void begin(int t) override { total = t; done = 0; closed = false; }
+    void advance() override { ++done; }
+    void close() override { closed = true; }
+};
+
+class FakeQr : public platform::QrGenerator {
+public:
+    std::vector<platform::QrSettings> calls;
+    bool succeed = true;
+    bool generate(const platform::QrSettings& settings, std::string* error) override;
+};
+
+class FakeClock : public platform::Clock {
+public:
+    platform::LocalDateTime time{2021, 2, 10, 12, 0, 0, 0};
+    platform::LocalDateTime now() override { return time; }
+};
+
+class FakePauser : public platform::Pauser {
+public:
+    std::vector<double> pauses;
+    void pause(double seconds) override { pauses.push_back(seconds); }
+};
+
+class FakeTcp : public platform::TcpProbe {
+public:
+    double timeout = 0;
+    std::vector<std::pair<std::string, int>> probes;
+    bool listening = false;
+    void setDefaultTimeout(double seconds) override { timeout = seconds; }
+    bool connectAndShutdown(const std::string& ip, int port) override {
+        probes.emplace_back(ip, port);
+        return listening;
+    }
+};
+
+/// Installs a fresh set of fakes for each test and restores the native ones after.
+class FakePlatform : public ::testing::Test {
+protected:
+    FakeConsole console;
+    FakeCommands commands{console};
+    FakeLocker locker;
+    FakeShell shell;
+    FakeBrowser browser;
+    FakeSpeech speech;
+    FakeProgress progress;
+    FakeQr qr;
+    FakeClock clock;
+    FakePauser pauser;
+    FakeTcp tcp;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    /// Queues answers for the prompts, in order.
+    void type(std::initializer_list<std::string> lines);
+    /// Output with the colour sequences left in.
+    const std::string& out() const { return console.output; }
+};
+
+}  // namespace tarvo::testing
