@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the normal build, then the
+# whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash scripts/setup.sh
+
+echo "== build and test =="
+bash scripts/build.sh -DTARVO_BENCHMARKS=ON
+(cd build && ctest --output-on-failure -j2)
+
+echo "== build and test with sanitizers =="
+TARVO_BUILD_DIR=build-asan bash scripts/build.sh -DTARVO_SANITIZE=ON
+# faketime is preloaded by the end-to-end tests; ASan must not insist on coming first.
+(cd build-asan &&
+  ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --output-on-failure -j2)
