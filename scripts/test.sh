@@ -16,3 +16,6 @@ TARVO_BUILD_DIR=build-asan bash scripts/build.sh -DTARVO_SANITIZE=ON
 (cd build-asan &&
   ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --output-on-failure -j2)
+
+echo "== fuzzing =="
+bash scripts/fuzz.sh

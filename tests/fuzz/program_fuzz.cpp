@@ -1,0 +1,70 @@
+// The whole program driven in-process with fake platform operations: every line of the
+// input is an answer to whatever prompt comes next.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "fakes.h"
+#include "tarvo.h"
+
+namespace {
+
+using namespace tarvo::testing;
+
+struct Fakes {
+    FakeConsole console;
+    FakeCommands commands{console};
+    FakeLocker locker;
+    FakeShell shell;
+    FakeBrowser browser;
+    FakeSpeech speech;
+    FakeProgress progress;
+    FakeQr qr;
+    FakeClock clock;
+    FakePauser pauser;
+    FakeTcp tcp;
+};
+
+// The shortcut screens keep their database in the working directory: use a private one.
+const bool inScratchDirectory = [] {
+    const auto dir = std::filesystem::temp_directory_path() / ("tarvo-fuzz-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+    return true;
+}();
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Fakes f;
+    f.speech.works = size % 2 == 0;
+    f.tcp.listening = size % 3 == 0;
+    std::string line;
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == '\n') {
+            f.console.input.push_back(line);
+            line.clear();
+        } else {
+            line.push_back(static_cast<char>(data[i]));
+        }
+    }
+    if (!line.empty()) f.console.input.push_back(line);
+    // Always end by quitting or by the end of input; both must return success.
+    tarvo::platform::setServices(tarvo::platform::Services{&f.console, &f.commands, &f.locker, &f.shell,
+                                                           &f.browser, &f.speech, &f.progress, &f.qr,
+                                                           &f.clock, &f.pauser, &f.tcp});
+    if (tarvo::run_program() != 0) std::abort();
+    // A colour is always reset: every colour sequence written is closed on its own line.
+    const std::string& out = f.console.output;
+    size_t pos = 0;
+    while ((pos = out.find("\x1b[9", pos)) != std::string::npos) {
+        const size_t end = out.find("\x1b[0m", pos);
+        if (end == std::string::npos) std::abort();
+        pos = end;
+    }
+    return 0;
+}
