@@ -1,1 +1,287 @@
 #include "fangjia.h"
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+#include "io.h"
+#include "numbers.h"
+#include "platform/platform.h"
+
+namespace tarvo {
+
+namespace {
+
+constexpr long long kSecondsPerDay = 86400;
+constexpr long long kNanosPerSecond = 1'000'000'000;
+constexpr int kLifeSpanYears = 120;
+
+std::chrono::sys_days toDays(const Date& d) {
+    return std::chrono::sys_days{std::chrono::year{d.year} / std::chrono::month{static_cast<unsigned>(d.month)} /
+                                 std::chrono::day{static_cast<unsigned>(d.day)}};
+}
+
+Date fromDays(std::chrono::sys_days days) {
+    const std::chrono::year_month_day ymd{days};
+    return Date{static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+                static_cast<int>(static_cast<unsigned>(ymd.day()))};
+}
+
+long long daysBetween(const Date& from, const Date& to) { return (toDays(to) - toDays(from)).count(); }
+
+int daysInMonth(int year, int month) {
+    const std::chrono::year_month_day_last last{std::chrono::year{year},
+                                                std::chrono::month_day_last{std::chrono::month{static_cast<unsigned>(month)}}};
+    return static_cast<int>(static_cast<unsigned>(last.day()));
+}
+
+/// `day` of the given month, or the month's last day when it is shorter.
+Date clampedDate(int year, int month, int day) { return Date{year, month, std::min(day, daysInMonth(year, month))}; }
+
+/// Reads 1..maxDigits ASCII digits filling the whole text.
+std::optional<int> readDigits(std::string_view text, std::size_t maxDigits) {
+    if (text.empty() || text.size() > maxDigits) return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const auto at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        if (at == std::string_view::npos) return parts;
+        start = at + 1;
+    }
+}
+
+/// Seconds since 0001-01-01 00:00:00 of a wall-clock reading, fraction dropped. The
+/// calendar's local time has no daylight saving, so wall-clock arithmetic is exact.
+long long wallSeconds(const platform::LocalDateTime& t) {
+    const long long days = toDays(dateOf(t)).time_since_epoch().count();
+    return days * kSecondsPerDay + t.hour * 3600LL + t.minute * 60LL + t.second;
+}
+
+/// Every day off of the calendar's holiday periods and every adjusted working day,
+/// expanded once from the fixed tables.
+struct Calendar {
+    std::set<Date> holidays;
+    std::set<Date> workdays;
+};
+
+const Calendar& calendar() {
+    static const Calendar built = [] {
+        Calendar c;
+        std::string error;
+        for (const auto& period : HOLIDAY) {
+            std::vector<Date> days;
+            if (createDate(period.first, period.last, &days, &error)) c.holidays.insert(days.begin(), days.end());
+        }
+        for (const auto& text : WORKDAY) {
+            if (const auto d = readDate(text)) c.workdays.insert(*d);
+        }
+        return c;
+    }();
+    return built;
+}
+
+}  // namespace
+
+bool isRealDate(const Date& date) {
+    if (date.year < -32767 || date.year > 32767 || date.month < 1 || date.month > 12 || date.day < 1) return false;
+    return date.day <= daysInMonth(date.year, date.month);
+}
+
+Date dateOf(const platform::LocalDateTime& time) { return Date{time.year, time.month, time.day}; }
+
+// --- off-work countdown ---
+
+std::optional<ClockTime> parseOffWorkTime(std::string_view answer) {
+    // The answer gets ":0" for seconds and is read as H:M:S, so a typed H:M is all it may be.
+    const std::string withSeconds = std::string(answer) + ":0";
+    const auto fields = split(withSeconds, ':');
+    if (fields.size() != 3) return std::nullopt;
+    const auto hour = readDigits(fields[0], 2);
+    const auto minute = readDigits(fields[1], 2);
+    const auto second = readDigits(fields[2], 2);
+    if (!hour || !minute || !second || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
+    return ClockTime{*hour, *minute};
+}
+
+long long secondsUntil(ClockTime end, const platform::LocalDateTime& now) {
+    // In whole nanoseconds, so 17:00:00.4 to 18:30 is 5399.6 s and floors to 5399 exactly.
+    const long long target = (end.hour * 3600LL + end.minute * 60LL) * kNanosPerSecond;
+    const long long current = (now.hour * 3600LL + now.minute * 60LL + now.second) * kNanosPerSecond + now.nanosecond;
+    constexpr long long day = kSecondsPerDay * kNanosPerSecond;
+    const long long ahead = ((target - current) % day + day) % day;
+    return ahead / kNanosPerSecond;
+}
+
+OffWorkLines offWorkLines(long long s) {
+    const long long h = s / 3600;
+    const long long m = (s - 3600 * h) / 60;
+    const long long sec = s - 3600 * h - 60 * m;
+    const std::string head = "距离下班还有:";
+    return OffWorkLines{
+        head + std::to_string(h) + "小时" + std::to_string(m) + "分" + std::to_string(sec) + "秒",
+        head + std::to_string(60 * h + m) + "分" + std::to_string(sec) + "秒",
+        head + std::to_string(s) + "秒",
+    };
+}
+
+// --- holiday calendar ---
+
+std::optional<Date> readDate(std::string_view text) {
+    const char separator = text.find('.') != std::string_view::npos ? '.' : '-';
+    const auto parts = split(text, separator);
+    if (parts.size() != 3) return std::nullopt;
+    const auto year = readDigits(parts[0], 4);
+    const auto month = readDigits(parts[1], 2);
+    const auto day = readDigits(parts[2], 2);
+    if (!year || !month || !day) return std::nullopt;
+    const Date date{*year, *month, *day};
+    if (!isRealDate(date)) return std::nullopt;
+    return date;
+}
+
+bool createDate(std::string_view timestr1, std::string_view timestr2, std::vector<Date>* days, std::string* error) {
+    const auto first = readDate(timestr1);
+    const auto last = timestr2.empty() ? first : readDate(timestr2);
+    if (!first || !last) {
+        if (error) *error = "not a date: " + std::string(first ? timestr2 : timestr1);
+        return false;
+    }
+    if (*last < *first) {
+        if (error) *error = "timestr2 should be greater than timestr1";
+        return false;
+    }
+    days->clear();
+    for (auto d = toDays(*first); d <= toDays(*last); d += std::chrono::days{1}) days->push_back(fromDays(d));
+    return true;
+}
+
+bool isholiday(const Date& date) {
+    const auto& c = calendar();
+    if (c.holidays.count(date)) return true;
+    if (c.workdays.count(date)) return false;
+    const unsigned iso = std::chrono::weekday{toDays(date)}.iso_encoding();
+    return iso == 6 || iso == 7;
+}
+
+std::optional<bool> isholiday(std::string_view timestr) {
+    if (timestr.empty()) return isholiday(dateOf(now()));
+    const auto date = readDate(timestr);
+    if (!date) return std::nullopt;
+    return isholiday(*date);
+}
+
+std::optional<NextHoliday> findNextHoliday(const platform::LocalDateTime& now) {
+    const long long start = wallSeconds(now);
+    for (const auto text : fjlst) {
+        const auto first = readDate(text);
+        if (!first) continue;
+        const long long dayStart = toDays(*first).time_since_epoch().count() * kSecondsPerDay;
+        // Only a start later than now counts: at exactly 00:00:00 the day has begun.
+        if (dayStart <= start) continue;
+        const long long end = dayStart + kSecondsPerDay - 1;  // 23:59:59 of that day
+        return NextHoliday{text, end - start + 1};
+    }
+    return std::nullopt;
+}
+
+std::string nextHolidayLine(bool dayOff, const NextHoliday& next) {
+    const long long days = next.sec / kSecondsPerDay;
+    const long long hours = next.sec % kSecondsPerDay / 3600;
+    const long long minutes = next.sec % 3600 / 60;
+    const long long seconds = next.sec % 60;
+    return std::string("今天是") + (dayOff ? "休息日" : "工作日") + " 距离下一个节假日" + std::string(next.next_day) +
+           "还差" + std::to_string(days) + "天" + std::to_string(hours) + "小时" + std::to_string(minutes) + "分" +
+           std::to_string(seconds) + "秒 敬请期待！";
+}
+
+void nextholiday() {
+    say("计算中，请等待...");
+    const auto time = now();
+    const bool dayOff = isholiday(dateOf(time));
+    if (const auto next = findNextHoliday(time)) {
+        say(nextHolidayLine(dayOff, *next));
+    } else {
+        // The calendar holds 2021 only; from its last holiday on there is nothing to count to.
+        say(std::string("今天是") + (dayOff ? "休息日" : "工作日"));
+        say("内置的节假日日历只收录到2021年国庆节，之后没有可以倒计时的节假日");
+    }
+    say("显示10秒后返回主界面");
+    pause(10);
+}
+
+// --- age calculator ---
+
+std::optional<Age> ageOn(const Date& born, const Date& today) {
+    if (today < born) return std::nullopt;
+    // A birthday missing from a year (29 February) is kept on that month's last day.
+    const Date thisYear = clampedDate(today.year, born.month, born.day);
+    const bool beforeBirthday = today < thisYear;
+    Age age;
+    age.years = today.year - born.year - (beforeBirthday ? 1 : 0);
+    const Date last = beforeBirthday ? clampedDate(today.year - 1, born.month, born.day) : thisYear;
+    // Monthly anniversaries fall on born's day, or on the last day of a shorter month.
+    Date from = last;
+    for (int k = 1; k <= 11; ++k) {
+        const int index = last.month - 1 + k;
+        const Date anniversary = clampedDate(last.year + index / 12, index % 12 + 1, born.day);
+        if (today < anniversary) break;
+        age.months = k;
+        from = anniversary;
+    }
+    age.days = static_cast<int>(daysBetween(from, today));
+    return age;
+}
+
+std::string ageLine(const Age& age) {
+    return "伟大的您，已存于时间" + std::to_string(age.years) + "载" + std::to_string(age.months) + "月" +
+           std::to_string(age.days) + "天 无论再忙，也记得享受生活";
+}
+
+void calculate_age() {
+    const std::string yearText = ask("请输入出生哪一年：");
+    const std::string monthText = ask("请输入出生哪一月：");
+    const std::string dayText = ask("请输入出生哪一日：");
+
+    const auto refuse = [](std::string_view message) {
+        say(message);
+        say("等待5秒");
+        pause(5);
+    };
+    const auto year = readWholeNumber(yearText);
+    if (!year) return refuse("出生年份必须是一个整数，如 2000");
+    const auto month = readWholeNumber(monthText);
+    if (!month) return refuse("出生月份必须是一个整数，如 3");
+    const auto day = readWholeNumber(dayText);
+    if (!day) return refuse("出生日必须是一个整数，如 20");
+
+    const auto y = year->within(1, 9999);
+    const auto m = month->within(1, 12);
+    const auto d = day->within(1, 31);
+    const std::string asTyped = year->text() + "年" + month->text() + "月" + day->text() + "日";
+    const Date born{static_cast<int>(y.value_or(0)), static_cast<int>(m.value_or(0)), static_cast<int>(d.value_or(0))};
+    if (!y || !m || !d || !isRealDate(born)) return refuse(asTyped + "不是一个真实存在的日期，请检查");
+
+    const auto age = ageOn(born, dateOf(now()));
+    if (!age) return refuse("出生日期" + asTyped + "晚于今天，请检查");
+
+    say(ageLine(*age));
+    say("您的生命进程：");
+    auto& bar = *platform::services().progress;
+    bar.begin(kLifeSpanYears);
+    for (int step = 0; step < std::min(age->years, kLifeSpanYears); ++step) bar.advance();
+    bar.close();
+    say("等待5秒");
+    pause(5);
+}
+
+}  // namespace tarvo

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "color.h"
+#include "fangjia.h"
 #include "io.h"
 #include "numbers.h"
 #include "platform/platform.h"
@@ -31,9 +32,9 @@ constexpr std::array<Command, 12> kCommands{{
     {"0002", "0002.快速打开应用", false, nullptr},
     {"0003", "0003.查看ip及计算机信息", false, get_ipinfo},
     {"0004", "0004.端口是否被占用", false, port_prompt},
-    {"0005", "0005.查看还有多久下班", false, nullptr},
-    {"0006", "0006.查看下个节假日还有多久", false, nullptr},
-    {"0007", "0007.查看存于世间多久[1.7功能]", true, nullptr},
+    {"0005", "0005.查看还有多久下班", false, baoshi},
+    {"0006", "0006.查看下个节假日还有多久", false, nextholiday},
+    {"0007", "0007.查看存于世间多久[1.7功能]", true, calculate_age},
     {"0008", "0008.锁屏", false, LockWorkStation},
     {"0009", "0009.注销", false, zhuxiao},
     {"0010", "0010.关机", false, shutdown},
@@ -99,6 +100,35 @@ bool port_is_used(const std::string& port, const std::string& ip) {
     say("等待五秒");
     pause(5);
     return used;
+}
+
+void baoshi() {
+    say("友情提示具有语音提示功能，不方便请静音");
+    const std::string answer = ask("请输入下班时间，如18:30 ");
+    const auto formatError = [] {
+        say("您的输入格式可能有误 请检查");
+        pause(1);
+    };
+    const auto end = parseOffWorkTime(answer);
+    if (!end) return formatError();
+    try {
+        const OffWorkLines lines = offWorkLines(secondsUntil(*end, now()));
+        say(lines.hour_str);
+        say(lines.minute_str);
+        say(lines.second_str);
+        // Speech is a bonus: without it the screen leaves one empty line and goes on.
+        platform::services().console->flush();
+        bool spoken = false;
+        try {
+            spoken = platform::services().speech->speak(lines.hour_str);
+        } catch (const std::exception&) {
+        }
+        if (!spoken) say("");
+        say("等待五秒");
+        pause(5);
+    } catch (const std::exception&) {
+        formatError();
+    }
 }
 
 void quit_pg() { throw QuitRequested{}; }

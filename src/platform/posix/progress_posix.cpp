@@ -29,7 +29,8 @@ void ConsoleProgressBar::close() {
 void ConsoleProgressBar::draw() {
     constexpr int width = 40;
     const int filled = total_ == 0 ? width : done_ * width / total_;
-    std::string line = "\r|";
+    // On a terminal each state is redrawn over the last; a log gets no carriage returns.
+    std::string line = console_.isTerminal() ? "\r|" : "|";
     for (int i = 0; i < width; ++i) line += i < filled ? "█" : " ";
     line += "| " + std::to_string(done_) + "/" + std::to_string(total_);
     console_.write(line);

@@ -1,7 +1,187 @@
+#include "platform/posix/speech_posix.h"
+
+#include <espeak-ng/espeak_ng.h>
+#include <espeak-ng/speak_lib.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "platform/posix/native.h"
 
 namespace tarvo::platform::posix {
 
-bool PosixSpeech::speak(std::string_view) { return false; }
+namespace espeak {
+
+namespace {
+
+/// Sends standard error to /dev/null while it lives: the audio back-ends print their
+/// complaints about a missing sound card straight to fd 2, over the screen.
+class StderrSilenced {
+public:
+    StderrSilenced() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        if (saved_ < 0) return;
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0 || dup2(null, STDERR_FILENO) < 0) {
+            if (null >= 0) close(null);
+            close(saved_);
+            saved_ = -1;
+            return;
+        }
+        close(null);
+    }
+    ~StderrSilenced() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    StderrSilenced(const StderrSilenced&) = delete;
+    StderrSilenced& operator=(const StderrSilenced&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+// Where the synthesis callback puts samples; null while playing on the device.
+std::vector<short>* sink = nullptr;
+
+int collect(short* wav, int count, espeak_EVENT*) {
+    if (sink && wav && count > 0) sink->insert(sink->end(), wav, wav + count);
+    return 0;  // go on synthesising
+}
+
+enum class Output { None, Device, Memory };
+
+class Engine {
+public:
+    Engine() {
+        StderrSilenced quiet;
+        // Synchronous: espeak_Synth returns when the text is done, with no worker thread.
+        // DONT_EXIT: missing voice data must be an error here, not the end of the program.
+        sampleRate_ = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+        if (sampleRate_ <= 0) {
+            error_ = "语音引擎无法初始化";
+            return;
+        }
+        initialised_ = true;
+        output_ = Output::Memory;
+        espeak_SetSynthCallback(collect);
+        const std::string voice(kVoice);
+        if (espeak_SetVoiceByName(voice.c_str()) != EE_OK) {
+            error_ = "找不到普通话语音 " + voice;
+            return;
+        }
+        ready_ = true;
+    }
+    ~Engine() {
+        if (!initialised_) return;
+        StderrSilenced quiet;
+        espeak_Terminate();
+    }
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    bool ready(std::string* error) const {
+        if (!ready_ && error) *error = error_;
+        return ready_;
+    }
+    int sampleRate() const { return sampleRate_; }
+
+    bool useOutput(Output wanted, std::string* error) {
+        if (output_ == wanted) return true;
+        const auto mode = wanted == Output::Device
+                              ? static_cast<espeak_ng_OUTPUT_MODE>(ENOUTPUT_MODE_SYNCHRONOUS | ENOUTPUT_MODE_SPEAK_AUDIO)
+                              : ENOUTPUT_MODE_SYNCHRONOUS;
+        if (espeak_ng_InitializeOutput(mode, 0, nullptr) != ENS_OK) {
+            output_ = Output::None;
+            if (error) *error = "语音输出无法设置";
+            return false;
+        }
+        output_ = wanted;
+        return true;
+    }
+
+    /// Synthesises into the current output; `into` receives the samples in memory mode.
+    bool synth(std::string_view text, std::vector<short>* into, std::string* error) {
+        const std::string terminated(text);
+        sink = into;
+        const espeak_ERROR queued = espeak_Synth(terminated.c_str(), terminated.size() + 1, 0, POS_CHARACTER, 0,
+                                                 espeakCHARS_UTF8, nullptr, nullptr);
+        const espeak_ERROR finished = queued == EE_OK ? espeak_Synchronize() : queued;
+        sink = nullptr;
+        if (queued != EE_OK || finished != EE_OK) {
+            if (error) *error = "语音合成失败";
+            return false;
+        }
+        return true;
+    }
+
+    /// A synthesis that fails on the device leaves the rest of its text queued inside
+    /// the engine, which would come out before the next text; synthesise it away.
+    void discardLeftovers() {
+        if (!useOutput(Output::Memory, nullptr)) return;
+        std::vector<short> ignored;
+        synth(" ", &ignored, nullptr);
+    }
+
+private:
+    bool initialised_ = false;
+    bool ready_ = false;
+    int sampleRate_ = 0;
+    Output output_ = Output::None;
+    std::string error_;
+};
+
+Engine& engine() {
+    static Engine e;
+    return e;
+}
+
+}  // namespace
+
+bool speakAloud(std::string_view text, std::string* error) {
+    auto& e = engine();
+    if (!e.ready(error)) return false;
+    StderrSilenced quiet;
+    if (!e.useOutput(Output::Device, error)) return false;
+    if (e.synth(text, nullptr, error)) return true;
+    if (error) *error = "没有可用的音频设备";
+    e.discardLeftovers();
+    return false;
+}
+
+bool synthesize(std::string_view text, std::vector<short>* samples, int* sampleRate, std::string* error) {
+    auto& e = engine();
+    if (!e.ready(error)) return false;
+    StderrSilenced quiet;
+    if (!e.useOutput(Output::Memory, error)) return false;
+    samples->clear();
+    if (!e.synth(text, samples, error)) return false;
+    if (sampleRate) *sampleRate = e.sampleRate();
+    return true;
+}
+
+bool phonemes(std::string_view text, std::string* transcription, std::string* error) {
+    auto& e = engine();
+    if (!e.ready(error)) return false;
+    StderrSilenced quiet;
+    const std::string terminated(text);
+    const void* next = terminated.c_str();
+    transcription->clear();
+    // Each call handles one clause and moves `next` on; it becomes null at the end.
+    while (next) {
+        const char* clause = espeak_TextToPhonemes(&next, espeakCHARS_UTF8, 0);
+        if (!clause) break;
+        transcription->append(clause);
+    }
+    return true;
+}
+
+}  // namespace espeak
+
+bool PosixSpeech::speak(std::string_view text) { return espeak::speakAloud(text, nullptr); }
 
 }  // namespace tarvo::platform::posix

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# End-to-end run of the time tools (0005, 0006, 0007) on the real program, under
+# faketime with a fixed start and a fifty-fold clock so the pauses pass quickly.
+# Usage: time.sh path/to/tarvo
+set -uo pipefail
+export LC_ALL=C.UTF-8  # grep -P counts the bar's characters, not bytes
+
+tarvo=$(realpath "${1:?usage: time.sh path/to/tarvo}")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+passed=0
+failed=0
+check() {  # check DESCRIPTION COMMAND...
+    local what=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAILED: $what"
+    fi
+}
+
+# run START INPUT: runs the program at START with the lines of INPUT, leaves the
+# output without colour sequences in out.txt and standard error in err.txt.
+run() {
+    printf '%s' "$2" | timeout 60 faketime -f "@$1 x50" "$tarvo" >raw.txt 2>err.txt
+    echo "exit status $?" >status.txt
+    sed 's/\x1b\[[0-9;]*[A-Za-z]//g' raw.txt >out.txt
+}
+has_line() { grep -qxF -- "$1" out.txt || { echo "  missing line: $1"; sed 's/^/  | /' out.txt | tail -20; false; }; }
+quiet() { [[ ! -s err.txt ]] || { echo "  standard error:"; sed 's/^/  | /' err.txt; false; }; }
+ended() { grep -qxF "exit status 0" status.txt || { cat status.txt; false; }; }
+
+# --- 0005: off-work countdown; no audio device here, so speech leaves one empty line ---
+run '2021-02-10 12:00:00' $'0005\n18:30\n9999\n'
+check "0005 ends cleanly" ended
+check "0005 keeps standard error quiet" quiet
+check "0005 warns about the speech" has_line "请输入要使用的功能:友情提示具有语音提示功能，不方便请静音"
+check "0005 waits five seconds" has_line "等待五秒"
+countdown() {
+    # At about 12:00:00 the seconds left to 18:30 are 23400 less what the start took.
+    local s h m sec
+    s=$(sed -n 's/^距离下班还有:\([0-9]*\)秒$/\1/p' out.txt)
+    [[ -n $s ]] && ((s <= 23400 && s > 23400 - 600)) || { echo "  seconds line: ${s:-none}"; return 1; }
+    h=$((s / 3600)) m=$((s % 3600 / 60)) sec=$((s % 60))
+    grep -qxF "请输入下班时间，如18:30 距离下班还有:${h}小时${m}分${sec}秒" out.txt &&
+        grep -qxF "距离下班还有:$((60 * h + m))分${sec}秒" out.txt
+}
+check "0005 writes the three countdown lines" countdown
+if [[ ! -e /dev/snd ]]; then
+    check "0005 leaves one empty line for the failed speech" \
+        grep -qzP '距离下班还有:[0-9]+秒\n\n等待五秒\n' out.txt
+fi
+
+# --- 0006: next holiday, during the calendar and after its last holiday ---
+run '2021-02-10 12:00:00' $'0006\n9999\n'
+check "0006 ends cleanly" ended
+check "0006 keeps standard error quiet" quiet
+check "0006 says it is counting" has_line "请输入要使用的功能:计算中，请等待..."
+holiday() {
+    local d h m s total
+    read -r d h m s < <(sed -n 's/^今天是工作日 距离下一个节假日2021-02-11还差\([0-9]*\)天\([0-9]*\)小时\([0-9]*\)分\([0-9]*\)秒 敬请期待！$/\1 \2 \3 \4/p' out.txt)
+    [[ -n ${s:-} ]] || { echo "  no next-holiday line"; return 1; }
+    total=$((d * 86400 + h * 3600 + m * 60 + s))
+    ((total <= 129600 && total > 129600 - 600)) || { echo "  count: $total"; return 1; }
+}
+check "0006 counts to the end of 11 February" holiday
+check "0006 shows for ten seconds" has_line "显示10秒后返回主界面"
+
+run '2021-10-05 12:00:00' $'0006\n9999\n'
+check "0006 after the calendar ends cleanly" ended
+check "0006 after the calendar tells the day" has_line "今天是休息日"
+check "0006 after the calendar says there is no later holiday" \
+    has_line "内置的节假日日历只收录到2021年国庆节，之后没有可以倒计时的节假日"
+
+# --- 0007: age and its bar, then a date that does not exist ---
+run '2021-06-25 12:00:00' $'0007\n2000\n3\n20\n0007\n2021\n2\n30\n9999\n'
+check "0007 ends cleanly" ended
+check "0007 keeps standard error quiet" quiet
+check "0007 shows the age" has_line \
+    "请输入要使用的功能:请输入出生哪一年：请输入出生哪一月：请输入出生哪一日：伟大的您，已存于时间21载3月5天 无论再忙，也记得享受生活"
+check "0007 draws the bar once, in its final state" \
+    grep -qzP '您的生命进程：\n\|█{7} {33}\| 21/120\n等待5秒\n' out.txt
+check "0007 refuses an impossible date" has_line \
+    "请输入要使用的功能:请输入出生哪一年：请输入出生哪一月：请输入出生哪一日：2021年2月30日不是一个真实存在的日期，请检查"
+
+echo "$passed passed, $failed failed"
+((failed == 0))
