@@ -1,5 +1,6 @@
 #include "platform/posix/speech_posix.h"
 
+#include <dlfcn.h>
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 #include <fcntl.h>
@@ -55,22 +56,62 @@ int collect(short* wav, int count, espeak_EVENT*) {
 
 enum class Output { None, Device, Memory };
 
+/// The library, loaded on first use: it drags in the whole audio stack, which would
+/// otherwise be loaded (and cost start-up time) on every run, spoken or not.
+struct Library {
+    void* handle = nullptr;
+    decltype(&::espeak_Initialize) Initialize = nullptr;
+    decltype(&::espeak_SetSynthCallback) SetSynthCallback = nullptr;
+    decltype(&::espeak_SetVoiceByName) SetVoiceByName = nullptr;
+    decltype(&::espeak_Terminate) Terminate = nullptr;
+    decltype(&::espeak_ng_InitializeOutput) InitializeOutput = nullptr;
+    decltype(&::espeak_Synth) Synth = nullptr;
+    decltype(&::espeak_Synchronize) Synchronize = nullptr;
+    decltype(&::espeak_TextToPhonemes) TextToPhonemes = nullptr;
+
+    Library() {
+        handle = dlopen("libespeak-ng.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return;
+        const bool all = load(Initialize, "espeak_Initialize") && load(SetSynthCallback, "espeak_SetSynthCallback") &&
+                          load(SetVoiceByName, "espeak_SetVoiceByName") && load(Terminate, "espeak_Terminate") &&
+                          load(InitializeOutput, "espeak_ng_InitializeOutput") && load(Synth, "espeak_Synth") &&
+                          load(Synchronize, "espeak_Synchronize") && load(TextToPhonemes, "espeak_TextToPhonemes");
+        if (!all) {
+            dlclose(handle);
+            handle = nullptr;
+        }
+    }
+    // Never unloaded: the engine may still run its exit-time clean-up.
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    template <typename F>
+    bool load(F& f, const char* name) {
+        f = reinterpret_cast<F>(dlsym(handle, name));
+        return f != nullptr;
+    }
+};
+
 class Engine {
 public:
     Engine() {
         StderrSilenced quiet;
+        if (!lib_.handle) {
+            error_ = "找不到语音引擎 libespeak-ng";
+            return;
+        }
         // Synchronous: espeak_Synth returns when the text is done, with no worker thread.
         // DONT_EXIT: missing voice data must be an error here, not the end of the program.
-        sampleRate_ = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+        sampleRate_ = lib_.Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
         if (sampleRate_ <= 0) {
             error_ = "语音引擎无法初始化";
             return;
         }
         initialised_ = true;
         output_ = Output::Memory;
-        espeak_SetSynthCallback(collect);
+        lib_.SetSynthCallback(collect);
         const std::string voice(kVoice);
-        if (espeak_SetVoiceByName(voice.c_str()) != EE_OK) {
+        if (lib_.SetVoiceByName(voice.c_str()) != EE_OK) {
             error_ = "找不到普通话语音 " + voice;
             return;
         }
@@ -79,7 +120,7 @@ public:
     ~Engine() {
         if (!initialised_) return;
         StderrSilenced quiet;
-        espeak_Terminate();
+        lib_.Terminate();
     }
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -95,7 +136,7 @@ public:
         const auto mode = wanted == Output::Device
                               ? static_cast<espeak_ng_OUTPUT_MODE>(ENOUTPUT_MODE_SYNCHRONOUS | ENOUTPUT_MODE_SPEAK_AUDIO)
                               : ENOUTPUT_MODE_SYNCHRONOUS;
-        if (espeak_ng_InitializeOutput(mode, 0, nullptr) != ENS_OK) {
+        if (lib_.InitializeOutput(mode, 0, nullptr) != ENS_OK) {
             output_ = Output::None;
             if (error) *error = "语音输出无法设置";
             return false;
@@ -108,9 +149,9 @@ public:
     bool synth(std::string_view text, std::vector<short>* into, std::string* error) {
         const std::string terminated(text);
         sink = into;
-        const espeak_ERROR queued = espeak_Synth(terminated.c_str(), terminated.size() + 1, 0, POS_CHARACTER, 0,
+        const espeak_ERROR queued = lib_.Synth(terminated.c_str(), terminated.size() + 1, 0, POS_CHARACTER, 0,
                                                  espeakCHARS_UTF8, nullptr, nullptr);
-        const espeak_ERROR finished = queued == EE_OK ? espeak_Synchronize() : queued;
+        const espeak_ERROR finished = queued == EE_OK ? lib_.Synchronize() : queued;
         sink = nullptr;
         if (queued != EE_OK || finished != EE_OK) {
             if (error) *error = "语音合成失败";
@@ -127,7 +168,10 @@ public:
         synth(" ", &ignored, nullptr);
     }
 
+    const char* textToPhonemes(const void** next) { return lib_.TextToPhonemes(next, espeakCHARS_UTF8, 0); }
+
 private:
+    Library lib_;
     bool initialised_ = false;
     bool ready_ = false;
     int sampleRate_ = 0;
@@ -173,7 +217,7 @@ bool phonemes(std::string_view text, std::string* transcription, std::string* er
     transcription->clear();
     // Each call handles one clause and moves `next` on; it becomes null at the end.
     while (next) {
-        const char* clause = espeak_TextToPhonemes(&next, espeakCHARS_UTF8, 0);
+        const char* clause = e.textToPhonemes(&next);
         if (!clause) break;
         transcription->append(clause);
     }
