@@ -78,6 +78,8 @@ namespace {
 
 /// Everything that tells the two shortcut screens apart; they share all the rest.
 struct ShortcutKind {
+    // A fresh directory has no table yet; a file made elsewhere that has it is left as it is.
+    std::string_view createSql;
     std::string_view listSql;
     std::string_view insertSql;
     std::string_view updateSql;
@@ -96,17 +98,12 @@ struct ShortcutKind {
     bool (*openPath)(const std::string& path, std::string* error);
 };
 
-// A fresh directory has no tables yet; a file made elsewhere that has them is left as it is.
-constexpr std::array<std::string_view, 2> kCreateShortcutTables{
-    "create table if not exists urllist "
-    "(id INTEGER PRIMARY KEY, urlname TEXT, urlpath TEXT, urlbak TEXT, urlspare TEXT)",
-    "create table if not exists applist "
-    "(id INTEGER PRIMARY KEY, appname TEXT, apppath TEXT, appbak TEXT, appspare TEXT)",
-};
 
 constexpr double kStoreFailurePause = 2;
 
 constexpr ShortcutKind kUrlShortcuts{
+    "create table if not exists urllist "
+    "(id INTEGER PRIMARY KEY, urlname TEXT, urlpath TEXT, urlbak TEXT, urlspare TEXT)",
     "select id,urlname,urlpath,urlbak from urllist",
     "insert into urllist values (?, ?, ?, ?, ?)",
     "update urllist set urlname = ?, urlpath = ? where id = ?",
@@ -127,6 +124,8 @@ constexpr ShortcutKind kUrlShortcuts{
 };
 
 constexpr ShortcutKind kAppShortcuts{
+    "create table if not exists applist "
+    "(id INTEGER PRIMARY KEY, appname TEXT, apppath TEXT, appbak TEXT, appspare TEXT)",
     "select id,appname,apppath,appbak from applist",
     "insert into applist values (?, ?, ?, ?, ?)",
     "update applist set appname = ?, apppath = ? where id = ?",
@@ -219,11 +218,9 @@ void shortcutOpen(const ShortcutKind& kind, const std::vector<RowMap>& data_dct)
 
 void shortcutScreen(const ShortcutKind& kind) {
     runCommand("cls");
-    for (const auto sql : kCreateShortcutTables) {
-        if (const auto made = sqlh.cretaTable(sql); !made) {
-            storeFailed("读取列表失败", made.error());
-            return;
-        }
+    if (const auto made = sqlh.cretaTable(kind.createSql); !made) {
+        storeFailed("读取列表失败", made.error());
+        return;
     }
     const auto listed = sqlh.selectAllDataX(kind.listSql);
     if (!listed) {
