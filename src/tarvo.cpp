@@ -4,6 +4,8 @@
 #include <charconv>
 #include <exception>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "color.h"
 #include "io.h"
@@ -98,8 +100,7 @@ struct ShortcutKind {
     bool (*openPath)(const std::string& path, std::string* error);
 };
 
-
-constexpr double kStoreFailurePause = 2;
+constexpr double kFailurePause = 2;
 
 constexpr ShortcutKind kUrlShortcuts{
     "create table if not exists urllist "
@@ -148,7 +149,7 @@ constexpr ShortcutKind kAppShortcuts{
 /// One line naming what failed and why, then time to read it.
 void storeFailed(std::string_view what, const std::string& reason) {
     say(std::string(what) + "：" + reason);
-    pause(kStoreFailurePause);
+    pause(kFailurePause);
 }
 
 /// A stored value as the list shows it; null (from rows made outside the program) shows as nothing.
@@ -207,10 +208,11 @@ void shortcutOpen(const ShortcutKind& kind, const std::vector<RowMap>& data_dct)
         const auto* id = row.find("id");
         const auto* number = id ? std::get_if<std::int64_t>(id) : nullptr;
         if (!number || std::to_string(*number) != answer) continue;
+        const std::string path = valueText(row.find(kind.pathColumn));
         std::string error;
-        if (!kind.openPath(valueText(row.find(kind.pathColumn)), &error)) {
-            say(error);
-            pause(kStoreFailurePause);
+        if (!kind.openPath(path, &error)) {
+            say(error.empty() ? "无法打开 " + path : error);
+            pause(kFailurePause);
         }
         return;
     }

@@ -9,10 +9,6 @@
 
 #include "sqliteHelper.h"
 
-#if defined(__linux__)
-#include <unistd.h>
-#endif
-
 namespace tarvo {
 namespace {
 
