@@ -1,1 +1,327 @@
 #include "sqliteHelper.h"
+
+#include <sqlite3.h>
+
+#include <limits>
+
+namespace tarvo {
+
+sqliteHelp sqlh;
+
+const Value* RowMap::find(std::string_view column) const {
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        if ((*names_)[i] == column) return &values_[i];
+    }
+    return nullptr;
+}
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+struct ConnectionCloser {
+    void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+};
+using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+/// A Chinese sentence for a failed call; SQLite's own words only where no plainer reason exists.
+std::string reason(sqlite3* db, int rc) {
+    const std::string file = dbName;
+    const std::string detail = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return "数据库文件 " + file + " 正被其他程序占用，等待5秒后仍未释放";
+    case SQLITE_NOTADB:
+        return file + " 不是数据库文件";
+    case SQLITE_CORRUPT:
+        return "数据库文件 " + file + " 已损坏";
+    case SQLITE_READONLY:
+        return "数据库文件 " + file + " 是只读的，无法写入";
+    case SQLITE_CANTOPEN:
+        return "无法打开数据库文件 " + file + "（请检查它是否为普通文件，以及当前目录能否写入）";
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return "没有权限访问数据库文件 " + file;
+    case SQLITE_FULL:
+        return "磁盘已满，无法写入数据库文件 " + file;
+    case SQLITE_IOERR:
+        return "读写数据库文件 " + file + " 时出错（" + detail + "）";
+    case SQLITE_NOMEM:
+        return "内存不足，数据库操作未完成";
+    case SQLITE_CONSTRAINT:
+        return "数据不符合表的约束（" + detail + "）";
+    default:
+        return "数据库语句执行失败（" + detail + "）";
+    }
+}
+
+template <class T>
+StoreResult<T> failed(std::string why) {
+    return StoreResult<T>::failure(std::move(why));
+}
+
+StoreResult<Connection> openDb() {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(dbName, &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Connection db(raw);  // a handle comes back even when opening fails, and must be closed too
+    if (rc != SQLITE_OK) return failed<Connection>(reason(db.get(), rc));
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    return StoreResult<Connection>::success(std::move(db));
+}
+
+bool onlyBlanksLeft(const char* tail, const char* end) {
+    for (; tail < end; ++tail) {
+        const char c = *tail;
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ';') return false;
+    }
+    return true;
+}
+
+int bindOne(sqlite3_stmt* stmt, int index, const Value& value) {
+    if (const auto* i = std::get_if<std::int64_t>(&value)) return sqlite3_bind_int64(stmt, index, *i);
+    if (const auto* d = std::get_if<double>(&value)) return sqlite3_bind_double(stmt, index, *d);
+    if (const auto* s = std::get_if<std::string>(&value)) {
+        // The values outlive the statement's run, so SQLite need not copy them.
+        return sqlite3_bind_text64(stmt, index, s->data(), s->size(), SQLITE_STATIC, SQLITE_UTF8);
+    }
+    return sqlite3_bind_null(stmt, index);
+}
+
+/// Binds every value; the statement must ask for exactly as many.
+std::string bindAll(sqlite3* db, sqlite3_stmt* stmt, const Params& params) {
+    const int wanted = sqlite3_bind_parameter_count(stmt);
+    if (static_cast<std::size_t>(wanted) != params.size()) {
+        return "语句需要 " + std::to_string(wanted) + " 个值，却给了 " + std::to_string(params.size()) + " 个";
+    }
+    for (int i = 0; i < wanted; ++i) {
+        const int rc = bindOne(stmt, i + 1, params[static_cast<std::size_t>(i)]);
+        if (rc != SQLITE_OK) return reason(db, rc);
+    }
+    return {};
+}
+
+StoreResult<Statement> prepare(sqlite3* db, std::string_view sql) {
+    if (sql.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        return failed<Statement>("语句过长");
+    }
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, &tail);
+    Statement stmt(raw);
+    if (rc != SQLITE_OK) return failed<Statement>(reason(db, rc));
+    if (!stmt) return failed<Statement>("没有要执行的语句");
+    if (tail && !onlyBlanksLeft(tail, sql.data() + sql.size())) {
+        return failed<Statement>("一次只能执行一条语句");
+    }
+    return StoreResult<Statement>::success(std::move(stmt));
+}
+
+/// A connection with one statement ready to run. The statement is finalised before the
+/// connection closes, since members are destroyed in reverse order.
+struct Prepared {
+    Connection db;
+    Statement stmt;
+};
+
+StoreResult<Prepared> openAndPrepare(std::string_view sql, const Params& params) {
+    auto db = openDb();
+    if (!db) return failed<Prepared>(db.error());
+    auto stmt = prepare(db.value().get(), sql);
+    if (!stmt) return failed<Prepared>(stmt.error());
+    if (auto bad = bindAll(db.value().get(), stmt.value().get(), params); !bad.empty()) {
+        return failed<Prepared>(std::move(bad));
+    }
+    return StoreResult<Prepared>::success(Prepared{std::move(db.value()), std::move(stmt.value())});
+}
+
+/// Steps a writing statement to its end (rows it returns are skipped); the final code.
+int runToEnd(sqlite3_stmt* stmt) {
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW) rc = sqlite3_step(stmt);
+    return rc;
+}
+
+Value column(sqlite3_stmt* stmt, int i) {
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_NULL:
+        return std::monostate{};
+    case SQLITE_INTEGER:
+        return static_cast<std::int64_t>(sqlite3_column_int64(stmt, i));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt, i);
+    case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+        const int n = sqlite3_column_bytes(stmt, i);
+        return bytes ? std::string(bytes, static_cast<std::size_t>(n)) : std::string();
+    }
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        const int n = sqlite3_column_bytes(stmt, i);
+        return text ? std::string(text, static_cast<std::size_t>(n)) : std::string();
+    }
+    }
+}
+
+Row rowOf(sqlite3_stmt* stmt) {
+    const int n = sqlite3_column_count(stmt);
+    Row row;
+    row.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) row.push_back(column(stmt, i));
+    return row;
+}
+
+/// One statement that writes. In autocommit mode SQLite commits it as it completes and
+/// rolls it back whole when it fails.
+WriteResult write(std::string_view sql, const Params& params) {
+    auto prepared = openAndPrepare(sql, params);
+    if (!prepared) return failed<WriteInfo>(prepared.error());
+    sqlite3* db = prepared.value().db.get();
+    const int rc = runToEnd(prepared.value().stmt.get());
+    if (rc != SQLITE_DONE) return failed<WriteInfo>(reason(db, rc));
+    if (!sqlite3_get_autocommit(db)) {
+        // A statement that opened a transaction would leave its work uncommitted; closing rolls it back.
+        return failed<WriteInfo>("语句开启了事务，未提交的改动已撤销");
+    }
+    return WriteResult::success(WriteInfo{sqlite3_changes(db), static_cast<std::int64_t>(sqlite3_last_insert_rowid(db))});
+}
+
+/// Steps a query, handing each row to onRow; the failure reason, or empty.
+template <class OnRow>
+std::string query(sqlite3* db, sqlite3_stmt* stmt, OnRow onRow) {
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) return {};
+        if (rc != SQLITE_ROW) return reason(db, rc);
+        if (!onRow()) return {};
+    }
+}
+
+/// Rolls back on scope exit unless committed.
+class Transaction {
+public:
+    explicit Transaction(sqlite3* db) : db_(db) {}
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction() {
+        if (open_) sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
+    }
+    /// Takes the write lock at once, waiting on another process's lock like any statement.
+    int begin() {
+        const int rc = sqlite3_exec(db_, "begin immediate", nullptr, nullptr, nullptr);
+        open_ = rc == SQLITE_OK;
+        return rc;
+    }
+    int commit() {
+        const int rc = sqlite3_exec(db_, "commit", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) open_ = false;
+        return rc;
+    }
+
+private:
+    sqlite3* db_;
+    bool open_ = false;
+};
+
+}  // namespace
+
+WriteResult sqliteHelp::cretaTable(std::string_view sql, const Params& params) const { return write(sql, params); }
+
+WriteResult sqliteHelp::insetSingleData(std::string_view sql, const Params& params) const {
+    return write(sql, params);
+}
+
+WriteResult sqliteHelp::insetMultipleData(std::string_view sql, const std::vector<Params>& rows) const {
+    auto db = openDb();
+    if (!db) return failed<WriteInfo>(db.error());
+    sqlite3* conn = db.value().get();
+    Transaction tx(conn);
+    if (const int rc = tx.begin(); rc != SQLITE_OK) return failed<WriteInfo>(reason(conn, rc));
+    WriteInfo info;
+    {
+        auto stmt = prepare(conn, sql);
+        if (!stmt) return failed<WriteInfo>(stmt.error());
+        sqlite3_stmt* st = stmt.value().get();
+        for (const auto& params : rows) {
+            sqlite3_reset(st);
+            if (auto bad = bindAll(conn, st, params); !bad.empty()) return failed<WriteInfo>(std::move(bad));
+            if (const int rc = runToEnd(st); rc != SQLITE_DONE) return failed<WriteInfo>(reason(conn, rc));
+            info.changes += sqlite3_changes(conn);
+        }
+    }  // the statement is finalised before the commit
+    if (const int rc = tx.commit(); rc != SQLITE_OK) return failed<WriteInfo>(reason(conn, rc));
+    info.lastInsertId = static_cast<std::int64_t>(sqlite3_last_insert_rowid(conn));
+    return WriteResult::success(info);
+}
+
+StoreResult<std::optional<Row>> sqliteHelp::selectSingleData(std::string_view sql, const Params& params) const {
+    using Result = StoreResult<std::optional<Row>>;
+    auto prepared = openAndPrepare(sql, params);
+    if (!prepared) return Result::failure(prepared.error());
+    sqlite3* db = prepared.value().db.get();
+    sqlite3_stmt* stmt = prepared.value().stmt.get();
+    std::optional<Row> first;
+    if (auto bad = query(db, stmt, [&] {
+            first = rowOf(stmt);
+            return false;
+        });
+        !bad.empty()) {
+        return Result::failure(std::move(bad));
+    }
+    return Result::success(std::move(first));
+}
+
+StoreResult<std::vector<Row>> sqliteHelp::selectAllData(std::string_view sql, const Params& params) const {
+    using Result = StoreResult<std::vector<Row>>;
+    auto prepared = openAndPrepare(sql, params);
+    if (!prepared) return Result::failure(prepared.error());
+    sqlite3* db = prepared.value().db.get();
+    sqlite3_stmt* stmt = prepared.value().stmt.get();
+    std::vector<Row> rows;
+    if (auto bad = query(db, stmt, [&] {
+            rows.push_back(rowOf(stmt));
+            return true;
+        });
+        !bad.empty()) {
+        return Result::failure(std::move(bad));
+    }
+    return Result::success(std::move(rows));
+}
+
+StoreResult<std::vector<RowMap>> sqliteHelp::selectAllDataX(std::string_view sql, const Params& params) const {
+    using Result = StoreResult<std::vector<RowMap>>;
+    auto prepared = openAndPrepare(sql, params);
+    if (!prepared) return Result::failure(prepared.error());
+    sqlite3* db = prepared.value().db.get();
+    sqlite3_stmt* stmt = prepared.value().stmt.get();
+    auto names = std::make_shared<std::vector<std::string>>();
+    const int n = sqlite3_column_count(stmt);
+    for (int i = 0; i < n; ++i) {
+        const char* name = sqlite3_column_name(stmt, i);
+        if (!name) return Result::failure(reason(db, SQLITE_NOMEM));
+        names->emplace_back(name);
+    }
+    std::shared_ptr<const std::vector<std::string>> shared = std::move(names);
+    std::vector<RowMap> rows;
+    if (auto bad = query(db, stmt, [&] {
+            rows.emplace_back(shared, rowOf(stmt));
+            return true;
+        });
+        !bad.empty()) {
+        return Result::failure(std::move(bad));
+    }
+    return Result::success(std::move(rows));
+}
+
+WriteResult sqliteHelp::updateData(std::string_view sql, const Params& params) const { return write(sql, params); }
+
+WriteResult sqliteHelp::deleteData(std::string_view sql, const Params& params) const { return write(sql, params); }
+
+WriteResult sqliteHelp::deleteTable(std::string_view sql, const Params& params) const { return write(sql, params); }
+
+}  // namespace tarvo

@@ -1,1 +1,94 @@
 #pragma once
+// The shortcut store: a stateless helper over the SQLite file my.db3 in the working directory.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace tarvo {
+
+/// The database file, relative to the working directory.
+inline constexpr const char* dbName = "my.db3";
+
+/// One stored value: null, integer, real or text (a blob comes back as its bytes, like text).
+using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
+/// The values bound to a statement's parameters, in order.
+using Params = std::vector<Value>;
+/// One row as a plain sequence of values, in result-column order.
+using Row = std::vector<Value>;
+
+/// One row as a map from the result's column names to its values, kept in result-column order.
+class RowMap {
+public:
+    RowMap(std::shared_ptr<const std::vector<std::string>> names, Row values)
+        : names_(std::move(names)), values_(std::move(values)) {}
+
+    std::size_t size() const { return values_.size(); }
+    const std::string& name(std::size_t i) const { return (*names_)[i]; }
+    const Value& value(std::size_t i) const { return values_[i]; }
+    /// The value of the first column with this name; nullptr when the result has none.
+    const Value* find(std::string_view column) const;
+
+private:
+    std::shared_ptr<const std::vector<std::string>> names_;  // shared by all rows of one result
+    Row values_;
+};
+
+/// What a store operation gives back: its value, or why it failed (a Chinese sentence).
+template <class T>
+class StoreResult {
+public:
+    static StoreResult success(T value) { return StoreResult(std::move(value), {}); }
+    static StoreResult failure(std::string reason) { return StoreResult(std::nullopt, std::move(reason)); }
+
+    bool ok() const { return value_.has_value(); }
+    explicit operator bool() const { return ok(); }
+    const T& value() const { return *value_; }
+    T& value() { return *value_; }
+    const T* operator->() const { return &*value_; }
+    /// Empty on success.
+    const std::string& error() const { return error_; }
+
+private:
+    StoreResult(std::optional<T> value, std::string error) : value_(std::move(value)), error_(std::move(error)) {}
+    std::optional<T> value_;
+    std::string error_;
+};
+
+/// What a writing statement did.
+struct WriteInfo {
+    std::int64_t changes = 0;       // rows inserted, changed or deleted
+    std::int64_t lastInsertId = 0;  // id of the last row inserted by this call, 0 if none
+};
+
+using WriteResult = StoreResult<WriteInfo>;
+
+/// Runs one statement per call on my.db3: opens a connection (waiting up to 5 seconds on a
+/// lock another process holds), binds every value, commits what it wrote and closes on every
+/// path. Values are only ever bound, never placed into statement text.
+class sqliteHelp {
+public:
+    /// Runs a table-making statement.
+    WriteResult cretaTable(std::string_view sql, const Params& params = {}) const;
+    WriteResult insetSingleData(std::string_view sql, const Params& params = {}) const;
+    /// Runs one insert statement once per set of values, all in one transaction: every row or none.
+    WriteResult insetMultipleData(std::string_view sql, const std::vector<Params>& rows) const;
+    /// The first row, or nullopt when the query yields none.
+    StoreResult<std::optional<Row>> selectSingleData(std::string_view sql, const Params& params = {}) const;
+    StoreResult<std::vector<Row>> selectAllData(std::string_view sql, const Params& params = {}) const;
+    /// All rows as row maps, in the order the database yields them.
+    StoreResult<std::vector<RowMap>> selectAllDataX(std::string_view sql, const Params& params = {}) const;
+    WriteResult updateData(std::string_view sql, const Params& params = {}) const;
+    WriteResult deleteData(std::string_view sql, const Params& params = {}) const;
+    WriteResult deleteTable(std::string_view sql, const Params& params = {}) const;
+};
+
+/// The one shared store helper.
+extern sqliteHelp sqlh;
+
+}  // namespace tarvo

@@ -1,14 +1,18 @@
 #include "tarvo.h"
 
 #include <array>
+#include <charconv>
 #include <exception>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "color.h"
 #include "fangjia.h"
 #include "io.h"
 #include "numbers.h"
 #include "platform/platform.h"
+#include "sqliteHelper.h"
 
 namespace tarvo {
 
@@ -28,8 +32,8 @@ struct Command {
 void port_prompt() { port_is_used(ask("请输入端口号:(1-65535)")); }
 
 constexpr std::array<Command, 12> kCommands{{
-    {"0001", "0001.打开快捷网址", false, nullptr},
-    {"0002", "0002.快速打开应用", false, nullptr},
+    {"0001", "0001.打开快捷网址", false, open_url},
+    {"0002", "0002.快速打开应用", false, open_app},
     {"0003", "0003.查看ip及计算机信息", false, get_ipinfo},
     {"0004", "0004.端口是否被占用", false, port_prompt},
     {"0005", "0005.查看还有多久下班", false, baoshi},
@@ -70,6 +74,197 @@ void guarded(void (*screen)()) {
 }
 
 }  // namespace
+
+// ---- Shortcut screens: web addresses (0001) and programs (0002) ----
+
+namespace {
+
+/// Everything that tells the two shortcut screens apart; they share all the rest.
+struct ShortcutKind {
+    // A fresh directory has no table yet; a file made elsewhere that has it is left as it is.
+    std::string_view createSql;
+    std::string_view listSql;
+    std::string_view insertSql;
+    std::string_view updateSql;
+    std::string_view deleteSql;
+    std::string_view nameColumn;
+    std::string_view pathColumn;
+    std::array<std::string_view, 4> actionLines;
+    std::string_view addNamePrompt;
+    std::string_view addExample;  // empty: no example line
+    std::string_view addPathPrompt;
+    std::string_view editIdPrompt;
+    std::string_view editNamePrompt;
+    std::string_view editPathPrompt;
+    std::string_view delIdPrompt;
+    std::string_view openPrompt;
+    bool (*openPath)(const std::string& path, std::string* error);
+};
+
+constexpr double kFailurePause = 2;
+
+constexpr ShortcutKind kUrlShortcuts{
+    "create table if not exists urllist "
+    "(id INTEGER PRIMARY KEY, urlname TEXT, urlpath TEXT, urlbak TEXT, urlspare TEXT)",
+    "select id,urlname,urlpath,urlbak from urllist",
+    "insert into urllist values (?, ?, ?, ?, ?)",
+    "update urllist set urlname = ?, urlpath = ? where id = ?",
+    "delete from urllist where id = ?",
+    "urlname",
+    "urlpath",
+    {"100.新增一个网页地址", "200.修改 根据id号修改对应网页地址", "300.删除 根据id号删除对应网页地址",
+     "400.打开网页 先进入后根据id号打开对应网页地址"},
+    "请输入网址名称:",
+    "",
+    "请输入网页地址:",
+    "请输入要修改的id:",
+    "请输入要修改的网址名称:",
+    "请输入要修改的网页地址:",
+    "请输入要删除的id:",
+    "请输入要打开的网页:",
+    [](const std::string& path, std::string* error) { return platform::services().browser->openUrl(path, error); },
+};
+
+constexpr ShortcutKind kAppShortcuts{
+    "create table if not exists applist "
+    "(id INTEGER PRIMARY KEY, appname TEXT, apppath TEXT, appbak TEXT, appspare TEXT)",
+    "select id,appname,apppath,appbak from applist",
+    "insert into applist values (?, ?, ?, ?, ?)",
+    "update applist set appname = ?, apppath = ? where id = ?",
+    "delete from applist where id = ?",
+    "appname",
+    "apppath",
+    {"100.新增一个快捷打开程序", "200.修改 根据id号修改对应快捷打开程序地址",
+     "300.删除 根据id号删除对应快捷打开程序地址", "400.打开程序 先进入后根据id号打开对应快捷程序"},
+    "请输入程序名称:",
+    R"(如：C:\Program Files\Google\Chrome\Application\chrome.exe)",
+    "请输入程序路径:",
+    "请输入要修改的id:",
+    "请输入要修改的程序名称:",
+    "请输入要修改的程序路径:",
+    "请输入要删除的id:",
+    "请输入要打开的程序:",
+    [](const std::string& path, std::string* error) { return platform::services().shell->open(path, error); },
+};
+
+/// One line naming what failed and why, then time to read it.
+void storeFailed(std::string_view what, const std::string& reason) {
+    say(std::string(what) + "：" + reason);
+    pause(kFailurePause);
+}
+
+/// A stored value as the list shows it; null (from rows made outside the program) shows as nothing.
+std::string valueText(const Value* value) {
+    if (!value) return {};
+    if (const auto* i = std::get_if<std::int64_t>(value)) return std::to_string(*i);
+    if (const auto* s = std::get_if<std::string>(value)) return *s;
+    if (const auto* d = std::get_if<double>(value)) {
+        char buffer[32];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, *d).ptr;
+        return std::string(buffer, end);
+    }
+    return {};
+}
+
+void shortcutList(const ShortcutKind& kind, const std::vector<RowMap>& data_dct) {
+    printX.green(kBar);
+    std::string block;  // one write, so long lists draw quickly
+    for (const auto& row : data_dct) {
+        block += valueText(row.find("id"));
+        block += '.';
+        block += valueText(row.find(kind.nameColumn));
+        block += '\n';
+    }
+    write(block);
+    say("输入任意可返回上一级");
+    printX.green(kBar);
+}
+
+void shortcutAdd(const ShortcutKind& kind) {
+    std::string name = ask(kind.addNamePrompt);
+    if (!kind.addExample.empty()) say(kind.addExample);
+    std::string path = ask(kind.addPathPrompt);
+    const auto added = sqlh.insetSingleData(kind.insertSql, {Value{}, std::move(name), std::move(path), Value{}, Value{}});
+    if (!added) storeFailed("新增失败", added.error());
+}
+
+void shortcutEdit(const ShortcutKind& kind) {
+    std::string id = ask(kind.editIdPrompt);
+    std::string name = ask(kind.editNamePrompt);
+    std::string path = ask(kind.editPathPrompt);
+    // The id goes in as the text typed: the database reads numeric text as the number, so 03 is 3.
+    const auto changed = sqlh.updateData(kind.updateSql, {std::move(name), std::move(path), std::move(id)});
+    if (!changed) storeFailed("修改失败", changed.error());
+}
+
+void shortcutDel(const ShortcutKind& kind) {
+    std::string id = ask(kind.delIdPrompt);
+    const auto deleted = sqlh.deleteData(kind.deleteSql, {std::move(id)});
+    if (!deleted) storeFailed("删除失败", deleted.error());
+}
+
+void shortcutOpen(const ShortcutKind& kind, const std::vector<RowMap>& data_dct) {
+    const std::string answer = ask(kind.openPrompt);
+    for (const auto& row : data_dct) {
+        const auto* id = row.find("id");
+        const auto* number = id ? std::get_if<std::int64_t>(id) : nullptr;
+        if (!number || std::to_string(*number) != answer) continue;
+        const std::string path = valueText(row.find(kind.pathColumn));
+        std::string error;
+        if (!kind.openPath(path, &error)) {
+            say(error.empty() ? "无法打开 " + path : error);
+            pause(kFailurePause);
+        }
+        return;
+    }
+}
+
+void shortcutScreen(const ShortcutKind& kind) {
+    runCommand("cls");
+    if (const auto made = sqlh.cretaTable(kind.createSql); !made) {
+        storeFailed("读取列表失败", made.error());
+        return;
+    }
+    const auto listed = sqlh.selectAllDataX(kind.listSql);
+    if (!listed) {
+        storeFailed("读取列表失败", listed.error());
+        return;
+    }
+    const std::vector<RowMap>& data_dct = listed.value();
+    shortcutList(kind, data_dct);
+    for (const auto line : kind.actionLines) say(line);
+    const std::string do_out = ask("请输入你要做的操作:");
+    if (do_out == "100") {
+        shortcutAdd(kind);
+    } else if (do_out == "200") {
+        shortcutEdit(kind);
+    } else if (do_out == "300") {
+        shortcutDel(kind);
+    } else if (do_out == "400") {
+        shortcutOpen(kind, data_dct);
+    } else {
+        say("请按要求操作");
+        pause(1.5);
+    }
+}
+
+}  // namespace
+
+void open_url() { shortcutScreen(kUrlShortcuts); }
+void open_url_query(const std::vector<RowMap>& data_dct) { shortcutList(kUrlShortcuts, data_dct); }
+void open_url_add() { shortcutAdd(kUrlShortcuts); }
+void open_url_edit() { shortcutEdit(kUrlShortcuts); }
+void open_url_del() { shortcutDel(kUrlShortcuts); }
+void open_url_dakai(const std::vector<RowMap>& data_dct) { shortcutOpen(kUrlShortcuts, data_dct); }
+
+void open_app() { shortcutScreen(kAppShortcuts); }
+void open_app_query(const std::vector<RowMap>& data_dct) { shortcutList(kAppShortcuts, data_dct); }
+void open_app_add() { shortcutAdd(kAppShortcuts); }
+void open_app_edit() { shortcutEdit(kAppShortcuts); }
+void open_app_del() { shortcutDel(kAppShortcuts); }
+void open_app_dakai(const std::vector<RowMap>& data_dct) { shortcutOpen(kAppShortcuts, data_dct); }
+
+// ---- end of shortcut screens ----
 
 void get_ipinfo() {
     printX.green(kBar);

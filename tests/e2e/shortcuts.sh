@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# End to end: the real program keeps shortcuts in ./my.db3 of an empty directory and opens them
+# through xdg-open, here a stub first on PATH that records its arguments.
+# Usage: shortcuts.sh path/to/tarvo
+set -euo pipefail
+
+tarvo=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/run" "$work/stubs" "$work/calls" "$work/empty"
+
+# Each call leaves one file with its arguments separated by NUL bytes.
+cat >"$work/stubs/xdg-open" <<EOF
+#!/usr/bin/env bash
+f=\$(mktemp "$work/calls/call.XXXXXX")
+printf '%s\0' "\$@" >"\$f"
+EOF
+chmod +x "$work/stubs/xdg-open"
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+# Runs the program in the work directory with the given answers, one per line.
+run() {
+  local path=$1
+  shift
+  (cd "$work/run" && printf '%s\n' "$@" | faketime -f '+0 x50' env PATH="$path" "$tarvo") >"$work/out" 2>&1
+}
+count() { grep -cF -- "$1" "$work/out" || true; }
+
+url="https://example.com/a b?x=1&y='2';z"
+app='/opt/my app/run me --flag "q"'
+
+# A fresh directory: add, list, open, delete, for both lists.
+run "$work/stubs:$PATH" \
+  0001 100 "示例 网址" "$url" \
+  0001 400 1 \
+  0002 100 "编辑器" "$app" \
+  0002 400 " 1" \
+  0002 400 1 \
+  0001 300 01 \
+  0001 x \
+  9999 || fail "the program did not end with success"
+
+[[ -f "$work/run/my.db3" ]] || fail "no my.db3 was made in the working directory"
+[[ $(count "1.示例 网址") == 2 ]] || fail "the saved address was not listed on the two visits before its deletion"
+[[ $(count "1.编辑器") == 2 ]] || fail "the saved program was not listed on each later visit"
+[[ $(count "请按要求操作") == 1 ]] || fail "the wrong action code was not answered once"
+[[ $(count "失败") == 0 ]] || fail "a store operation failed: $(grep -F 失败 "$work/out")"
+
+# The detached stub may still be starting: wait a little for both calls.
+for _ in $(seq 100); do
+  (($(find "$work/calls" -type f | wc -l) >= 2)) && break
+  sleep 0.1
+done
+sleep 0.2
+calls=$(find "$work/calls" -type f | wc -l)
+[[ $calls == 2 ]] || fail "expected 2 xdg-open calls (\" 1\" must open nothing), got $calls"
+seen_url=0 seen_app=0
+for f in "$work"/calls/call.*; do
+  [[ -e $f ]] || continue
+  mapfile -d '' -t args <"$f"
+  if ((${#args[@]} != 1)); then
+    fail "xdg-open got ${#args[@]} arguments: ${args[*]}"
+  elif [[ ${args[0]} == "$url" ]]; then
+    seen_url=1
+  elif [[ ${args[0]} == "$app" ]]; then
+    seen_app=1
+  else
+    fail "xdg-open got an unexpected argument: ${args[0]}"
+  fi
+done
+((seen_url)) || fail "the web address was not handed to xdg-open as one argument"
+((seen_app)) || fail "the program path was not handed to xdg-open as one argument"
+
+# No xdg-open at all: one line says so, and the program goes on to the menu.
+run "$work/empty" 0002 400 1 9999 || fail "the program did not end with success without xdg-open"
+[[ $(count "无法启动 xdg-open：系统中找不到这个程序") == 1 ]] || fail "a missing xdg-open was not reported"
+
+# A file that is not a database: one line with the reason; the file is left as it was.
+echo "not a database" >"$work/run/my.db3"
+run "$work/stubs:$PATH" 0001 0002 9999 || fail "the program did not end with success on a broken file"
+[[ $(count "读取列表失败：my.db3 不是数据库文件") == 2 ]] || fail "a file that is not a database was not reported"
+[[ $(cat "$work/run/my.db3") == "not a database" ]] || fail "the broken file was changed"
+
+if ((failures)); then
+  echo "--- last output ---"
+  cat "$work/out"
+  echo
+  echo "0 passed, $failures failed"
+  exit 1
+fi
+echo "e2e shortcuts: all checks passed"
