@@ -35,6 +35,10 @@ void* operator new(std::size_t size) {
     }
     return block + kHeader;
 }
+// GCC pairs this free() with the replaced operator new and warns; the pairing is deliberate.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void operator delete(void* p) noexcept {
     if (!p) return;
     auto* block = static_cast<unsigned char*>(p) - kHeader;
