@@ -1,5 +1,6 @@
 #pragma once
 // The one picture type the QR units pass between them.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -21,6 +22,30 @@ struct RgbImage {
     }
     const std::uint8_t* at(int x, int y) const {
         return pixels.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+    }
+};
+
+}  // namespace tarvo::qrgen
+
+namespace tarvo::qrgen {
+
+/// Takes a picture row by row, top to bottom, so that a large picture need never be held whole.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    /// The picture's size, once, before any row.
+    virtual void begin(int width, int height) = 0;
+    /// Row y: width RGB pixels.
+    virtual void row(int y, const std::uint8_t* rgb) = 0;
+};
+
+/// Keeps every row: the whole picture in memory.
+class WholeImage final : public RowSink {
+public:
+    RgbImage image;
+    void begin(int width, int height) override { image = RgbImage(width, height); }
+    void row(int y, const std::uint8_t* rgb) override {
+        std::copy(rgb, rgb + static_cast<std::size_t>(image.width) * 3, image.at(0, y));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "qrgen/png_io.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <array>
 #include <csetjmp>
@@ -61,9 +62,11 @@ struct Header {
     png_uint_32 height;
     int passes;
     size_t rowBytes;
+    bool alpha;
 };
 
-// Reads the header and sets the transforms that turn every kind of PNG into 8-bit RGBA.
+// Reads the header and sets the transforms that turn every kind of PNG into 8-bit RGB, or RGBA
+// when it has transparency of any kind.
 bool readHeader(png_structp png, png_infop info, std::istream* in, Header* header) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, in, readFromStream);
@@ -78,8 +81,7 @@ bool readHeader(png_structp png, png_infop info, std::istream* in, Header* heade
     if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
     if (bitDepth == 16) png_set_scale_16(png);
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-    if (!(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
-        png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    header->alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
     header->passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     header->rowBytes = png_get_rowbytes(png, info);
@@ -110,9 +112,10 @@ bool writeAll(png_structp png, png_infop info, std::ostream* out, const RgbImage
     png_set_write_fn(png, out, writeToStream, flushStream);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image->width), static_cast<png_uint_32>(image->height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // Flat colour areas compress well enough with few filters; trying all five costs time.
+    // Runs of one colour make most of the image. Run-length matching with the cheap filters is
+    // about five times faster than zlib's default search, for files only a few per cent larger.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE | PNG_FILTER_SUB | PNG_FILTER_UP);
-    png_set_compression_level(png, 6);
+    png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
     png_write_rows(png, rows, static_cast<png_uint_32>(image->height));
     png_write_end(png, info);
@@ -140,7 +143,7 @@ std::filesystem::path pathFromUtf8(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-bool readPng(const std::filesystem::path& path, RgbImage* image, std::string* error) {
+bool readPngRows(const std::filesystem::path& path, RowSink& sink, std::string* error) {
     auto fail = [&](std::string message) {
         if (error) *error = std::move(message);
         return false;
@@ -167,31 +170,48 @@ bool readPng(const std::filesystem::path& path, RgbImage* image, std::string* er
     if (pixels > kMaxPicturePixels)
         return fail("图片太大（" + std::to_string(header.width) + "×" + std::to_string(header.height) +
                     "）：最多支持" + std::to_string(kMaxPicturePixels / 10'000) + "万像素，请先缩小图片");
-    if (header.rowBytes != static_cast<size_t>(header.width) * 4) return fail("PNG图片格式无法识别：" + name);
+    const size_t channels = header.alpha ? 4 : 3;
+    if (header.rowBytes != static_cast<size_t>(header.width) * channels) return fail("PNG图片格式无法识别：" + name);
 
-    RgbImage result(static_cast<int>(header.width), static_cast<int>(header.height));
+    const int width = static_cast<int>(header.width);
+    const int height = static_cast<int>(header.height);
+    sink.begin(width, height);
+    std::vector<std::uint8_t> rgb(header.alpha ? static_cast<size_t>(width) * 3 : 0);
+    auto deliver = [&](int y, const png_byte* row) {
+        if (header.alpha) {
+            overWhite(row, rgb.data(), header.width);
+            sink.row(y, rgb.data());
+        } else {
+            sink.row(y, row);
+        }
+    };
     if (header.passes == 1) {
-        // Row by row: only one RGBA row is held besides the result.
+        // Row by row: a picture of any size costs one row here.
         std::vector<png_byte> row(header.rowBytes);
         png_bytep rowPointer = row.data();
-        for (png_uint_32 y = 0; y < header.height; ++y) {
+        for (int y = 0; y < height; ++y) {
             if (!readRows(handles.png, &rowPointer, 1)) return fail("PNG图片已损坏，无法读取：" + name);
-            overWhite(row.data(), result.at(0, static_cast<int>(y)), header.width);
+            deliver(y, row.data());
         }
     } else {
-        // Interlaced rows are filled in over several passes, so the whole RGBA image is needed.
+        // Interlaced rows are filled in over several passes, so the whole image is needed.
         std::vector<png_byte> all(header.rowBytes * header.height);
         std::vector<png_bytep> rows(header.height);
         for (png_uint_32 y = 0; y < header.height; ++y) rows[y] = all.data() + header.rowBytes * y;
         for (int pass = 0; pass < header.passes; ++pass) {
             if (!readRows(handles.png, rows.data(), header.height)) return fail("PNG图片已损坏，无法读取：" + name);
         }
-        for (png_uint_32 y = 0; y < header.height; ++y)
-            overWhite(rows[y], result.at(0, static_cast<int>(y)), header.width);
+        for (int y = 0; y < height; ++y) deliver(y, rows[static_cast<size_t>(y)]);
     }
     // A broken tail after complete pixel data costs nothing the user can see.
     readEnd(handles.png);
-    *image = std::move(result);
+    return true;
+}
+
+bool readPng(const std::filesystem::path& path, RgbImage* image, std::string* error) {
+    WholeImage whole;
+    if (!readPngRows(path, whole, error)) return false;
+    *image = std::move(whole.image);
     return true;
 }
 

@@ -14,8 +14,13 @@ constexpr std::uint64_t kMaxPicturePixels = 40'000'000;
 /// A path typed as UTF-8, as the file system wants it on every platform.
 std::filesystem::path pathFromUtf8(const std::string& text);
 
-/// Reads a PNG of any colour type, bit depth and interlacing into 8-bit RGB; transparent
-/// parts are laid over white. false with a Chinese reason in *error.
+/// Reads a PNG of any colour type, bit depth and interlacing as 8-bit RGB rows, handed to the
+/// sink top to bottom; transparent parts are laid over white. Pictures over kMaxPicturePixels
+/// are refused before any row is read. false with a Chinese reason in *error (the sink may
+/// then have had some rows).
+bool readPngRows(const std::filesystem::path& path, RowSink& sink, std::string* error);
+
+/// The same, into one image in memory.
 bool readPng(const std::filesystem::path& path, RgbImage* image, std::string* error);
 
 /// Writes the image as an 8-bit RGB PNG through a temporary file in the same folder, renamed

@@ -67,12 +67,32 @@ int centreSquarePixels(int modulePixels, double fraction) {
     return best;
 }
 
-RgbImage prepareBackdrop(const RgbImage& picture, int side, const PictureTone& toneWanted) {
-    if (picture.width <= 0 || picture.height <= 0 || side <= 0) return RgbImage(side, side, 255);
-    const int crop = std::min(picture.width, picture.height);
-    RgbImage out = resampleRegion(picture, (picture.width - crop) / 2, (picture.height - crop) / 2, crop, crop, side, side);
-    tone(out, toneWanted);
+BackdropBuilder::BackdropBuilder(int side, const PictureTone& tone) : side_(side), tone_(tone) {}
+
+BackdropBuilder::~BackdropBuilder() = default;
+
+void BackdropBuilder::begin(int width, int height) {
+    const int crop = std::min(width, height);
+    resampler_ = std::make_unique<RegionResampler>((width - crop) / 2, (height - crop) / 2, crop, crop, side_, side_);
+}
+
+void BackdropBuilder::row(int y, const std::uint8_t* rgb) {
+    if (resampler_) resampler_->row(y, rgb);
+}
+
+RgbImage BackdropBuilder::finish() {
+    if (!resampler_) return RgbImage(side_, side_, 255);
+    RgbImage out = resampler_->finish();
+    resampler_.reset();
+    tone(out, tone_);
     return out;
+}
+
+RgbImage prepareBackdrop(const RgbImage& picture, int side, const PictureTone& toneWanted) {
+    BackdropBuilder builder(side, toneWanted);
+    builder.begin(picture.width, picture.height);
+    for (int y = 0; y < picture.height; ++y) builder.row(y, picture.at(0, y));
+    return builder.finish();
 }
 
 int strengthSteps() { return static_cast<int>(kLadder.size()); }

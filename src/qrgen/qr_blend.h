@@ -1,9 +1,13 @@
 #pragma once
 // Works a picture into a module grid: the symbol stays readable, the picture shows round it.
+#include <memory>
+
 #include "qrgen/image.h"
 #include "qrgen/qr_grid.h"
 
 namespace tarvo::qrgen {
+
+class RegionResampler;
 
 /// Light modules round the symbol, in modules.
 constexpr int kQuietZone = 4;
@@ -24,7 +28,24 @@ struct PictureTone {
     double brightness = 1.0;  // factor on every channel
 };
 
-/// The picture's centre square, scaled smoothly to side × side pixels and toned.
+/// Makes the backdrop from a picture fed row by row: its centre square, scaled smoothly to
+/// side × side pixels and toned.
+class BackdropBuilder final : public RowSink {
+public:
+    BackdropBuilder(int side, const PictureTone& tone);
+    ~BackdropBuilder() override;
+    void begin(int width, int height) override;
+    void row(int y, const std::uint8_t* rgb) override;
+    /// The backdrop; white if no picture came.
+    RgbImage finish();
+
+private:
+    int side_;
+    PictureTone tone_;
+    std::unique_ptr<RegionResampler> resampler_;
+};
+
+/// The same for a picture in memory.
 RgbImage prepareBackdrop(const RgbImage& picture, int side, const PictureTone& tone);
 
 /// How firmly the code is drawn over the picture.

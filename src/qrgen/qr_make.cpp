@@ -25,15 +25,14 @@ bool render(const platform::QrSettings& settings, MadeQr* made, std::string* err
         return fail(error, "内容太长：纠错等级" + settings.level + "的二维码最多容纳" + std::to_string(maxBytes(*level)) +
                                "字节，当前内容有" + std::to_string(words.size()) + "字节（UTF-8）");
 
-    RgbImage picture;
-    if (!readPng(pathFromUtf8(settings.picture), &picture, error)) return false;
-
     const auto grid = encodeBytes(words, settings.version, *level);
     if (!grid) return fail(error, "内容无法编码成二维码");
     const int m = chooseModulePixels(grid->size());
-    const RgbImage backdrop = prepareBackdrop(
-        picture, grid->size() * m, PictureTone{settings.colorized, settings.contrast, settings.brightness});
-    picture = RgbImage();  // the full picture is no longer needed; give its memory back early
+
+    // The picture goes straight from the file into the small backdrop, never held whole.
+    BackdropBuilder builder(grid->size() * m, PictureTone{settings.colorized, settings.contrast, settings.brightness});
+    if (!readPngRows(pathFromUtf8(settings.picture), builder, error)) return false;
+    const RgbImage backdrop = builder.finish();
 
     // Step by step towards the plain code until a real decoder gives back exactly the content.
     for (int step = 0; step < strengthSteps(); ++step) {

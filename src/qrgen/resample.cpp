@@ -3,107 +3,113 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <utility>
-#include <vector>
 
 namespace tarvo::qrgen {
 
 namespace {
 
-/// Which source pixels make up each destination pixel along one axis, and with what weight.
-struct Taps {
-    std::vector<int> first;      // per destination pixel: index of its first tap
-    std::vector<int> count;      // per destination pixel: number of taps
-    std::vector<int> source;     // per tap: source pixel
-    std::vector<float> weight;   // per tap
-};
+std::uint8_t toByte(float v) {
+    if (v <= 0.0f) return 0;
+    if (v >= 255.0f) return 255;
+    return static_cast<std::uint8_t>(v + 0.5f);
+}
 
-// Area averaging when shrinking (no aliasing from busy pictures), linear when enlarging.
-Taps taps(int srcLen, int dstLen) {
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+}  // namespace
+
+RegionResampler::Taps RegionResampler::makeTaps(int srcLen, int dstLen) {
     Taps t;
-    t.first.resize(static_cast<std::size_t>(dstLen));
-    t.count.resize(static_cast<std::size_t>(dstLen));
+    t.first.resize(at(dstLen));
+    t.count.resize(at(dstLen));
+    t.offset.resize(at(dstLen));
     const double f = static_cast<double>(srcLen) / dstLen;
     for (int i = 0; i < dstLen; ++i) {
-        t.first[static_cast<std::size_t>(i)] = static_cast<int>(t.source.size());
+        t.offset[at(i)] = static_cast<int>(t.weight.size());
         if (f > 1.0) {
+            // Each output pixel averages the source span it covers, partial pixels by their share.
             const double a = i * f;
-            const double b = (i + 1) * f;
-            for (int j = static_cast<int>(a); j < srcLen && j < b; ++j) {
-                const double overlap = std::min(b, j + 1.0) - std::max(a, static_cast<double>(j));
-                if (overlap <= 0) continue;
-                t.source.push_back(j);
-                t.weight.push_back(static_cast<float>(overlap / f));
-            }
+            const double b = std::min((i + 1) * f, static_cast<double>(srcLen));
+            const int j0 = static_cast<int>(a);
+            t.first[at(i)] = j0;
+            for (int j = j0; j < b; ++j)
+                t.weight.push_back(static_cast<float>((std::min(b, j + 1.0) - std::max(a, static_cast<double>(j))) / f));
         } else {
             const double c = std::clamp((i + 0.5) * f - 0.5, 0.0, srcLen - 1.0);
-            const int j = static_cast<int>(c);
+            const int j = std::min(static_cast<int>(c), srcLen - 1);
             const double frac = c - j;
-            t.source.push_back(j);
+            t.first[at(i)] = j;
             t.weight.push_back(static_cast<float>(1.0 - frac));
-            if (j + 1 < srcLen && frac > 0) {
-                t.source.push_back(j + 1);
-                t.weight.push_back(static_cast<float>(frac));
-            }
+            if (j + 1 < srcLen) t.weight.push_back(static_cast<float>(frac));
         }
-        t.count[static_cast<std::size_t>(i)] = static_cast<int>(t.source.size()) - t.first[static_cast<std::size_t>(i)];
+        t.count[at(i)] = static_cast<int>(t.weight.size()) - t.offset[at(i)];
     }
     return t;
 }
 
-std::uint8_t toByte(float v) {
-    if (v <= 0.0f) return 0;
-    if (v >= 255.0f) return 255;
-    return static_cast<std::uint8_t>(std::lround(v));
+RegionResampler::RegionResampler(int x0, int y0, int width, int height, int dstWidth, int dstHeight)
+    : x0_(x0), y0_(y0), width_(std::max(width, 0)), height_(std::max(height, 0)), out_(dstWidth, dstHeight, 255) {
+    if (width_ == 0 || height_ == 0 || dstWidth <= 0 || dstHeight <= 0) {
+        width_ = height_ = 0;
+        return;
+    }
+    horizontal_ = makeTaps(width_, dstWidth);
+    vertical_ = makeTaps(height_, dstHeight);
+    feeds_.resize(at(height_));
+    lastSource_.assign(at(dstHeight), -1);
+    for (int i = 0; i < dstHeight; ++i) {
+        for (int k = 0; k < vertical_.count[at(i)]; ++k) {
+            const int j = vertical_.first[at(i)] + k;
+            feeds_[at(j)].emplace_back(i, vertical_.weight[at(vertical_.offset[at(i)] + k)]);
+            lastSource_[at(i)] = std::max(lastSource_[at(i)], j);
+        }
+    }
+    open_.resize(at(dstHeight));
+    line_.resize(at(dstWidth) * 3);
 }
 
-}  // namespace
+void RegionResampler::row(int y, const std::uint8_t* rgb) {
+    const int j = y - y0_;
+    if (j < 0 || j >= height_) return;
+    const auto& targets = feeds_[at(j)];
+    if (targets.empty()) return;
+
+    const std::uint8_t* src = rgb + at(x0_) * 3;
+    for (int i = 0; i < out_.width; ++i) {
+        float r = 0, g = 0, b = 0;
+        const std::uint8_t* p = src + at(horizontal_.first[at(i)]) * 3;
+        const float* w = &horizontal_.weight[at(horizontal_.offset[at(i)])];
+        for (int k = 0, n = horizontal_.count[at(i)]; k < n; ++k, p += 3) {
+            r += w[k] * p[0];
+            g += w[k] * p[1];
+            b += w[k] * p[2];
+        }
+        float* d = &line_[at(i) * 3];
+        d[0] = r;
+        d[1] = g;
+        d[2] = b;
+    }
+    for (const auto& [dstRow, w] : targets) {
+        auto& sums = open_[at(dstRow)];
+        if (sums.empty()) sums.assign(line_.size(), 0.0f);
+        for (std::size_t k = 0; k < line_.size(); ++k) sums[k] += w * line_[k];
+        if (lastSource_[at(dstRow)] == j) flush(dstRow);
+    }
+}
+
+void RegionResampler::flush(int dstRow) {
+    auto& sums = open_[at(dstRow)];
+    std::uint8_t* o = out_.at(0, dstRow);
+    for (std::size_t k = 0; k < sums.size(); ++k) o[k] = toByte(sums[k]);
+    std::vector<float>().swap(sums);
+}
+
+RgbImage RegionResampler::finish() { return std::move(out_); }
 
 RgbImage resampleRegion(const RgbImage& source, int x0, int y0, int width, int height, int dstWidth, int dstHeight) {
-    RgbImage out(dstWidth, dstHeight, 255);
-    if (width <= 0 || height <= 0 || dstWidth <= 0 || dstHeight <= 0) return out;
-    const Taps horizontal = taps(width, dstWidth);
-    const Taps vertical = taps(height, dstHeight);
-
-    // Turn the vertical taps round: for each source row, the output rows it feeds.
-    std::vector<std::vector<std::pair<int, float>>> feeds(static_cast<std::size_t>(height));
-    for (int i = 0; i < dstHeight; ++i) {
-        const auto first = static_cast<std::size_t>(vertical.first[static_cast<std::size_t>(i)]);
-        for (int k = 0; k < vertical.count[static_cast<std::size_t>(i)]; ++k)
-            feeds[static_cast<std::size_t>(vertical.source[first + static_cast<std::size_t>(k)])].emplace_back(
-                i, vertical.weight[first + static_cast<std::size_t>(k)]);
-    }
-
-    std::vector<float> acc(static_cast<std::size_t>(dstWidth) * static_cast<std::size_t>(dstHeight) * 3, 0.0f);
-    std::vector<float> row(static_cast<std::size_t>(dstWidth) * 3);
-    for (int sy = 0; sy < height; ++sy) {
-        const auto& targets = feeds[static_cast<std::size_t>(sy)];
-        if (targets.empty()) continue;
-        const std::uint8_t* src = source.at(x0, y0 + sy);
-        for (int i = 0; i < dstWidth; ++i) {
-            float r = 0, g = 0, b = 0;
-            const auto first = static_cast<std::size_t>(horizontal.first[static_cast<std::size_t>(i)]);
-            const int n = horizontal.count[static_cast<std::size_t>(i)];
-            for (int k = 0; k < n; ++k) {
-                const std::uint8_t* p =
-                    src + static_cast<std::size_t>(horizontal.source[first + static_cast<std::size_t>(k)]) * 3;
-                const float w = horizontal.weight[first + static_cast<std::size_t>(k)];
-                r += w * p[0];
-                g += w * p[1];
-                b += w * p[2];
-            }
-            float* dst = &row[static_cast<std::size_t>(i) * 3];
-            dst[0] = r;
-            dst[1] = g;
-            dst[2] = b;
-        }
-        for (const auto& [dy, w] : targets) {
-            float* dst = &acc[static_cast<std::size_t>(dy) * static_cast<std::size_t>(dstWidth) * 3];
-            for (std::size_t k = 0; k < row.size(); ++k) dst[k] += w * row[k];
-        }
-    }
-    for (std::size_t k = 0; k < acc.size(); ++k) out.pixels[k] = toByte(acc[k]);
-    return out;
+    RegionResampler resampler(x0, y0, width, height, dstWidth, dstHeight);
+    for (int y = y0; y < y0 + height; ++y) resampler.row(y, source.at(0, y));
+    return resampler.finish();
 }
 
 }  // namespace tarvo::qrgen
