@@ -27,7 +27,7 @@ constexpr std::array<Strength, 6> kLadder{{
 int luminance(const std::uint8_t* p) { return (77 * p[0] + 150 * p[1] + 29 * p[2] + 128) >> 8; }
 
 std::uint8_t clampByte(double v) {
-    if (v <= 0.0) return 0;
+    if (!(v > 0.0)) return 0;  // NaN too
     if (v >= 255.0) return 255;
     return static_cast<std::uint8_t>(std::lround(v));
 }

@@ -35,9 +35,11 @@ bool render(const platform::QrSettings& settings, MadeQr* made, std::string* err
     const RgbImage backdrop = builder.finish();
 
     // Step by step towards the plain code until a real decoder gives back exactly the content.
+    // The plain code is as strong as it gets: there a decode at full size is proof enough.
     for (int step = 0; step < strengthSteps(); ++step) {
         RgbImage image = blend(*grid, backdrop, m, strengthStep(step));
-        if (scansAs(image, grid->size() + 2 * kQuietZone, words)) {
+        const bool plain = step == strengthSteps() - 1;
+        if (plain ? decodesTo(image, words) : scansAs(image, grid->size() + 2 * kQuietZone, words)) {
             made->image = std::move(image);
             made->version = grid->version();
             made->modulePixels = m;
