@@ -1,1 +1,31 @@
 #include "qr.h"
+
+#include <string>
+
+#include "io.h"
+#include "platform/platform.h"
+
+namespace tarvo::qr {
+
+void run() {
+    say("提示：文字或者网页  https://www.example.com/tarvo");
+    platform::QrSettings settings;
+    settings.words = ask("请设定要转换成二维码的内容：");
+    say("提示：qrimg/1.png 或者任意目录的png格式图片");
+    settings.picture = ask("请输入要生成二维码的图片：");
+    settings.version = 1;
+    settings.level = "H";
+    settings.colorized = true;
+    settings.contrast = 1.0;
+    settings.brightness = 1.0;
+    settings.saveName = "qrimg/myqr.png";
+
+    std::string error;
+    if (platform::services().qr->generate(settings, &error))
+        say("生成完毕 请在qrimg目录查看");
+    else
+        say("生成失败：" + error);
+    pause(2);
+}
+
+}  // namespace tarvo::qr

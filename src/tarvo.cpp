@@ -12,6 +12,7 @@
 #include "io.h"
 #include "numbers.h"
 #include "platform/platform.h"
+#include "qr.h"
 #include "sqliteHelper.h"
 
 namespace tarvo {
@@ -42,7 +43,7 @@ constexpr std::array<Command, 12> kCommands{{
     {"0008", "0008.锁屏", false, LockWorkStation},
     {"0009", "0009.注销", false, zhuxiao},
     {"0010", "0010.关机", false, shutdown},
-    {"0011", "0011.生成彩色二维码[1.5功能]", true, nullptr},
+    {"0011", "0011.生成彩色二维码[1.5功能]", true, qr::run},
     {"9999", "9999.退出程序[1.6功能]", true, quit_pg},
 }};
 

@@ -1,10 +1,10 @@
 #include "platform/posix/native.h"
+#include "qrgen/qr_make.h"
 
 namespace tarvo::platform::posix {
 
-bool PosixQrGenerator::generate(const QrSettings&, std::string* error) {
-    if (error) *error = "二维码生成功能尚未提供";
-    return false;
+bool PosixQrGenerator::generate(const QrSettings& settings, std::string* error) {
+    return qrgen::makeColourQr(settings, error);
 }
 
 }  // namespace tarvo::platform::posix

@@ -1,0 +1,82 @@
+// The whole colour QR code, from PNG file to PNG file with the decode check, for a typical
+// photo-sized picture and a large one.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "qrgen/png_io.h"
+#include "qrgen/qr_make.h"
+
+#if __has_include(<sys/resource.h>)
+#include <sys/resource.h>
+#define TARVO_HAVE_RUSAGE 1
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// A 100-character web address.
+std::string url100() {
+    std::string url = "https://www.example.com/articles/2021/colour-qr-codes?utm_source=tarvo&utm_medium=console&id=";
+    while (url.size() < 100) url += static_cast<char>('0' + url.size() % 10);
+    return url;
+}
+
+/// Photo-like picture: smooth colour gradients, a few shapes, fine noise (so it compresses like a photo).
+fs::path writePicture(int width, int height) {
+    const fs::path dir = fs::temp_directory_path() / "tarvo_qr_bench";
+    fs::create_directories(dir);
+    const fs::path file = dir / ("picture_" + std::to_string(width) + "x" + std::to_string(height) + ".png");
+    if (fs::exists(file)) return file;
+    tarvo::qrgen::RgbImage image(width, height);
+    std::mt19937 rng(42);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
+            const double d = std::hypot(u - 0.6, v - 0.4);
+            auto* p = image.at(x, y);
+            const int n = static_cast<int>(rng() % 9) - 4;
+            p[0] = static_cast<std::uint8_t>(std::clamp(255 * u + n + (d < 0.2 ? 60 : 0), 0.0, 255.0));
+            p[1] = static_cast<std::uint8_t>(std::clamp(200 * v + 30 * std::sin(20 * u) + n, 0.0, 255.0));
+            p[2] = static_cast<std::uint8_t>(std::clamp(255 * (1 - u * v) + n - (d < 0.2 ? 120 : 0), 0.0, 255.0));
+        }
+    }
+    std::string error;
+    if (!tarvo::qrgen::writePng(file, image, &error)) throw std::runtime_error(error);
+    return file;
+}
+
+void makeQr(benchmark::State& state) {
+    const fs::path picture = writePicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    tarvo::platform::QrSettings settings;
+    settings.words = url100();
+    settings.picture = picture.string();
+    settings.saveName = (picture.parent_path() / "qrimg" / "myqr.png").string();
+    tarvo::qrgen::MadeQr made;
+    for (auto _ : state) {
+        std::string error;
+        if (!tarvo::qrgen::makeColourQr(settings, &error, &made)) state.SkipWithError(error.c_str());
+    }
+    state.counters["version"] = made.version;
+    state.counters["side_px"] = made.image.width;
+    state.counters["strength"] = made.strengthStep;
+#ifdef TARVO_HAVE_RUSAGE
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;  // so far in this process
+#endif
+}
+
+// The 1024 × 1024 case runs first so that its peak memory is not hidden by the large picture's.
+BENCHMARK(makeQr)->Args({1024, 1024})->Unit(benchmark::kMillisecond);
+BENCHMARK(makeQr)->Args({4000, 3000})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,47 @@
+#pragma once
+// The QR symbol as a grid of modules, apart from any drawing.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tarvo::qrgen {
+
+enum class EcLevel { L, M, Q, H };
+
+/// Reads "L", "M", "Q" or "H" (either case); anything else is nullopt.
+std::optional<EcLevel> parseLevel(std::string_view text);
+
+/// The most bytes a version 40 symbol holds in byte mode at this level (1,273 for H).
+std::size_t maxBytes(EcLevel level);
+
+/// The modules of one symbol: which are dark, and which belong to a function pattern
+/// (finders, separators, timing, alignment, format and version areas, the dark module).
+class ModuleGrid {
+public:
+    ModuleGrid(int version, int size, std::vector<std::uint8_t> cells);
+    int version() const { return version_; }
+    /// Modules along one side, without the quiet zone.
+    int size() const { return size_; }
+    bool dark(int x, int y) const { return cells_[index(x, y)] & kDark; }
+    bool function(int x, int y) const { return cells_[index(x, y)] & kFunction; }
+
+    static constexpr std::uint8_t kDark = 1;
+    static constexpr std::uint8_t kFunction = 2;
+
+private:
+    std::size_t index(int x, int y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(size_) + static_cast<std::size_t>(x);
+    }
+    int version_;
+    int size_;
+    std::vector<std::uint8_t> cells_;
+};
+
+/// Encodes the bytes as they are (one byte-mode segment, no character-set conversion) in the
+/// smallest version from minVersion up that holds them. Empty input makes a valid symbol with
+/// no data. nullopt when the bytes fit no version at this level (or memory ran out).
+std::optional<ModuleGrid> encodeBytes(std::string_view bytes, int minVersion, EcLevel level);
+
+}  // namespace tarvo::qrgen

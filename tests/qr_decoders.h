@@ -1,0 +1,13 @@
+#pragma once
+// Second opinions on a generated image, from decoders other than the generator's own check.
+#include <optional>
+#include <string>
+
+#include "qrgen/image.h"
+
+namespace tarvo::testing {
+
+/// The raw bytes of the first QR code zbar finds, or nullopt.
+std::optional<std::string> zbarDecode(const qrgen::RgbImage& image);
+
+}  // namespace tarvo::testing

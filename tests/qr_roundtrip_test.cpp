@@ -1,0 +1,144 @@
+// Generated images read back by real decoders: ZXing (the generator's own check, run again on
+// the file as written) and zbar as a second opinion.
+#include <gtest/gtest.h>
+
+#include "qr_decoders.h"
+#include "qr_fixtures.h"
+#include "qrgen/png_io.h"
+#include "qrgen/qr_check.h"
+#include "qrgen/qr_grid.h"
+#include "qrgen/qr_make.h"
+
+namespace tarvo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Text {
+    const char* name;
+    std::string bytes;
+};
+
+std::string thousandBytes() {
+    std::string s;
+    const std::string pieces[] = {"Lorem ipsum ", "数据 ", "0123456789 ", "QR/码? "};
+    for (std::size_t i = 0; s.size() < 1000; ++i) s += pieces[i % 4];
+    while (s.size() > 1000) s.pop_back();  // may cut a character in half: the bytes must still come back
+    return s;
+}
+
+const std::vector<Text>& texts() {
+    static const std::vector<Text> all{
+        {"Ascii", "Hello, tarvo! 123 abc XYZ"},
+        {"LongUrl",
+         "https://www.example.com/search/results/page?query=colour%20qr%20code&lang=zh-CN&page=3&sort=desc"
+         "&filter=images#top"},
+        {"Chinese", "你好，世界！二维码里的中文：提示、文字和网页。"},
+        {"ThousandBytes", thousandBytes()},
+        {"Empty", ""},
+    };
+    return all;
+}
+
+}  // namespace
+
+void PrintTo(Fixture f, std::ostream* os) { *os << fixtureName(f); }
+
+namespace {
+
+class RoundTrip : public ::testing::TestWithParam<Fixture> {
+protected:
+    ScratchDir dir;
+};
+
+TEST_P(RoundTrip, EveryTextComesBackExactly) {
+    const fs::path picture = dir.path() / (fixtureName(GetParam()) + ".png");
+    writeFixture(picture, GetParam());
+    ASSERT_EQ(thousandBytes().size(), 1000u);
+    for (const auto& text : texts()) {
+        SCOPED_TRACE(text.name);
+        platform::QrSettings settings;
+        settings.words = text.bytes;
+        settings.picture = picture.string();
+        settings.saveName = (dir.path() / "out" / "myqr.png").string();
+        std::string error;
+        qrgen::MadeQr made;
+        ASSERT_TRUE(qrgen::makeColourQr(settings, &error, &made)) << error;
+
+        qrgen::RgbImage written;
+        ASSERT_TRUE(qrgen::readPng(settings.saveName, &written, &error)) << error;
+        EXPECT_EQ(written.pixels, made.image.pixels);
+        EXPECT_TRUE(qrgen::decodesTo(written, text.bytes));
+        EXPECT_GE(made.modulePixels, 4);
+        EXPECT_GE(written.width, 500);
+        EXPECT_EQ(written.width, (made.version * 4 + 17 + 8) * made.modulePixels);
+        // The picture shows round the centre squares: most pixels of the data modules are neither
+        // pure black nor pure white (the see-through picture is mostly white, as it should be).
+        if (made.strengthStep == 0 && GetParam() != Fixture::Transparent) {
+            const auto grid = qrgen::encodeBytes(text.bytes, 1, qrgen::EcLevel::H);
+            const int m = made.modulePixels;
+            std::size_t dataPixels = 0, picturePixels = 0;
+            for (int y = 0; y < grid->size() * m; ++y)
+                for (int x = 0; x < grid->size() * m; ++x) {
+                    if (grid->function(x / m, y / m)) continue;
+                    const auto* p = written.at(x + 4 * m, y + 4 * m);
+                    const bool ink = (p[0] == 0 && p[1] == 0 && p[2] == 0) || (p[0] == 255 && p[1] == 255 && p[2] == 255);
+                    ++dataPixels;
+                    picturePixels += !ink;
+                }
+            EXPECT_GT(picturePixels * 10, dataPixels * 6);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, RoundTrip,
+                         ::testing::Values(Fixture::Dark, Fixture::Light, Fixture::Busy, Fixture::Transparent,
+                                           Fixture::Palette, Fixture::SixteenBit),
+                         [](const auto& info) { return fixtureName(info.param); });
+
+TEST(RoundTripZbar, SecondDecoderAgrees) {
+    const ScratchDir dir;
+    struct Case {
+        Fixture picture;
+        std::size_t text;
+    };
+    for (const Case c : {Case{Fixture::Busy, 0}, Case{Fixture::Dark, 1}, Case{Fixture::Transparent, 2},
+                         Case{Fixture::SixteenBit, 3}, Case{Fixture::Light, 1}}) {
+        const auto& text = texts()[c.text];
+        SCOPED_TRACE(fixtureName(c.picture) + " " + text.name);
+        const fs::path picture = dir.path() / "in.png";
+        writeFixture(picture, c.picture);
+        platform::QrSettings settings;
+        settings.words = text.bytes;
+        settings.picture = picture.string();
+        qrgen::MadeQr made;
+        std::string error;
+        ASSERT_TRUE(qrgen::renderColourQr(settings, &made, &error)) << error;
+        EXPECT_EQ(zbarDecode(made.image), text.bytes);
+    }
+}
+
+TEST(RoundTripStrength, APictureThatIsAnotherCodeIsOverruled) {
+    // The picture is the bare module pattern of a different text at the same version: drawn
+    // gently, the far view would show the wrong code, so the generator must strengthen.
+    const ScratchDir dir;
+    const auto other = qrgen::encodeBytes("WRONG TEXT", 1, qrgen::EcLevel::H);
+    ASSERT_TRUE(other);
+    const int n = other->size(), s = 8;
+    const fs::path picture = dir.path() / "other.png";
+    writeColourPng(picture, n * s, n * s,
+                   [&](int x, int y) { return other->dark(x / s, y / s) ? 0x000000ffu : 0xffffffffu; });
+    platform::QrSettings settings;
+    settings.words = "RIGHT TEXT";
+    settings.picture = picture.string();
+    qrgen::MadeQr made;
+    std::string error;
+    ASSERT_TRUE(qrgen::renderColourQr(settings, &made, &error)) << error;
+    ASSERT_EQ(made.version, other->version());
+    EXPECT_GT(made.strengthStep, 0);
+    EXPECT_TRUE(qrgen::decodesTo(made.image, "RIGHT TEXT"));
+    EXPECT_EQ(zbarDecode(made.image), "RIGHT TEXT");
+}
+
+}  // namespace
+}  // namespace tarvo::testing
