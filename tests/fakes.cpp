@@ -37,7 +37,7 @@ bool FakeQr::generate(const platform::QrSettings& settings, std::string* error) 
     return succeed;
 }
 
-void FakePlatform::SetUp() {
+void FakeSet::install() {
     platform::setServices(platform::Services{&console, &commands, &locker, &shell, &browser, &speech, &progress,
                                              &qr, &clock, &pauser, &tcp});
 }

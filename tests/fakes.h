@@ -100,9 +100,8 @@ public:
     }
 };
 
-/// Installs a fresh set of fakes for each test and restores the native ones after.
-class FakePlatform : public ::testing::Test {
-protected:
+/// One of every fake, wired together.
+struct FakeSet {
     FakeConsole console;
     FakeCommands commands{console};
     FakeLocker locker;
@@ -115,7 +114,14 @@ protected:
     FakePauser pauser;
     FakeTcp tcp;
 
-    void SetUp() override;
+    /// Makes these fakes the services in use.
+    void install();
+};
+
+/// Installs a fresh set of fakes for each test and restores the native ones after.
+class FakePlatform : public ::testing::Test, protected FakeSet {
+protected:
+    void SetUp() override { install(); }
     void TearDown() override;
 
     /// Queues answers for the prompts, in order.

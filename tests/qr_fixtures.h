@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qrgen/image.h"
+#include "scratch.h"
 
 namespace tarvo::testing {
 
@@ -36,30 +37,5 @@ enum class Fixture { Dark, Light, Busy, Transparent, Palette, SixteenBit };
 std::string fixtureName(Fixture f);
 /// Writes the fixture of about side × side pixels (not square, to exercise cropping).
 void writeFixture(const std::filesystem::path& path, Fixture f, int side = 96);
-
-/// A fresh empty folder under the system temporary folder, removed when destroyed.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-/// Changes the working directory for a scope.
-class WorkingDir {
-public:
-    explicit WorkingDir(const std::filesystem::path& dir);
-    ~WorkingDir();
-    WorkingDir(const WorkingDir&) = delete;
-    WorkingDir& operator=(const WorkingDir&) = delete;
-
-private:
-    std::filesystem::path previous_;
-};
 
 }  // namespace tarvo::testing

@@ -3,11 +3,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "color.h"
 #include "fakes.h"
+#include "scratch.h"
 #include "sqliteHelper.h"
 #include "tarvo.h"
 
@@ -16,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FakePlatform;
+using testing::ScratchWorkingDir;
 
 const std::string kBar = "■■■■■■■■■■■■■■■■■■■■■■■■";
 const std::string kGreenBar = std::string(Color::GREEN) + kBar + std::string(Color::END) + "\n";
@@ -63,23 +64,7 @@ struct OtherConnection {
 /// Fakes for the platform and an empty working directory of its own for each test.
 class ShortcutScreen : public FakePlatform {
 protected:
-    fs::path previous;
-    fs::path dir;
-
-    void SetUp() override {
-        FakePlatform::SetUp();
-        previous = fs::current_path();
-        std::random_device random;
-        dir = fs::temp_directory_path() / ("tarvo-shortcut-" + std::to_string(random()) + std::to_string(random()));
-        fs::create_directories(dir);
-        fs::current_path(dir);
-    }
-    void TearDown() override {
-        fs::current_path(previous);
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-        FakePlatform::TearDown();
-    }
+    ScratchWorkingDir dir;
 
     /// A table as another tool would have made it, with the given rows (SQL value lists).
     static void makeTable(const Twin& twin, std::initializer_list<std::string> rows) {

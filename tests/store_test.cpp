@@ -4,9 +4,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
+#include "scratch.h"
 #include "sqliteHelper.h"
 
 namespace tarvo {
@@ -22,21 +22,7 @@ constexpr const char* kList = "select id,urlname,urlpath,urlbak from urllist";
 /// Each test runs in its own empty working directory, since the store always uses ./my.db3.
 class Store : public ::testing::Test {
 protected:
-    fs::path previous;
-    fs::path dir;
-
-    void SetUp() override {
-        previous = fs::current_path();
-        std::random_device random;
-        dir = fs::temp_directory_path() / ("tarvo-store-" + std::to_string(random()) + std::to_string(random()));
-        fs::create_directories(dir);
-        fs::current_path(dir);
-    }
-    void TearDown() override {
-        fs::current_path(previous);
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
+    testing::ScratchWorkingDir dir;
 
     static std::int64_t add(const std::string& name, const std::string& path) {
         const auto added = sqlh.insetSingleData(kInsert, {Value{}, name, path, Value{}, Value{}});

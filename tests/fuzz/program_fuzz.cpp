@@ -15,9 +15,6 @@ namespace {
 
 using namespace tarvo::testing;
 
-struct Fakes {
-    FakeConsole console;
-    FakeCommands commands{console};
     FakeLocker locker;
     FakeShell shell;
     FakeBrowser browser;
@@ -40,7 +37,7 @@ const bool inScratchDirectory = [] {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Fakes f;
+    FakeSet f;
     f.speech.works = size % 2 == 0;
     f.tcp.listening = size % 3 == 0;
     std::string line;
@@ -54,9 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!line.empty()) f.console.input.push_back(line);
     // Always end by quitting or by the end of input; both must return success.
-    tarvo::platform::setServices(tarvo::platform::Services{&f.console, &f.commands, &f.locker, &f.shell,
-                                                           &f.browser, &f.speech, &f.progress, &f.qr,
-                                                           &f.clock, &f.pauser, &f.tcp});
+    f.install();
     if (tarvo::run_program() != 0) std::abort();
     // A colour is always reset: every colour sequence written is closed on its own line.
     const std::string& out = f.console.output;
