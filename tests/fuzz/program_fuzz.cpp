@@ -15,17 +15,6 @@ namespace {
 
 using namespace tarvo::testing;
 
-    FakeLocker locker;
-    FakeShell shell;
-    FakeBrowser browser;
-    FakeSpeech speech;
-    FakeProgress progress;
-    FakeQr qr;
-    FakeClock clock;
-    FakePauser pauser;
-    FakeTcp tcp;
-};
-
 // The shortcut screens keep their database in the working directory: use a private one.
 const bool inScratchDirectory = [] {
     const auto dir = std::filesystem::temp_directory_path() / ("tarvo-fuzz-" + std::to_string(getpid()));
