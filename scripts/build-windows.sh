@@ -21,7 +21,8 @@ generator=("Unix Makefiles")
 command -v ninja >/dev/null && generator=(Ninja)
 timeout 600 cmake -S "$root" -B "$bld" -G "${generator[0]}" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DTARVO_WIN_DEPS="$deps" \
-  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING="${TARVO_WIN_TESTS:-OFF}" \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DBUILD_TESTING="${TARVO_WIN_TESTS:-OFF}" \
   -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >"$out/configure.log" 2>&1 ||
   { tail -40 "$out/configure.log"; exit 1; }
 timeout 1800 cmake --build "$bld" -j"${TARVO_JOBS:-2}"

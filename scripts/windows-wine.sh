@@ -13,8 +13,8 @@ windows_wine_start() {
   unset DISPLAY
   mkdir -p "$WINEPREFIX"
   # Standard streams detached: a server holding the caller's pipes would make
-  # every later wine call wait for it.
-  wineserver -p </dev/null >/dev/null 2>&1
+  # every later wine call wait for it. (It fails harmlessly when one runs already.)
+  wineserver -p </dev/null >/dev/null 2>&1 || true
   if [[ ! -f $WINEPREFIX/.tarvo-booted ]]; then
     timeout --kill-after=10 300 wineboot -i </dev/null >/dev/null 2>&1 || {
       echo "windows-wine: wineboot failed" >&2

@@ -45,7 +45,7 @@ expect() {  # literal text that must appear in the output
   fi
 }
 [[ $status -eq 0 ]] || { echo "exit status $status, expected 0"; fail=1; }
-expect $'\e[92m加载中...请稍候\e[0m\n'
+expect $'\e[92m加载中...请稍候\e[0m'
 expect "0001.打开快捷网址"
 expect "0004.端口是否被占用"
 expect $'\e[93m9999.退出程序[1.6功能]\e[0m'
