@@ -281,5 +281,7 @@ for lib in "${wanted[@]}"; do
   [[ -f $prefix/lib/$lib ]] || die "expected $prefix/lib/$lib after the build"
 done
 echo "$recipe" >"$stamp"
+# Build trees and unpacked sources are not needed any more (the downloads stay).
+rm -rf "$work/build" "$work"/src/*/upstream
 [[ -f $prefix/MISSING ]] && log "not built: $(tr '\n' ';' <"$prefix/MISSING")"
 log "done: $prefix"
