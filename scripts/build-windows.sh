@@ -6,6 +6,17 @@
 #   bash scripts/build-windows.sh
 #
 # TARVO_WIN_TESTS=ON also builds the unit tests (scripts/test-windows.sh does).
+# TARVO_WIN_DEPS=DIR keeps the libraries elsewhere (a cache that outlives the tree).
+#
+# On Windows itself the same CMake project builds natively:
+#   MSYS2 (UCRT64 shell): pacman -S mingw-w64-ucrt-x86_64-{gcc,cmake,ninja,sqlite3,libqrencode,libpng,gtest}
+#     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build && ctest --test-dir build
+#   Visual Studio 2022 (x64 Native Tools prompt), libraries from vcpkg:
+#     vcpkg install sqlite3 libqrencode libpng gtest --triplet x64-windows-static
+#     cmake -S . -B build -DCMAKE_TOOLCHAIN_FILE=%VCPKG_ROOT%/scripts/buildsystems/vcpkg.cmake
+#       -DVCPKG_TARGET_TRIPLET=x64-windows-static -DCMAKE_MSVC_RUNTIME_LIBRARY=MultiThreaded
+#     cmake --build build --config Release
+# Neither needs ICU: whole numbers are read with built-in Unicode tables there.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
