@@ -12,19 +12,25 @@ windows_wine_start() {
   export WINEARCH=win64
   unset DISPLAY
   mkdir -p "$WINEPREFIX"
-  # Standard streams detached: a server holding the caller's pipes would make
-  # every later wine call wait for it. (It fails harmlessly when one runs already.)
+  # A server still running (or still shutting down) for this prefix may hold
+  # some caller's pipes open: end it and wait, then start one with its standard
+  # streams detached. Otherwise every wine call whose output is read through a
+  # pipe waits for the server to go away.
+  windows_wine_stop
   wineserver -p </dev/null >/dev/null 2>&1 || true
-  if [[ ! -f $WINEPREFIX/.tarvo-booted ]]; then
-    timeout --kill-after=10 300 wineboot -i </dev/null >/dev/null 2>&1 || {
-      echo "windows-wine: wineboot failed" >&2
-      return 1
-    }
-    touch "$WINEPREFIX/.tarvo-booted"
-  fi
-  wineserver -p </dev/null >/dev/null 2>&1 || true
+  # The first boot makes the prefix; later ones start its background services
+  # here, detached, rather than inside the first test with that test's pipes.
+  local boot=()
+  [[ -f $WINEPREFIX/.tarvo-booted ]] || boot=(-i)
+  timeout --kill-after=10 300 wineboot "${boot[@]}" </dev/null >/dev/null 2>&1 || {
+    echo "windows-wine: wineboot failed" >&2
+    return 1
+  }
+  touch "$WINEPREFIX/.tarvo-booted"
 }
 
 windows_wine_stop() {
-  [[ -n ${WINEPREFIX:-} ]] && wineserver -k </dev/null >/dev/null 2>&1 || true
+  [[ -n ${WINEPREFIX:-} ]] || return 0
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  timeout 30 wineserver -w </dev/null >/dev/null 2>&1 || true
 }

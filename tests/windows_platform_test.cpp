@@ -173,6 +173,75 @@ TEST(WindowsCommands, RunsOnlyTheFixedLines) {
     EXPECT_EQ(console.output, "不支持的系统命令：del /q *\n");
 }
 
+/// Points a standard handle somewhere else for the life of the object.
+class StdHandleSwap {
+public:
+    StdHandleSwap(DWORD which, HANDLE h) : which_(which), saved_(GetStdHandle(which)) { SetStdHandle(which, h); }
+    ~StdHandleSwap() { SetStdHandle(which_, saved_); }
+
+private:
+    DWORD which_;
+    HANDLE saved_;
+};
+
+std::string readAll(HANDLE h) {
+    std::string out;
+    char buffer[256];
+    DWORD got = 0;
+    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) out.append(buffer, got);
+    return out;
+}
+
+TEST(WindowsConsole, RedirectedOutputKeepsTheBytesExactly) {
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    ASSERT_TRUE(CreatePipe(&read, &write, nullptr, 0));
+    {
+        StdHandleSwap swap(STD_OUTPUT_HANDLE, write);
+        WinConsole console;
+        EXPECT_FALSE(console.isTerminal());
+        console.write("\x1b[92m加载中\x1b[0m\n");
+        console.write("第二行\n|");
+        console.flush();
+    }
+    CloseHandle(write);
+    // LF stays LF, and the UTF-8 and escape sequences pass untouched.
+    EXPECT_EQ(readAll(read), "\x1b[92m加载中\x1b[0m\n第二行\n|");
+    CloseHandle(read);
+}
+
+TEST(WindowsConsole, RedirectedInputGivesLinesWithoutTheirEnds) {
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    // Room for all of it, so writing never waits for the reader.
+    ASSERT_TRUE(CreatePipe(&read, &write, nullptr, 1 << 16));
+    const std::string typed = "0004\r\n\u3000８０\n\n" + std::string(5000, 'x') + "\nlast";
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(write, typed.data(), static_cast<DWORD>(typed.size()), &written, nullptr));
+    CloseHandle(write);
+    {
+        StdHandleSwap swap(STD_INPUT_HANDLE, read);
+        WinConsole console;
+        EXPECT_EQ(console.readLine(), "0004");
+        EXPECT_EQ(console.readLine(), "\u3000８０");
+        EXPECT_EQ(console.readLine(), "");
+        EXPECT_EQ(console.readLine(), std::string(5000, 'x'));
+        EXPECT_EQ(console.readLine(), "last");
+        EXPECT_EQ(console.readLine(), std::nullopt);
+    }
+    CloseHandle(read);
+}
+
+TEST(WindowsConsole, NoConsoleAtAllIsNotAnError) {
+    StdHandleSwap out(STD_OUTPUT_HANDLE, nullptr);
+    StdHandleSwap in(STD_INPUT_HANDLE, nullptr);
+    WinConsole console;
+    EXPECT_FALSE(console.isTerminal());
+    console.write("无处可写\n");
+    console.flush();
+    EXPECT_EQ(console.readLine(), std::nullopt);
+}
+
 TEST(WindowsProgress, OffATerminalDrawsTheFinalStateOnce) {
     testing::FakeConsole console;
     WinProgressBar bar(console);
