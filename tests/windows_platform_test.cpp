@@ -75,6 +75,14 @@ TEST(WindowsShell, HandsTheWholeTargetToTheShellAsUtf16) {
     }
 }
 
+TEST(WindowsShell, AMissingProgramIsReportedByTheRealShell) {
+    ShellExecuteOpener shell;
+    std::string error;
+    EXPECT_FALSE(shell.open("C:\\没有这个目录\\没有这个程序.exe", &error));
+    // The file or, on some Windows versions, the path is what is missing.
+    EXPECT_EQ(error.rfind("无法打开 C:\\没有这个目录\\没有这个程序.exe：系统找不到指定的", 0), 0u) << error;
+}
+
 int lockCalls = 0;
 int __stdcall fakeLock() {
     ++lockCalls;
