@@ -8,6 +8,15 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libzxing-dev zbar-tools libzbar-dev qrencode faketime python3
 )
+# The Windows cross build and its Wine tests (scripts/test-windows.sh) need these
+# too; they are installed only when asked for, so a Linux-only run goes without.
+windows_packages=(
+  mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
+  wine wine64 tcl googletest xz-utils
+)
+if [[ "${TARVO_SETUP_WINDOWS:-}" == 1 ]]; then
+  packages+=("${windows_packages[@]}")
+fi
 if [[ "${TARVO_SETUP_EXTRA:-}" != "" ]]; then
   read -r -a extra <<<"$TARVO_SETUP_EXTRA"
   packages+=("${extra[@]}")

@@ -1,14 +1,24 @@
 #include "numbers.h"
 
+#ifdef _WIN32
+// No ICU there: the same Unicode facts from tables that the Linux tests check against ICU.
+#include "platform/windows/ucd_tables.h"
+#else
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
+#endif
 
+#include <cstdint>
 #include <limits>
 #include <vector>
 
 namespace tarvo {
 
 namespace {
+
+#ifdef _WIN32
+using UChar32 = std::int32_t;
+#endif
 
 // Decodes UTF-8 into code points; nullopt on any malformed sequence.
 std::optional<std::vector<UChar32>> decode(std::string_view text) {
@@ -20,14 +30,26 @@ std::optional<std::vector<UChar32>> decode(std::string_view text) {
     int32_t i = 0;
     while (i < length) {
         UChar32 c;
+#ifdef _WIN32
+        size_t next = static_cast<size_t>(i);
+        c = ucd::nextCodePoint(s, &next, static_cast<size_t>(length));
+        i = static_cast<int32_t>(next);
+#else
         U8_NEXT(s, i, length, c);
+#endif
         if (c < 0) return std::nullopt;
         out.push_back(c);
     }
     return out;
 }
 
+#ifdef _WIN32
+bool isSpace(UChar32 c) { return ucd::isWhiteSpace(static_cast<char32_t>(c)); }
+int32_t digitValue(UChar32 c) { return ucd::decimalDigitValue(static_cast<char32_t>(c)); }
+#else
 bool isSpace(UChar32 c) { return u_isUWhiteSpace(c) != 0; }
+int32_t digitValue(UChar32 c) { return u_charType(c) == U_DECIMAL_DIGIT_NUMBER ? u_charDigitValue(c) : -1; }
+#endif
 
 }  // namespace
 
@@ -79,8 +101,7 @@ std::optional<WholeNumber> readWholeNumber(std::string_view text) {
             lastWasDigit = false;
             continue;
         }
-        if (u_charType(c) != U_DECIMAL_DIGIT_NUMBER) return std::nullopt;
-        const int32_t value = u_charDigitValue(c);
+        const int32_t value = digitValue(c);
         if (value < 0 || value > 9) return std::nullopt;
         digits.push_back(static_cast<char>('0' + value));
         lastWasDigit = true;

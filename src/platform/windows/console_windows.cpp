@@ -1,0 +1,146 @@
+#include <windows.h>
+
+#include "platform/windows/native.h"
+#include "platform/windows/wide.h"
+
+namespace tarvo::platform::windows {
+
+namespace {
+
+bool isConsoleHandle(HANDLE h, DWORD* mode) {
+    // A missing handle (no console at all) is simply not a console.
+    return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, mode) != 0;
+}
+
+/// Length of the longest prefix made of whole UTF-8 sequences: a write may end
+/// in the middle of a character, whose rest comes with the next write.
+size_t wholeSequences(std::string_view s) {
+    size_t i = s.size();
+    size_t back = 0;
+    while (i > 0 && back < 4) {
+        const auto c = static_cast<unsigned char>(s[i - 1]);
+        if ((c & 0xC0) != 0x80) {
+            size_t need = 1;
+            if ((c & 0xE0) == 0xC0) need = 2;
+            else if ((c & 0xF0) == 0xE0) need = 3;
+            else if ((c & 0xF8) == 0xF0) need = 4;
+            return back + 1 < need ? i - 1 : s.size();
+        }
+        --i;
+        ++back;
+    }
+    return s.size();
+}
+
+}  // namespace
+
+WinConsole::WinConsole() {
+    out_ = GetStdHandle(STD_OUTPUT_HANDLE);
+    in_ = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD outMode = 0;
+    DWORD inMode = 0;
+    outIsConsole_ = isConsoleHandle(out_, &outMode);
+    inIsConsole_ = isConsoleHandle(in_, &inMode);
+    if (outIsConsole_) {
+        savedOutMode_ = outMode;
+        savedOutputCp_ = GetConsoleOutputCP();
+        // UTF-8 for anything else writing bytes to this console (child commands),
+        // and ANSI colour sequences interpreted rather than shown.
+        SetConsoleOutputCP(CP_UTF8);
+        SetConsoleMode(out_, outMode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    }
+}
+
+WinConsole::~WinConsole() {
+    flush();
+    if (outIsConsole_) {
+        SetConsoleMode(out_, savedOutMode_);
+        if (savedOutputCp_ != 0) SetConsoleOutputCP(savedOutputCp_);
+    }
+}
+
+void WinConsole::write(std::string_view text) {
+    if (!outIsConsole_) {
+        // Bytes as they are: no C runtime text mode, so no LF -> CR LF.
+        pending_.append(text);
+        if (pending_.size() >= 8192) flush();
+        return;
+    }
+    std::string bytes = std::move(pending_);
+    pending_.clear();
+    bytes.append(text);
+    const size_t whole = wholeSequences(bytes);
+    pending_ = bytes.substr(whole);
+    std::wstring wide = widen(std::string_view(bytes).substr(0, whole));
+    const wchar_t* p = wide.data();
+    size_t left = wide.size();
+    while (left > 0) {
+        const DWORD chunk = left > 8192 ? 8192 : static_cast<DWORD>(left);
+        DWORD written = 0;
+        if (!WriteConsoleW(out_, p, chunk, &written, nullptr) || written == 0) break;
+        p += written;
+        left -= written;
+    }
+}
+
+void WinConsole::flush() {
+    if (outIsConsole_ || pending_.empty()) return;
+    const char* p = pending_.data();
+    size_t left = pending_.size();
+    // A missing or closed output swallows the text: there is nowhere to report it.
+    while (left > 0 && out_ != nullptr && out_ != INVALID_HANDLE_VALUE) {
+        const DWORD chunk = left > 65536 ? 65536 : static_cast<DWORD>(left);
+        DWORD written = 0;
+        if (!WriteFile(out_, p, chunk, &written, nullptr) || written == 0) break;
+        p += written;
+        left -= written;
+    }
+    pending_.clear();
+}
+
+std::optional<std::string> WinConsole::readLine() {
+    flush();
+    if (inIsConsole_) {
+        std::wstring line;
+        for (;;) {
+            wchar_t buffer[256];
+            DWORD got = 0;
+            if (!ReadConsoleW(in_, buffer, 256, &got, nullptr) || got == 0) {
+                if (line.empty()) return std::nullopt;
+                break;
+            }
+            line.append(buffer, got);
+            if (line.back() == L'\n') break;
+        }
+        // Ctrl+Z typed at the start of a line ends the input, as in other console programs.
+        if (!line.empty() && line.front() == L'\x1a') return std::nullopt;
+        if (!line.empty() && line.back() == L'\n') line.pop_back();
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        return narrow(line);
+    }
+    // Redirected input: raw bytes up to LF, read ahead into a buffer.
+    std::string line;
+    for (;;) {
+        const size_t lf = inBuffer_.find('\n');
+        if (lf != std::string::npos) {
+            line.append(inBuffer_, 0, lf);
+            inBuffer_.erase(0, lf + 1);
+            break;
+        }
+        line += inBuffer_;
+        inBuffer_.clear();
+        char chunk[4096];
+        DWORD got = 0;
+        const bool ok = in_ != nullptr && in_ != INVALID_HANDLE_VALUE &&
+                        ReadFile(in_, chunk, sizeof chunk, &got, nullptr) && got > 0;
+        if (!ok) {
+            if (line.empty()) return std::nullopt;
+            break;
+        }
+        inBuffer_.append(chunk, got);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+}  // namespace tarvo::platform::windows

@@ -1,0 +1,144 @@
+#pragma once
+// The Windows implementations of the platform interfaces. Windows headers stay
+// out of here, so the declarations are also visible to tests; the seams take
+// plain function pointers with Windows' own signatures spelled in portable types.
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace tarvo::platform::windows {
+
+/// UTF-8 in and out; on a real console the text crosses as UTF-16 through
+/// WriteConsoleW/ReadConsoleW, otherwise the bytes pass untranslated (binary
+/// I/O on the handles, no C runtime text mode).
+class WinConsole final : public Console {
+public:
+    WinConsole();
+    ~WinConsole() override;
+    WinConsole(const WinConsole&) = delete;
+    WinConsole& operator=(const WinConsole&) = delete;
+
+    void write(std::string_view text) override;
+    void flush() override;
+    std::optional<std::string> readLine() override;
+    bool isTerminal() const override { return outIsConsole_; }
+
+private:
+    void* out_ = nullptr;  // HANDLE
+    void* in_ = nullptr;   // HANDLE
+    bool outIsConsole_ = false;
+    bool inIsConsole_ = false;
+    unsigned long savedOutMode_ = 0;
+    unsigned savedOutputCp_ = 0;
+    std::string pending_;   // console: an incomplete UTF-8 sequence; otherwise unwritten bytes
+    std::string inBuffer_;  // redirected input read ahead
+};
+
+/// Runs the fixed command lines through cmd.exe on the same console and waits.
+class CmdCommandRunner final : public CommandRunner {
+public:
+    explicit CmdCommandRunner(Console& console) : console_(console) {}
+    void run(std::string_view commandLine) override;
+
+private:
+    Console& console_;
+};
+
+/// user32's LockWorkStation; the function is a seam for tests.
+class WinLocker final : public Locker {
+public:
+    using LockFn = int(__stdcall*)();
+    WinLocker();
+    explicit WinLocker(LockFn fn) : lock_(fn) {}
+    void lock() override;
+
+private:
+    LockFn lock_;
+};
+
+/// The signature of ShellExecuteW, in portable types (the handle result is an integer code).
+using ShellExecuteFn = std::intptr_t (*)(const wchar_t* file);
+
+/// The native ShellExecuteW with the "open" verb and a normal window.
+std::intptr_t shellExecuteOpen(const wchar_t* file);
+
+/// Chinese text for a ShellExecuteW result of 32 or less.
+std::string shellExecuteReason(std::intptr_t code);
+
+/// Opens programs and documents as a double click would.
+class ShellExecuteOpener final : public ShellOpener {
+public:
+    explicit ShellExecuteOpener(ShellExecuteFn fn = &shellExecuteOpen) : execute_(fn) {}
+    bool open(const std::string& target, std::string* error) override;
+
+private:
+    ShellExecuteFn execute_;
+};
+
+/// Hands a web address to the shell, which opens it in the default browser.
+class ShellExecuteBrowser final : public Browser {
+public:
+    explicit ShellExecuteBrowser(ShellExecuteFn fn = &shellExecuteOpen) : execute_(fn) {}
+    bool openUrl(const std::string& url, std::string* error) override;
+
+private:
+    ShellExecuteFn execute_;
+};
+
+/// Speaks UTF-16 text and returns an HRESULT.
+using SpeakFn = long (*)(const wchar_t* text);
+
+/// SAPI: one ISpVoice, ISpVoice::Speak synchronously, plain text (no XML markup).
+long sapiSpeak(const wchar_t* text);
+
+class SapiSpeech final : public Speech {
+public:
+    explicit SapiSpeech(SpeakFn fn = &sapiSpeak) : speak_(fn) {}
+    bool speak(std::string_view text) override;
+
+private:
+    SpeakFn speak_;
+};
+
+class WinProgressBar final : public ProgressBar {
+public:
+    explicit WinProgressBar(Console& console) : console_(console) {}
+    void begin(int total) override;
+    void advance() override;
+    void close() override;
+
+private:
+    void draw();
+    Console& console_;
+    int total_ = 0;
+    int done_ = 0;
+    bool open_ = false;
+};
+
+class WinQrGenerator final : public QrGenerator {
+public:
+    bool generate(const QrSettings& settings, std::string* error) override;
+};
+
+class WinClock final : public Clock {
+public:
+    LocalDateTime now() override;
+};
+
+class WinPauser final : public Pauser {
+public:
+    void pause(double seconds) override;
+};
+
+/// Winsock: a non-blocking connect bounded by select.
+class WinsockTcpProbe final : public TcpProbe {
+public:
+    void setDefaultTimeout(double seconds) override { timeout_ = seconds; }
+    bool connectAndShutdown(const std::string& ip, int port) override;
+
+private:
+    double timeout_ = 3.0;
+};
+
+}  // namespace tarvo::platform::windows

@@ -1,0 +1,22 @@
+#include "platform/windows/native.h"
+
+namespace tarvo::platform {
+
+Services& nativeServices() {
+    static windows::WinConsole console;
+    static windows::CmdCommandRunner commands(console);
+    static windows::WinLocker locker;
+    static windows::ShellExecuteOpener shell;
+    static windows::ShellExecuteBrowser browser;
+    static windows::SapiSpeech speech;
+    static windows::WinProgressBar progress(console);
+    static windows::WinQrGenerator qr;
+    static windows::WinClock clock;
+    static windows::WinPauser pauser;
+    static windows::WinsockTcpProbe tcp;
+    static Services s{&console, &commands, &locker, &shell, &browser, &speech,
+                      &progress, &qr, &clock, &pauser, &tcp};
+    return s;
+}
+
+}  // namespace tarvo::platform

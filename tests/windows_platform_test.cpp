@@ -1,0 +1,265 @@
+// The Windows implementations, run under Wine in CI. Wine stubs LockWorkStation
+// and speech and pretends ShellExecuteW worked, so those are checked through
+// their seams; sockets, the clock and the UTF-16 conversions are the real ones.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fakes.h"
+#include "platform/windows/native.h"
+#include "platform/windows/wide.h"
+
+namespace tarvo {
+namespace {
+
+using namespace platform::windows;
+
+// A path with Chinese, a blank and a character outside the BMP (a surrogate pair in UTF-16).
+const std::string kTarget = "C:\\工具 箱\\\xF0\xA0\x80\x80记事本.exe";
+const std::wstring kTargetWide = L"C:\\工具 箱\\\xD840\xDC00记事本.exe";
+
+TEST(WindowsText, ConvertsBetweenUtf8AndUtf16Exactly) {
+    EXPECT_EQ(widen(kTarget), kTargetWide);
+    EXPECT_EQ(narrow(kTargetWide), kTarget);
+    EXPECT_EQ(widen(""), L"");
+    EXPECT_EQ(narrow(L"\u3000８０"), "\u3000８０");
+    // Broken input never passes through unnoticed: it becomes U+FFFD.
+    EXPECT_EQ(widen("a\xFF"), L"a\xFFFD");
+    EXPECT_EQ(narrow(std::wstring(L"a") + wchar_t(0xD800)), "a\xEF\xBF\xBD");
+}
+
+std::vector<std::wstring> executed;
+std::intptr_t executeResult = 42;
+std::intptr_t fakeExecute(const wchar_t* file) {
+    executed.emplace_back(file);
+    return executeResult;
+}
+
+TEST(WindowsShell, HandsTheWholeTargetToTheShellAsUtf16) {
+    struct Case {
+        std::intptr_t result;
+        bool ok;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {42, true, ""},
+        {33, true, ""},
+        {ERROR_FILE_NOT_FOUND, false, "系统找不到指定的文件"},
+        {SE_ERR_NOASSOC, false, "没有与之关联的程序"},
+        {SE_ERR_ACCESSDENIED, false, "拒绝访问"},
+        {32, false, "错误代码 32"},
+    };
+    for (const auto& c : cases) {
+        executed.clear();
+        executeResult = c.result;
+        std::string error;
+        ShellExecuteOpener shell(&fakeExecute);
+        EXPECT_EQ(shell.open(kTarget, &error), c.ok) << c.result;
+        ASSERT_EQ(executed.size(), 1u);
+        EXPECT_EQ(executed[0], kTargetWide);
+        EXPECT_EQ(error, c.ok ? "" : "无法打开 " + kTarget + "：" + c.reason);
+
+        executed.clear();
+        error.clear();
+        ShellExecuteBrowser browser(&fakeExecute);
+        EXPECT_EQ(browser.openUrl("https://例子.cn/a b?q=二", &error), c.ok);
+        ASSERT_EQ(executed.size(), 1u);
+        EXPECT_EQ(executed[0], L"https://例子.cn/a b?q=二");
+        EXPECT_EQ(error, c.ok ? "" : "无法打开网址 https://例子.cn/a b?q=二：" + std::string(c.reason));
+    }
+}
+
+TEST(WindowsShell, AMissingProgramIsReportedByTheRealShell) {
+    ShellExecuteOpener shell;
+    std::string error;
+    EXPECT_FALSE(shell.open("C:\\没有这个目录\\没有这个程序.exe", &error));
+    // The file or, on some Windows versions, the path is what is missing.
+    EXPECT_EQ(error.rfind("无法打开 C:\\没有这个目录\\没有这个程序.exe：系统找不到指定的", 0), 0u) << error;
+}
+
+int lockCalls = 0;
+int __stdcall fakeLock() {
+    ++lockCalls;
+    return FALSE;  // a refused lock is not looked at
+}
+
+TEST(WindowsLock, CallsTheLockFunctionOnceAndReturns) {
+    WinLocker locker(&fakeLock);
+    locker.lock();
+    EXPECT_EQ(lockCalls, 1);
+}
+
+std::vector<std::wstring> spoken;
+long speakResult = S_OK;
+long fakeSpeak(const wchar_t* text) {
+    spoken.emplace_back(text);
+    return speakResult;
+}
+
+TEST(WindowsSpeech, AnyFailingResultMeansNotSpoken) {
+    struct Case {
+        long hr;
+        bool ok;
+    };
+    const Case cases[] = {{S_OK, true}, {S_FALSE, true}, {E_FAIL, false},
+                          {REGDB_E_CLASSNOTREG, false}, {static_cast<long>(0x80045003L), false}};
+    for (const auto& c : cases) {
+        spoken.clear();
+        speakResult = c.hr;
+        SapiSpeech speech(&fakeSpeak);
+        EXPECT_EQ(speech.speak("离下班还有 1 小时 <2> 分"), c.ok) << std::hex << c.hr;
+        ASSERT_EQ(spoken.size(), 1u);
+        EXPECT_EQ(spoken[0], L"离下班还有 1 小时 <2> 分");
+    }
+}
+
+class WindowsTcp : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data_), 0); }
+    void TearDown() override { WSACleanup(); }
+
+    /// A listener on 127.0.0.1 at a free port; returns the port.
+    int listenOnLoopback(SOCKET* s) {
+        *s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(bind(*s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(listen(*s, 4), 0);
+        int len = sizeof a;
+        getsockname(*s, reinterpret_cast<sockaddr*>(&a), &len);
+        return ntohs(a.sin_port);
+    }
+
+private:
+    WSADATA data_{};
+};
+
+TEST_F(WindowsTcp, ListenerIsInUseAndClosedPortIsNot) {
+    SOCKET listener = INVALID_SOCKET;
+    const int port = listenOnLoopback(&listener);
+    WinsockTcpProbe probe;
+    probe.setDefaultTimeout(3);
+    EXPECT_TRUE(probe.connectAndShutdown("127.0.0.1", port));
+    closesocket(listener);
+    EXPECT_FALSE(probe.connectAndShutdown("127.0.0.1", port));
+}
+
+TEST_F(WindowsTcp, ImpossibleTargetsAreNotInUse) {
+    WinsockTcpProbe probe;
+    probe.setDefaultTimeout(3);
+    EXPECT_FALSE(probe.connectAndShutdown("127.0.0.1", 0));
+    EXPECT_FALSE(probe.connectAndShutdown("127.0.0.1", 65536));
+    EXPECT_FALSE(probe.connectAndShutdown("127.0.0.1", -1));
+    EXPECT_FALSE(probe.connectAndShutdown("not an address", 80));
+}
+
+TEST(WindowsClock, ReadsTheLocalTimeWithItsMilliseconds) {
+    SYSTEMTIME before{};
+    GetLocalTime(&before);
+    const auto t = WinClock().now();
+    EXPECT_GE(t.year, before.wYear);
+    EXPECT_GE(t.month, 1);
+    EXPECT_LE(t.month, 12);
+    EXPECT_GE(t.day, 1);
+    EXPECT_LE(t.day, 31);
+    EXPECT_GE(t.nanosecond, 0);
+    EXPECT_LT(t.nanosecond, 1000000000L);
+    EXPECT_EQ(t.nanosecond % 1000000L, 0);
+}
+
+TEST(WindowsCommands, RunsOnlyTheFixedLines) {
+    testing::FakeConsole console;
+    CmdCommandRunner runner(console);
+    runner.run("del /q *");
+    EXPECT_EQ(console.output, "不支持的系统命令：del /q *\n");
+}
+
+/// Points a standard handle somewhere else for the life of the object.
+class StdHandleSwap {
+public:
+    StdHandleSwap(DWORD which, HANDLE h) : which_(which), saved_(GetStdHandle(which)) { SetStdHandle(which, h); }
+    ~StdHandleSwap() { SetStdHandle(which_, saved_); }
+
+private:
+    DWORD which_;
+    HANDLE saved_;
+};
+
+std::string readAll(HANDLE h) {
+    std::string out;
+    char buffer[256];
+    DWORD got = 0;
+    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) out.append(buffer, got);
+    return out;
+}
+
+TEST(WindowsConsole, RedirectedOutputKeepsTheBytesExactly) {
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    ASSERT_TRUE(CreatePipe(&read, &write, nullptr, 0));
+    {
+        StdHandleSwap swap(STD_OUTPUT_HANDLE, write);
+        WinConsole console;
+        EXPECT_FALSE(console.isTerminal());
+        console.write("\x1b[92m加载中\x1b[0m\n");
+        console.write("第二行\n|");
+        console.flush();
+    }
+    CloseHandle(write);
+    // LF stays LF, and the UTF-8 and escape sequences pass untouched.
+    EXPECT_EQ(readAll(read), "\x1b[92m加载中\x1b[0m\n第二行\n|");
+    CloseHandle(read);
+}
+
+TEST(WindowsConsole, RedirectedInputGivesLinesWithoutTheirEnds) {
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    // Room for all of it, so writing never waits for the reader.
+    ASSERT_TRUE(CreatePipe(&read, &write, nullptr, 1 << 16));
+    const std::string typed = "0004\r\n\u3000８０\n\n" + std::string(5000, 'x') + "\nlast";
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(write, typed.data(), static_cast<DWORD>(typed.size()), &written, nullptr));
+    CloseHandle(write);
+    {
+        StdHandleSwap swap(STD_INPUT_HANDLE, read);
+        WinConsole console;
+        EXPECT_EQ(console.readLine(), "0004");
+        EXPECT_EQ(console.readLine(), "\u3000８０");
+        EXPECT_EQ(console.readLine(), "");
+        EXPECT_EQ(console.readLine(), std::string(5000, 'x'));
+        EXPECT_EQ(console.readLine(), "last");
+        EXPECT_EQ(console.readLine(), std::nullopt);
+    }
+    CloseHandle(read);
+}
+
+TEST(WindowsConsole, NoConsoleAtAllIsNotAnError) {
+    StdHandleSwap out(STD_OUTPUT_HANDLE, nullptr);
+    StdHandleSwap in(STD_INPUT_HANDLE, nullptr);
+    WinConsole console;
+    EXPECT_FALSE(console.isTerminal());
+    console.write("无处可写\n");
+    console.flush();
+    EXPECT_EQ(console.readLine(), std::nullopt);
+}
+
+TEST(WindowsProgress, OffATerminalDrawsTheFinalStateOnce) {
+    testing::FakeConsole console;
+    WinProgressBar bar(console);
+    bar.begin(4);
+    for (int i = 0; i < 6; ++i) bar.advance();
+    EXPECT_EQ(console.output, "");
+    bar.close();
+    EXPECT_NE(console.output.find("| 4/4\n"), std::string::npos);
+    EXPECT_EQ(console.output.find('\r'), 0u);
+}
+
+}  // namespace
+}  // namespace tarvo
