@@ -4,7 +4,7 @@
 #include <chrono>
 #include <set>
 
-#include "io.h"
+#include "dialog.h"
 #include "numbers.h"
 #include "platform/platform.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "io.h"
+#include "dialog.h"
 #include "platform/platform.h"
 
 namespace tarvo::qr {

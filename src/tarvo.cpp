@@ -9,7 +9,7 @@
 
 #include "color.h"
 #include "fangjia.h"
-#include "io.h"
+#include "dialog.h"
 #include "numbers.h"
 #include "platform/platform.h"
 #include "qr.h"

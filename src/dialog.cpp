@@ -1,4 +1,4 @@
-#include "io.h"
+#include "dialog.h"
 
 #include "platform/platform.h"
 
