@@ -1,28 +1,28 @@
 #include "qrgen/qr_check.h"
 
-#define ZX_USE_UTF8 1
-#include <ZXing/DecodeHints.h>
-#include <ZXing/ImageView.h>
-#include <ZXing/ReadBarcode.h>
-
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include "qrgen/resample.h"
+#include "qrgen/zxing_decode.h"
 
 namespace tarvo::qrgen {
 
 bool decodesTo(const RgbImage& image, std::string_view bytes) {
     if (image.width <= 0 || image.height <= 0) return false;
-    const ZXing::ImageView view(image.pixels.data(), image.width, image.height, ZXing::ImageFormat::RGB);
-    // No extra effort: a code that needs the decoder's harder tries would fail on many phones.
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode).setTryHarder(false).setTryRotate(false);
-    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-    if (!result.isValid()) return false;
-    const auto& got = result.bytes();
-    return got.size() == bytes.size() &&
-           std::equal(got.begin(), got.end(), reinterpret_cast<const unsigned char*>(bytes.data()));
+    std::string error;
+    const auto decode = zxingDecoder(&error);
+    // Without a decoder nothing can be proved: an image that may not scan must not be saved, and
+    // "does not scan" would be the wrong reason. The generator turns this into its error message.
+    if (!decode) throw std::runtime_error(error + "，未保存");
+    // Room for the expected content only: a longer one is a mismatch whatever it holds.
+    std::string got(bytes.size(), '\0');
+    auto* out = reinterpret_cast<unsigned char*>(got.data());
+    const long size = decode(image.pixels.data(), image.width, image.height, 3, out, static_cast<long>(got.size()));
+    return size >= 0 && static_cast<std::size_t>(size) == bytes.size() &&
+           std::equal(bytes.begin(), bytes.end(), got.begin());
 }
 
 bool scansAs(const RgbImage& image, int modulesAcross, std::string_view bytes) {
