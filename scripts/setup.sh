@@ -7,6 +7,7 @@ packages=(
   libicu-dev libsqlite3-dev libqrencode-dev libpng-dev libespeak-ng-dev espeak-ng-data
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libzxing-dev zbar-tools libzbar-dev qrencode faketime python3
+  clang-tidy
 )
 if [[ "${TARVO_SETUP_EXTRA:-}" != "" ]]; then
   read -r -a extra <<<"$TARVO_SETUP_EXTRA"
