@@ -7,6 +7,7 @@ packages=(
   libicu-dev libsqlite3-dev libqrencode-dev libpng-dev libespeak-ng-dev espeak-ng-data
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libzxing-dev zbar-tools libzbar-dev qrencode faketime python3
+  clang-tidy
 )
 # The Windows cross build and its Wine tests (scripts/test-windows.sh) need these
 # too; they are installed only when asked for, so a Linux-only run goes without.

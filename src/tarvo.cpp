@@ -2,10 +2,14 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include <unicode/utf8.h>
 
 #include "color.h"
 #include "fangjia.h"
@@ -167,13 +171,42 @@ std::string valueText(const Value* value) {
     return {};
 }
 
+/// Stored text made safe to write to the console: a name saved with ESC and the like could
+/// otherwise restyle or move about the console. C0 controls and DEL show as their Unicode
+/// pictures (ESC as "␛"), C1 controls and broken UTF-8 as "�"; everything else is unchanged.
+std::string shownSafely(std::string_view text) {
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) return "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(text.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t i = 0;
+    while (i < length) {
+        const int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(s, i, length, c);
+        if (c < 0 || (c >= 0x80 && c <= 0x9f)) {
+            out += "\xEF\xBF\xBD";
+        } else if (c < 0x20 || c == 0x7f) {
+            const UChar32 picture = c == 0x7f ? 0x2421 : 0x2400 + c;
+            uint8_t buffer[U8_MAX_LENGTH];
+            int32_t n = 0;
+            U8_APPEND_UNSAFE(buffer, n, picture);
+            out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+        } else {
+            out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+        }
+    }
+    return out;
+}
+
 void shortcutList(const ShortcutKind& kind, const std::vector<RowMap>& data_dct) {
     printX.green(kBar);
     std::string block;  // one write, so long lists draw quickly
     for (const auto& row : data_dct) {
         block += valueText(row.find("id"));
         block += '.';
-        block += valueText(row.find(kind.nameColumn));
+        block += shownSafely(valueText(row.find(kind.nameColumn)));
         block += '\n';
     }
     write(block);
@@ -213,7 +246,7 @@ void shortcutOpen(const ShortcutKind& kind, const std::vector<RowMap>& data_dct)
         const std::string path = valueText(row.find(kind.pathColumn));
         std::string error;
         if (!kind.openPath(path, &error)) {
-            say(error.empty() ? "无法打开 " + path : error);
+            say(error.empty() ? "无法打开 " + shownSafely(path) : error);
             pause(kFailurePause);
         }
         return;

@@ -42,13 +42,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Always end by quitting or by the end of input; both must return success.
     f.install();
     if (tarvo::run_program() != 0) std::abort();
-    // A colour is always reset: every colour sequence written is closed on its own line.
+    // A colour is always reset before its line ends, so none runs on into the next line; a
+    // stored name holding an escape sequence must not open one either.
     const std::string& out = f.console.output;
-    size_t pos = 0;
-    while ((pos = out.find("\x1b[9", pos)) != std::string::npos) {
-        const size_t end = out.find("\x1b[0m", pos);
-        if (end == std::string::npos) std::abort();
-        pos = end;
+    bool coloured = false;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == '\n') {
+            if (coloured) std::abort();
+        } else if (out.compare(i, 2, "\x1b[") == 0) {
+            const size_t end = out.find_first_not_of("0123456789;", i + 2);
+            if (end != std::string::npos && out[end] == 'm') {
+                const std::string params = out.substr(i + 2, end - i - 2);
+                coloured = !(params.empty() || params == "0");
+            }
+        }
     }
+    if (coloured) std::abort();
     return 0;
 }

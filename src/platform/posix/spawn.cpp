@@ -24,7 +24,19 @@ std::vector<char*> cArgs(const std::vector<std::string>& argv) {
 
 std::string reason(const std::string& program, int err) {
     if (err == ENOENT) return "无法启动 " + program + "：系统中找不到这个程序";
+    if (err == E2BIG) return "无法启动 " + program + "：要交给它的文字太长，系统无法传递";
     return "无法启动 " + program + "：" + std::strerror(err);
+}
+
+/// An argument is handed over as a C string, so one holding a NUL byte would reach the
+/// program cut short there (a stored "http://a\0b" would open "http://a"): refuse it.
+bool refuseCutArguments(const std::vector<std::string>& argv, std::string* error) {
+    for (const auto& a : argv) {
+        if (a.find('\0') == std::string::npos) continue;
+        if (error) *error = "无法启动 " + argv[0] + "：要交给它的文字中含有空字符（NUL），无法原样传递";
+        return true;
+    }
+    return false;
 }
 
 /// Owns posix_spawn's attribute objects.
@@ -54,7 +66,7 @@ int waitFor(pid_t pid) {
 }  // namespace
 
 bool runAndWait(const std::vector<std::string>& argv, std::string* error) {
-    if (argv.empty()) return false;
+    if (argv.empty() || refuseCutArguments(argv, error)) return false;
     SpawnSetup setup;
     auto args = cArgs(argv);
     pid_t pid = 0;
@@ -68,7 +80,7 @@ bool runAndWait(const std::vector<std::string>& argv, std::string* error) {
 }
 
 bool startDetached(const std::vector<std::string>& argv, std::string* error) {
-    if (argv.empty()) return false;
+    if (argv.empty() || refuseCutArguments(argv, error)) return false;
     // An intermediate child starts the program and exits at once, so the program is
     // adopted by init and never lingers as our zombie; its exit code carries the
     // spawn error back.
