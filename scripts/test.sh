@@ -19,3 +19,6 @@ TARVO_BUILD_DIR=build-asan bash scripts/build.sh -DTARVO_SANITIZE=ON
 
 echo "== fuzzing =="
 bash scripts/fuzz.sh
+
+echo "== Windows: cross build, unit tests and the dialogue under Wine =="
+bash scripts/test-windows.sh
