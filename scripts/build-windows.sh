@@ -9,7 +9,7 @@
 # TARVO_WIN_DEPS=DIR keeps the libraries elsewhere (a cache that outlives the tree).
 #
 # On Windows itself the same CMake project builds natively:
-#   MSYS2 (UCRT64 shell): pacman -S mingw-w64-ucrt-x86_64-{gcc,cmake,ninja,sqlite3,libqrencode,libpng,gtest}
+#   MSYS2 (UCRT64 shell): pacman -S mingw-w64-ucrt-x86_64-{gcc,cmake,ninja,pkgconf,sqlite3,libqrencode,libpng,gtest}
 #     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build && ctest --test-dir build
 #   Visual Studio 2022 (x64 Native Tools prompt), libraries from vcpkg:
 #     vcpkg install sqlite3 libqrencode libpng gtest --triplet x64-windows-static

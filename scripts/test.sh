@@ -22,3 +22,6 @@ bash scripts/tidy.sh
 
 echo "== fuzzing =="
 bash scripts/fuzz.sh
+
+echo "== Windows: cross build, unit tests and the dialogue under Wine =="
+bash scripts/test-windows.sh

@@ -17,7 +17,7 @@ bool fail(std::string* error, std::string message) {
     return false;
 }
 
-bool render(const platform::QrSettings& settings, MadeQr* made, std::string* error) {
+bool render(const platform::QrSettings& settings, MadeQr* made, std::string* error, Verification verification) {
     const auto level = parseLevel(settings.level);
     if (!level) return fail(error, "不支持的纠错等级：" + settings.level);
     const std::string& words = settings.words;
@@ -34,6 +34,14 @@ bool render(const platform::QrSettings& settings, MadeQr* made, std::string* err
     if (!readPngRows(pathFromUtf8(settings.picture), builder, error)) return false;
     const RgbImage backdrop = builder.finish();
 
+    made->version = grid->version();
+    made->modulePixels = m;
+    if (verification == Verification::FixedStep) {
+        made->image = blend(*grid, backdrop, m, strengthStep(kFixedStrengthStep));
+        made->strengthStep = kFixedStrengthStep;
+        return true;
+    }
+
     // Step by step towards the plain code until a real decoder gives back exactly the content.
     // The plain code is as strong as it gets: there a decode at full size is proof enough.
     for (int step = 0; step < strengthSteps(); ++step) {
@@ -41,8 +49,6 @@ bool render(const platform::QrSettings& settings, MadeQr* made, std::string* err
         const bool plain = step == strengthSteps() - 1;
         if (plain ? decodesTo(image, words) : scansAs(image, grid->size() + 2 * kQuietZone, words)) {
             made->image = std::move(image);
-            made->version = grid->version();
-            made->modulePixels = m;
             made->strengthStep = step;
             return true;
         }
@@ -52,9 +58,10 @@ bool render(const platform::QrSettings& settings, MadeQr* made, std::string* err
 
 }  // namespace
 
-bool renderColourQr(const platform::QrSettings& settings, MadeQr* made, std::string* error) {
+bool renderColourQr(const platform::QrSettings& settings, MadeQr* made, std::string* error,
+                    Verification verification) {
     try {
-        return render(settings, made, error);
+        return render(settings, made, error, verification);
     } catch (const std::bad_alloc&) {
         return fail(error, "内存不足，无法生成二维码");
     } catch (const std::exception& e) {

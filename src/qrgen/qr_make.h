@@ -8,6 +8,23 @@
 
 namespace tarvo::qrgen {
 
+/// How the generator makes sure the image scans.
+enum class Verification {
+    Decode,     // climb the strength ladder until a real decoder reads the content back
+    FixedStep,  // no decoder in the build: draw at kFixedStrengthStep straight away
+};
+
+/// The ladder step drawn without a decoder: round every dark module the picture is kept at or
+/// below luminance 80, round every light one at or above 190, whatever the picture is; the tests
+/// prove that ZXing and zbar read it over every fixture picture.
+constexpr int kFixedStrengthStep = 4;
+
+#ifdef TARVO_QR_NO_DECODER
+constexpr Verification kBuildVerification = Verification::FixedStep;
+#else
+constexpr Verification kBuildVerification = Verification::Decode;
+#endif
+
 /// What was made, for callers that want to look closer (tests, benchmarks).
 struct MadeQr {
     RgbImage image;
@@ -17,7 +34,8 @@ struct MadeQr {
 };
 
 /// Makes the image without writing it. false with a Chinese reason in *error.
-bool renderColourQr(const platform::QrSettings& settings, MadeQr* made, std::string* error);
+bool renderColourQr(const platform::QrSettings& settings, MadeQr* made, std::string* error,
+                    Verification verification = kBuildVerification);
 
 /// Makes the image and writes it to settings.saveName (its folder is made when missing).
 /// false with a Chinese reason in *error; the file is then left as it was.

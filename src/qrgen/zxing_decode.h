@@ -32,7 +32,13 @@ typedef long (*tarvo_zxing_decode_qr_fn)(const unsigned char*, int, int, int, un
 
 namespace tarvo::qrgen {
 
-#ifdef _WIN32
+#if defined(TARVO_QR_NO_DECODER)
+// Built without a decoder: the generator draws at a fixed strength instead of checking.
+inline tarvo_zxing_decode_qr_fn zxingDecoder(std::string* error) {
+    if (error) *error = "本程序版本不含二维码识别组件";
+    return nullptr;
+}
+#elif defined(_WIN32)
 // The Windows program is one static file: the decoder is linked in.
 inline tarvo_zxing_decode_qr_fn zxingDecoder(std::string*) { return &tarvo_zxing_decode_qr; }
 #else

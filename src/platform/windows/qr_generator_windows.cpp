@@ -1,10 +1,11 @@
 #include "platform/windows/native.h"
+#include "qrgen/qr_make.h"
 
 namespace tarvo::platform::windows {
 
-bool WinQrGenerator::generate(const QrSettings&, std::string* error) {
-    if (error) *error = "二维码生成功能尚未提供";
-    return false;
+// The same portable generator as on Linux; paths are UTF-8 here and become wide inside it.
+bool WinQrGenerator::generate(const QrSettings& settings, std::string* error) {
+    return qrgen::makeColourQr(settings, error);
 }
 
 }  // namespace tarvo::platform::windows

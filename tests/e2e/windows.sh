@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# End-to-end dialogue with the Windows program under Wine, input piped in:
+# the menu, an unknown code, a web address added and then listed (its store is
+# my.db3 in the working directory), a port probe of a listener (typed in
+# full-width digits) and of a closed port, a colour QR code made from a picture
+# with a Chinese file name and read back here by zbar, then 9999.
+#   Usage: windows.sh path/to/tarvo.exe
+set -euo pipefail
+exe=$(realpath "$1")
+wine=${TARVO_WINE:-wine}
+export WINEDEBUG=${WINEDEBUG:--all}
+
+work=$(mktemp -d)
+listener_pid=
+cleanup() {
+  [[ -n $listener_pid ]] && kill "$listener_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+
+# A listener on 127.0.0.1 (Wine's Winsock uses the host's sockets), and a port
+# that was free a moment ago for the refused case.
+perl -MIO::Socket::INET -e '
+  $| = 1;
+  my $s = IO::Socket::INET->new(LocalAddr => "127.0.0.1", LocalPort => 0, Listen => 5, Proto => "tcp") or die;
+  print $s->sockport, "\n";
+  alarm 300;
+  while (my $c = $s->accept) { close $c }' >port.txt &
+listener_pid=$!
+for _ in $(seq 50); do [[ -s port.txt ]] && break; sleep 0.1; done
+port=$(head -1 port.txt)
+[[ $port =~ ^[0-9]+$ ]] || { echo "no listener"; exit 1; }
+closed=$(perl -MIO::Socket::INET -e 'my $s = IO::Socket::INET->new(LocalAddr => "127.0.0.1", LocalPort => 0, Listen => 1) or die; print $s->sockport')
+
+# Full-width digits, as a Chinese input method types them, with a full-width blank around.
+fullwidth=$(perl -CS -e 'my $p = shift; $p =~ s/(\d)/chr(0xFF10 + $1)/ge; print "\x{3000}$p\x{3000}"' "$port")
+
+# A small picture for the QR code, in a folder and under a name that only UTF-16
+# paths can reach on Windows.
+mkdir -p "图片 夹"
+python3 - "图片 夹/风景 1.png" <<'PY'
+import struct, sys, zlib
+w, h = 60, 44
+rows = b"".join(b"\0" + bytes(c for x in range(w) for c in (x * 4, y * 5, 255 - x * 2)) for y in range(h))
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+png += chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+open(sys.argv[1], "wb").write(png)
+PY
+url='https://www.example.com/搜索?q=工具 箱&x=1'
+words='你好 tarvo https://www.example.com/?q=二维码'
+
+{
+  printf '%s\n' 0000 0001 100 "示例 网址" "$url" 0001 x
+  printf '%s\n' 0004 "$fullwidth" 0004 "$closed"
+  printf '%s\n' 0011 "$words" "图片 夹/风景 1.png" 9999
+} >input.txt
+status=0
+timeout 120 "$wine" "$exe" <input.txt >out.txt 2>err.txt || status=$?
+
+fail=0
+expect() {  # literal text that must appear in the output
+  if ! grep -qF -- "$1" out.txt; then
+    echo "missing from the output: $1"
+    fail=1
+  fi
+}
+[[ $status -eq 0 ]] || { echo "exit status $status, expected 0"; fail=1; }
+expect $'\e[92m加载中...请稍候\e[0m'
+expect "0001.打开快捷网址"
+expect "0004.端口是否被占用"
+expect $'\e[93m9999.退出程序[1.6功能]\e[0m'
+expect "请输入要使用的功能:"
+expect "你输入的命令有误，请按照提示输入!"
+expect "请输入端口号:(1-65535)"
+expect "${port}已被占用"
+expect "${closed} 未被占用"
+expect "等待五秒"
+expect "100.新增一个网页地址"
+expect "请输入网址名称:"
+expect "请输入网页地址:"
+expect "请按要求操作"
+expect "生成完毕 请在qrimg目录查看"
+[[ $(grep -c "^1\.示例 网址\$" out.txt || true) -eq 1 ]] || { echo "the saved address was not listed once, on the second visit"; fail=1; }
+[[ -f my.db3 ]] || { echo "no my.db3 in the working directory"; fail=1; }
+if grep -q "失败" out.txt; then echo "something failed: $(grep "失败" out.txt)"; fail=1; fi
+if [[ -f qrimg/myqr.png ]]; then
+  got=$(zbarimg -q --raw -Sbinary qrimg/myqr.png 2>/dev/null) || got="(no code found)"
+  [[ $got == "$words" ]] || { echo "zbar read from qrimg/myqr.png: $got"; fail=1; }
+  leftovers=$(ls -A qrimg | grep -v '^myqr\.png$' || true)
+  [[ -z $leftovers ]] || { echo "qrimg holds more than myqr.png: $leftovers"; fail=1; }
+else
+  echo "no qrimg/myqr.png was written"
+  fail=1
+fi
+# Byte output: the program's own lines end in LF, with no CR added on the way.
+if grep -q $'稍候\e\\[0m\r' out.txt; then
+  echo "line ends were translated to CR LF"
+  fail=1
+fi
+menus=$(grep -c "0004.端口是否被占用" out.txt || true)
+[[ $menus -eq 7 ]] || { echo "menu drawn $menus times, expected 7"; fail=1; }
+
+if ((fail)); then
+  echo "--- output"; cat -A out.txt | head -80
+  echo "--- stderr"; head -20 err.txt
+  exit 1
+fi
+echo "windows e2e: menu, unknown code, shortcut added and listed, port ${port} in use, port ${closed} free, QR code read by zbar, 9999: all as expected"
