@@ -1,55 +1,30 @@
 #include "numbers.h"
 
-#ifdef _WIN32
-// No ICU there: the same Unicode facts from tables that the Linux tests check against ICU.
-#include "platform/windows/ucd_tables.h"
-#else
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-#endif
-
 #include <cstdint>
 #include <limits>
 #include <vector>
+
+#include "unicode.h"
 
 namespace tarvo {
 
 namespace {
 
-#ifdef _WIN32
-using UChar32 = std::int32_t;
-#endif
-
 // Decodes UTF-8 into code points; nullopt on any malformed sequence.
-std::optional<std::vector<UChar32>> decode(std::string_view text) {
-    std::vector<UChar32> out;
+std::optional<std::vector<char32_t>> decode(std::string_view text) {
+    std::vector<char32_t> out;
     out.reserve(text.size());
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    const int32_t length = static_cast<int32_t>(text.size());
-    if (text.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return std::nullopt;
-    int32_t i = 0;
-    while (i < length) {
-        UChar32 c;
-#ifdef _WIN32
-        size_t next = static_cast<size_t>(i);
-        c = ucd::nextCodePoint(s, &next, static_cast<size_t>(length));
-        i = static_cast<int32_t>(next);
-#else
-        U8_NEXT(s, i, length, c);
-#endif
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::int32_t c = unicode::nextCodePoint(text, i);
         if (c < 0) return std::nullopt;
-        out.push_back(c);
+        out.push_back(static_cast<char32_t>(c));
     }
     return out;
 }
 
-#ifdef _WIN32
-bool isSpace(UChar32 c) { return ucd::isWhiteSpace(static_cast<char32_t>(c)); }
-int32_t digitValue(UChar32 c) { return ucd::decimalDigitValue(static_cast<char32_t>(c)); }
-#else
-bool isSpace(UChar32 c) { return u_isUWhiteSpace(c) != 0; }
-int32_t digitValue(UChar32 c) { return u_charType(c) == U_DECIMAL_DIGIT_NUMBER ? u_charDigitValue(c) : -1; }
-#endif
+bool isSpace(char32_t c) { return unicode::isWhiteSpace(c); }
+int digitValue(char32_t c) { return unicode::decimalDigitValue(c); }
 
 }  // namespace
 
@@ -94,7 +69,7 @@ std::optional<WholeNumber> readWholeNumber(std::string_view text) {
     std::string digits;
     bool lastWasDigit = false;
     for (size_t i = begin; i < end; ++i) {
-        const UChar32 c = cps[i];
+        const char32_t c = cps[i];
         if (c == '_') {
             // Only a single underscore between two digits.
             if (!lastWasDigit || i + 1 >= end) return std::nullopt;

@@ -9,15 +9,14 @@
 #include <variant>
 #include <vector>
 
-#include <unicode/utf8.h>
-
 #include "color.h"
-#include "fangjia.h"
 #include "dialog.h"
+#include "fangjia.h"
 #include "numbers.h"
 #include "platform/platform.h"
 #include "qr.h"
 #include "sqliteHelper.h"
+#include "unicode.h"
 
 namespace tarvo {
 
@@ -175,26 +174,18 @@ std::string valueText(const Value* value) {
 /// otherwise restyle or move about the console. C0 controls and DEL show as their Unicode
 /// pictures (ESC as "␛"), C1 controls and broken UTF-8 as "�"; everything else is unchanged.
 std::string shownSafely(std::string_view text) {
-    if (text.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) return "\xEF\xBF\xBD";
     std::string out;
     out.reserve(text.size());
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t i = 0;
-    while (i < length) {
-        const int32_t start = i;
-        UChar32 c = 0;
-        U8_NEXT(s, i, length, c);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t start = i;
+        const std::int32_t c = unicode::nextCodePoint(text, i);
         if (c < 0 || (c >= 0x80 && c <= 0x9f)) {
             out += "\xEF\xBF\xBD";
         } else if (c < 0x20 || c == 0x7f) {
-            const UChar32 picture = c == 0x7f ? 0x2421 : 0x2400 + c;
-            uint8_t buffer[U8_MAX_LENGTH];
-            int32_t n = 0;
-            U8_APPEND_UNSAFE(buffer, n, picture);
-            out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+            unicode::appendUtf8(out, c == 0x7f ? U'\u2421' : static_cast<char32_t>(0x2400 + c));
         } else {
-            out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+            out.append(text.substr(start, i - start));
         }
     }
     return out;

@@ -75,6 +75,16 @@ TEST(WindowsShell, HandsTheWholeTargetToTheShellAsUtf16) {
     }
 }
 
+TEST(WindowsShell, TextWithANulIsRefusedRatherThanOpenedCutShort) {
+    executed.clear();
+    std::string error;
+    const std::string withNul("http://a\0b", 10);
+    EXPECT_FALSE(ShellExecuteBrowser(&fakeExecute).openUrl(withNul, &error));
+    EXPECT_FALSE(ShellExecuteOpener(&fakeExecute).open(withNul, &error));
+    EXPECT_TRUE(executed.empty());
+    EXPECT_NE(error.find("空字符（NUL）"), std::string::npos) << error;
+}
+
 TEST(WindowsShell, AMissingProgramIsReportedByTheRealShell) {
     ShellExecuteOpener shell;
     std::string error;

@@ -66,6 +66,10 @@ std::intptr_t shellExecuteOpen(const wchar_t* file);
 /// Chinese text for a ShellExecuteW result of 32 or less.
 std::string shellExecuteReason(std::intptr_t code);
 
+/// Hands the whole text to the shell; false with "<failurePrefix><text>：<reason>" in *error.
+bool shellExecuteText(ShellExecuteFn execute, const std::string& text, const std::string& failurePrefix,
+                      std::string* error);
+
 /// Opens programs and documents as a double click would.
 class ShellExecuteOpener final : public ShellOpener {
 public:

@@ -36,12 +36,22 @@ std::string shellExecuteReason(std::intptr_t code) {
     }
 }
 
-bool ShellExecuteOpener::open(const std::string& target, std::string* error) {
-    const std::wstring file = widen(target);
-    const std::intptr_t code = execute_(file.c_str());
+bool shellExecuteText(ShellExecuteFn execute, const std::string& text, const std::string& failurePrefix,
+                      std::string* error) {
+    // The shell takes a NUL-terminated string: a NUL inside would open something cut short.
+    if (text.find('\0') != std::string::npos) {
+        if (error) *error = failurePrefix + text + "：其中含有空字符（NUL），无法原样传递";
+        return false;
+    }
+    const std::wstring file = widen(text);
+    const std::intptr_t code = execute(file.c_str());
     if (code > 32) return true;
-    if (error) *error = "无法打开 " + target + "：" + shellExecuteReason(code);
+    if (error) *error = failurePrefix + text + "：" + shellExecuteReason(code);
     return false;
+}
+
+bool ShellExecuteOpener::open(const std::string& target, std::string* error) {
+    return shellExecuteText(execute_, target, "无法打开 ", error);
 }
 
 }  // namespace tarvo::platform::windows
