@@ -70,7 +70,7 @@ TEST(Speech, WithoutAnAudioDeviceFailsAtOnceAndQuietly) {
 class ProgressBarDrawing : public ::testing::Test {
 protected:
     testing::FakeConsole console;
-    platform::posix::ConsoleProgressBar bar{console};
+    platform::ConsoleProgressBar bar{console};
 
     void run(int steps) {
         bar.begin(120);

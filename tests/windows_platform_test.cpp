@@ -262,13 +262,13 @@ TEST(WindowsConsole, NoConsoleAtAllIsNotAnError) {
 
 TEST(WindowsProgress, OffATerminalDrawsTheFinalStateOnce) {
     testing::FakeConsole console;
-    WinProgressBar bar(console);
+    platform::ConsoleProgressBar bar(console);
     bar.begin(4);
     for (int i = 0; i < 6; ++i) bar.advance();
     EXPECT_EQ(console.output, "");
     bar.close();
     EXPECT_NE(console.output.find("| 4/4\n"), std::string::npos);
-    EXPECT_EQ(console.output.find('\r'), 0u);
+    EXPECT_EQ(console.output.find('\r'), std::string::npos);  // a log gets no carriage returns
 }
 
 }  // namespace

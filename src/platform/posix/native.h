@@ -1,5 +1,6 @@
 #pragma once
 // The POSIX implementations of the platform interfaces.
+#include "platform/console_progress.h"
 #include "platform/platform.h"
 
 namespace tarvo::platform::posix {
@@ -47,21 +48,6 @@ public:
 class PosixSpeech final : public Speech {
 public:
     bool speak(std::string_view text) override;
-};
-
-class ConsoleProgressBar final : public ProgressBar {
-public:
-    explicit ConsoleProgressBar(Console& console) : console_(console) {}
-    void begin(int total) override;
-    void advance() override;
-    void close() override;
-
-private:
-    void draw();
-    Console& console_;
-    int total_ = 0;
-    int done_ = 0;
-    bool open_ = false;
 };
 
 class PosixQrGenerator final : public QrGenerator {

@@ -9,7 +9,7 @@ Services& nativeServices() {
     static posix::XdgShellOpener shell;
     static posix::XdgBrowser browser;
     static posix::PosixSpeech speech;
-    static posix::ConsoleProgressBar progress(console);
+    static ConsoleProgressBar progress(console);
     static posix::PosixQrGenerator qr;
     static posix::PosixClock clock;
     static posix::PosixPauser pauser;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/console_progress.h"
 #include "platform/platform.h"
 
 namespace tarvo::platform::windows {
@@ -103,21 +104,6 @@ public:
 
 private:
     SpeakFn speak_;
-};
-
-class WinProgressBar final : public ProgressBar {
-public:
-    explicit WinProgressBar(Console& console) : console_(console) {}
-    void begin(int total) override;
-    void advance() override;
-    void close() override;
-
-private:
-    void draw();
-    Console& console_;
-    int total_ = 0;
-    int done_ = 0;
-    bool open_ = false;
 };
 
 class WinQrGenerator final : public QrGenerator {

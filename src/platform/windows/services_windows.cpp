@@ -9,7 +9,7 @@ Services& nativeServices() {
     static windows::ShellExecuteOpener shell;
     static windows::ShellExecuteBrowser browser;
     static windows::SapiSpeech speech;
-    static windows::WinProgressBar progress(console);
+    static ConsoleProgressBar progress(console);
     static windows::WinQrGenerator qr;
     static windows::WinClock clock;
     static windows::WinPauser pauser;

@@ -1,8 +1,8 @@
 #include <string>
 
-#include "platform/posix/native.h"
+#include "platform/console_progress.h"
 
-namespace tarvo::platform::posix {
+namespace tarvo::platform {
 
 void ConsoleProgressBar::begin(int total) {
     total_ = total > 0 ? total : 0;
@@ -37,4 +37,4 @@ void ConsoleProgressBar::draw() {
     console_.flush();
 }
 
-}  // namespace tarvo::platform::posix
+}  // namespace tarvo::platform
