@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "bench_support.h"
 #include "platform/platform.h"
 #include "tarvo.h"
 
@@ -20,62 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SinkConsole final : public platform::Console {
-public:
-    std::deque<std::string> input;
-    void write(std::string_view) override {}
-    void flush() override {}
-    std::optional<std::string> readLine() override {
-        if (input.empty()) return std::nullopt;
-        std::string line = std::move(input.front());
-        input.pop_front();
-        return line;
-    }
-    bool isTerminal() const override { return false; }
-};
+using tarvo::bench::console;
 
-class NoCommands final : public platform::CommandRunner {
-public:
-    void run(std::string_view) override {}
-};
-
-class NoPause final : public platform::Pauser {
-public:
-    void pause(double) override {}
-};
-
-class NoBrowser final : public platform::Browser {
-public:
-    bool openUrl(const std::string&, std::string*) override { return true; }
-};
-
-SinkConsole console;
-NoCommands commands;
-NoPause pauser;
-NoBrowser browser;
-
-void setUpOnce() {
-    static const bool done = [] {
-        const auto dir = fs::temp_directory_path() / ("tarvo-longrun-bench-" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir);
-        fs::current_path(dir);
-        std::atexit([] {
-            const auto here = fs::current_path();
-            fs::current_path(fs::temp_directory_path());
-            std::error_code ignored;
-            fs::remove_all(here, ignored);
-        });
-        // The real socket code and the real store; nothing waits and nothing is started.
-        platform::Services services = platform::nativeServices();
-        services.console = &console;
-        services.commands = &commands;
-        services.pauser = &pauser;
-        services.browser = &browser;
-        platform::setServices(services);
-        return true;
-    }();
-    (void)done;
-}
+void setUpOnce() { tarvo::bench::setUpOnce("tarvo-longrun-bench"); }
 
 double heapKb() { return static_cast<double>(mallinfo2().uordblks) / 1024.0; }
 

@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "bench_support.h"
 #include "platform/platform.h"
 #include "sqliteHelper.h"
 #include "tarvo.h"
@@ -52,57 +53,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SinkConsole final : public platform::Console {
-public:
-    std::deque<std::string> input;
-    std::size_t written = 0;
-    void write(std::string_view text) override { written += text.size(); }
-    void flush() override {}
-    std::optional<std::string> readLine() override {
-        if (input.empty()) return std::nullopt;
-        std::string line = std::move(input.front());
-        input.pop_front();
-        return line;
-    }
-    bool isTerminal() const override { return false; }
-};
+using tarvo::bench::console;
 
-class NoCommands final : public platform::CommandRunner {
-public:
-    void run(std::string_view) override {}
-};
-
-class NoPause final : public platform::Pauser {
-public:
-    void pause(double) override {}
-};
-
-SinkConsole console;
-NoCommands commands;
-NoPause pauser;
-
-/// Works in a directory of its own, with stand-ins for the console, "cls" and pauses.
-void setUpOnce() {
-    static const bool done = [] {
-        std::random_device random;
-        const auto dir = fs::temp_directory_path() / ("tarvo-shortcuts-bench-" + std::to_string(random()));
-        fs::create_directories(dir);
-        fs::current_path(dir);
-        std::atexit([] {
-            const auto here = fs::current_path();
-            fs::current_path(fs::temp_directory_path());
-            std::error_code ignored;
-            fs::remove_all(here, ignored);
-        });
-        platform::Services services = platform::nativeServices();
-        services.console = &console;
-        services.commands = &commands;
-        services.pauser = &pauser;
-        platform::setServices(services);
-        return true;
-    }();
-    (void)done;
-}
+void setUpOnce() { tarvo::bench::setUpOnce("tarvo-shortcuts-bench"); }
 
 double megabytes(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
