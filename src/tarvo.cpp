@@ -30,7 +30,7 @@ struct Command {
     std::string_view code;
     std::string_view line;
     bool yellow;
-    void (*screen)();  // null: not available yet, answered like an unknown code
+    void (*screen)();
 };
 
 void port_prompt() { port_is_used(ask("请输入端口号:(1-65535)")); }
@@ -365,7 +365,7 @@ void menu_pass() {
     printX.green(kBar);
     const std::string mout = ask("请输入要使用的功能:");
     for (const auto& command : kCommands) {
-        if (command.code == mout && command.screen) {
+        if (command.code == mout) {
             guarded(command.screen);
             return;
         }
