@@ -65,14 +65,10 @@ TEST(FixedStrength, EveryFixtureAndTextDecodesWithZxingAndZbar) {
 TEST(FixedStrength, APictureThatIsAnotherCodeStillGivesTheRightText) {
     // Worst case for an unchecked image: the picture is the module pattern of a different text.
     const ScratchDir dir;
-    const auto other = qrgen::encodeBytes("WRONG TEXT", 1, qrgen::EcLevel::H);
-    ASSERT_TRUE(other);
-    const int n = other->size(), s = 8;
     const fs::path picture = dir.path() / "other.png";
-    writeColourPng(picture, n * s, n * s,
-                   [&](int x, int y) { return other->dark(x / s, y / s) ? 0x000000ffu : 0xffffffffu; });
+    const int otherVersion = writeOtherCodePicture(picture, "WRONG TEXT");
     const auto made = fixedStep(picture, "RIGHT TEXT");
-    ASSERT_EQ(made.version, other->version());
+    ASSERT_EQ(made.version, otherVersion);
     expectScans(made, "RIGHT TEXT");
 }
 

@@ -7,6 +7,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "qrgen/qr_grid.h"
+
 namespace tarvo::testing {
 
 namespace {
@@ -156,6 +158,16 @@ void writeFixture(const std::filesystem::path& path, Fixture f, int side) {
             }, false, 16, true);
             return;
     }
+}
+
+int writeOtherCodePicture(const std::filesystem::path& path, const std::string& otherText) {
+    const auto other = qrgen::encodeBytes(otherText, 1, qrgen::EcLevel::H);
+    if (!other) throw std::runtime_error("cannot encode the other text");
+    const int n = other->size();
+    constexpr int s = 8;
+    writeColourPng(path, n * s, n * s,
+                   [&](int x, int y) { return other->dark(x / s, y / s) ? 0x000000ffu : 0xffffffffu; });
+    return other->version();
 }
 
 }  // namespace tarvo::testing

@@ -32,6 +32,10 @@ using ColourAt = std::function<std::uint32_t(int x, int y)>;  // 0xRRGGBBAA
 void writeColourPng(const std::filesystem::path& path, int width, int height, const ColourAt& colour,
                     bool withAlpha = false, int bitDepth = 8, bool interlaced = false);
 
+/// The worst picture for a code with a picture worked in: the bare module pattern (8 px a
+/// module, version 1) of another text. Returns that pattern's version.
+int writeOtherCodePicture(const std::filesystem::path& path, const std::string& otherText);
+
 /// The fixture pictures the round trips run over.
 enum class Fixture { Dark, Light, Busy, Transparent, Palette, SixteenBit };
 std::string fixtureName(Fixture f);

@@ -122,19 +122,15 @@ TEST(RoundTripStrength, APictureThatIsAnotherCodeIsOverruled) {
     // The picture is the bare module pattern of a different text at the same version: drawn
     // gently, the far view would show the wrong code, so the generator must strengthen.
     const ScratchDir dir;
-    const auto other = qrgen::encodeBytes("WRONG TEXT", 1, qrgen::EcLevel::H);
-    ASSERT_TRUE(other);
-    const int n = other->size(), s = 8;
     const fs::path picture = dir.path() / "other.png";
-    writeColourPng(picture, n * s, n * s,
-                   [&](int x, int y) { return other->dark(x / s, y / s) ? 0x000000ffu : 0xffffffffu; });
+    const int otherVersion = writeOtherCodePicture(picture, "WRONG TEXT");
     platform::QrSettings settings;
     settings.words = "RIGHT TEXT";
     settings.picture = picture.string();
     qrgen::MadeQr made;
     std::string error;
     ASSERT_TRUE(qrgen::renderColourQr(settings, &made, &error)) << error;
-    ASSERT_EQ(made.version, other->version());
+    ASSERT_EQ(made.version, otherVersion);
     EXPECT_GT(made.strengthStep, 0);
     EXPECT_TRUE(qrgen::decodesTo(made.image, "RIGHT TEXT"));
     EXPECT_EQ(zbarDecode(made.image), "RIGHT TEXT");
