@@ -237,7 +237,8 @@ void shortcutOpen(const ShortcutKind& kind, const std::vector<RowMap>& data_dct)
         const std::string path = valueText(row.find(kind.pathColumn));
         std::string error;
         if (!kind.openPath(path, &error)) {
-            say(error.empty() ? "无法打开 " + shownSafely(path) : error);
+            // The platform's reason may quote the stored path: the whole line is made safe.
+            say(shownSafely(error.empty() ? "无法打开 " + path : error));
             pause(kFailurePause);
         }
         return;
