@@ -1,0 +1,687 @@
+// Read-rate study of the colour QR codes. Each made picture × content is drawn by the project's
+// generator, as the QR screen asks for it, and as a plain black-and-white code of the same content;
+// both go through the same simulated camera captures and are read by three decoders, one of
+// which the generator never uses. Prints read rates, how much of the picture one sees in the
+// code, and how long the generator took.
+//
+//   tarvo_qr_scan [--quick] [--csv FILE] [--save DIR]
+//
+// --quick (or TARVO_QR_SCAN_QUICK=1) runs a few pictures and contents only; --csv writes one
+// line per decode; --save keeps every code and capture as PNG for a look.
+// Decoders: ZXing-C++ and zbar (which the generator may use itself) and WeChat's reader from
+// OpenCV's contributed modules (which it does not).
+// zbar's C++ classes first: ZXing's headers define macros named like them.
+#include <zbar.h>
+
+#include <ZXing/DecodeHints.h>
+#include <ZXing/ImageView.h>
+#include <ZXing/ReadBarcode.h>
+#include <qrencode.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <numeric>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/wechat_qrcode.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qrgen/png_io.h"
+#include "qrgen/qr_make.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------------------------
+// A code as the study sees it: the image and where its symbol lies.
+
+struct Code {
+    cv::Mat bgr;          // whole image with quiet zone, 8-bit BGR
+    int modulePixels = 0; // pixels per module
+    int modules = 0;      // modules along one side of the symbol, without the quiet zone
+};
+
+cv::Mat toMat(const tarvo::qrgen::RgbImage& image) {
+    cv::Mat rgb(image.height, image.width, CV_8UC3, const_cast<std::uint8_t*>(image.pixels.data()));
+    cv::Mat bgr;
+    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
+    return bgr;
+}
+
+/// The one call into the generator, with the settings of the QR screen. Kept small so that a
+/// changed generator interface is adapted here only.
+std::optional<Code> makeColourCode(const std::string& words, const fs::path& picture, std::string* error) {
+    tarvo::platform::QrSettings settings;
+    settings.words = words;
+    settings.picture = picture.string();
+    settings.version = 1;
+    settings.level = "H";
+    settings.colorized = true;
+    settings.contrast = 1.0;
+    settings.brightness = 1.0;
+    tarvo::qrgen::MadeQr made;
+    if (!tarvo::qrgen::renderColourQr(settings, &made, error)) return std::nullopt;
+    return Code{toMat(made.image), made.modulePixels, 17 + 4 * made.version};
+}
+
+/// The same content as a plain code at the same module size, quiet zone of four modules.
+std::optional<Code> makePlainCode(const std::string& words, int modulePixels) {
+    std::unique_ptr<QRcode, decltype(&QRcode_free)> qr(
+        QRcode_encodeData(static_cast<int>(words.size()), reinterpret_cast<const unsigned char*>(words.data()), 0,
+                          QR_ECLEVEL_H),
+        QRcode_free);
+    if (!qr) return std::nullopt;
+    const int n = qr->width, quiet = 4, m = modulePixels;
+    cv::Mat image((n + 2 * quiet) * m, (n + 2 * quiet) * m, CV_8UC3, cv::Scalar::all(255));
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            if (qr->data[y * n + x] & 1)
+                cv::rectangle(image, cv::Rect((x + quiet) * m, (y + quiet) * m, m, m), cv::Scalar::all(0), cv::FILLED);
+    return Code{image, m, n};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures, made here so the study needs no files. Each is written as the PNG a user would give.
+
+struct Picture {
+    std::string name;
+    std::function<cv::Mat()> draw;  // BGR, BGRA (transparency) or grey
+};
+
+cv::Mat gradient(int w, int h, cv::Vec3d top, cv::Vec3d bottom) {
+    cv::Mat image(h, w, CV_8UC3);
+    for (int y = 0; y < h; ++y) {
+        const double t = static_cast<double>(y) / (h - 1);
+        const cv::Vec3d c = top * (1 - t) + bottom * t;
+        image.row(y).setTo(cv::Scalar(c[0], c[1], c[2]));
+    }
+    return image;
+}
+
+void addNoise(cv::Mat& image, double sigma, std::uint64_t seed) {
+    cv::RNG rng(seed);
+    cv::Mat noise(image.size(), CV_MAKETYPE(CV_16S, image.channels()));
+    rng.fill(noise, cv::RNG::NORMAL, 0, sigma);
+    cv::Mat wide;
+    image.convertTo(wide, CV_16S);
+    wide += noise;
+    wide.convertTo(image, image.type());
+}
+
+std::vector<Picture> pictures() {
+    std::vector<Picture> list;
+    list.push_back({"portrait", [] {
+                        cv::Mat im = gradient(360, 480, {150, 130, 110}, {90, 80, 70});
+                        cv::ellipse(im, {180, 520}, {170, 150}, 0, 0, 360, {70, 40, 30}, cv::FILLED);   // shoulders
+                        cv::rectangle(im, {150, 300}, {210, 400}, {120, 160, 205}, cv::FILLED);       // neck
+                        cv::ellipse(im, {180, 190}, {100, 125}, 0, 0, 360, {25, 35, 60}, cv::FILLED);   // hair
+                        cv::ellipse(im, {180, 215}, {85, 110}, 0, 0, 360, {140, 180, 225}, cv::FILLED); // face
+                        cv::ellipse(im, {180, 130}, {95, 45}, 0, 180, 360, {25, 35, 60}, cv::FILLED);   // fringe
+                        for (int x : {145, 215}) {
+                            cv::ellipse(im, {x, 205}, {16, 8}, 0, 0, 360, {250, 250, 250}, cv::FILLED);
+                            cv::circle(im, {x, 205}, 6, {50, 60, 70}, cv::FILLED);
+                        }
+                        cv::ellipse(im, {180, 275}, {28, 10}, 0, 0, 180, {70, 60, 180}, 4);  // mouth
+                        cv::GaussianBlur(im, im, {0, 0}, 3);
+                        addNoise(im, 4, 1);
+                        return im;
+                    }});
+    list.push_back({"cat", [] {
+                        cv::Mat im = gradient(480, 360, {60, 140, 250}, {120, 200, 255});  // sunset
+                        const cv::Scalar black(20, 20, 25);
+                        cv::ellipse(im, {240, 260}, {120, 75}, 0, 0, 360, black, cv::FILLED);  // body
+                        cv::circle(im, {330, 170}, 55, black, cv::FILLED);                   // head
+                        std::vector<cv::Point> ears{{290, 140}, {300, 80}, {325, 125}, {335, 125}, {365, 80}, {370, 145}};
+                        cv::fillPoly(im, std::vector<std::vector<cv::Point>>{{ears[0], ears[1], ears[2]},
+                                                                             {ears[3], ears[4], ears[5]}},
+                                     black);
+                        cv::ellipse(im, {110, 220}, {60, 90}, 20, 180, 330, black, 16);  // tail
+                        cv::circle(im, {312, 165}, 7, {40, 200, 230}, cv::FILLED);
+                        cv::circle(im, {350, 165}, 7, {40, 200, 230}, cv::FILLED);
+                        cv::GaussianBlur(im, im, {0, 0}, 1.5);
+                        return im;
+                    }});
+    list.push_back({"dark night", [] {
+                        cv::Mat im = gradient(480, 480, {40, 15, 5}, {10, 5, 0});
+                        cv::circle(im, {360, 110}, 40, {170, 200, 210}, cv::FILLED);  // moon
+                        for (int i = 0; i < 6; ++i) {
+                            const int x = 20 + i * 78, top = 260 + (i * 37) % 90;
+                            cv::rectangle(im, {x, top}, {x + 60, 480}, {18, 14, 12}, cv::FILLED);
+                            for (int wy = top + 15; wy < 470; wy += 34)
+                                cv::rectangle(im, {x + 12, wy}, {x + 24, wy + 12}, {40, 120, 160}, cv::FILLED);
+                        }
+                        addNoise(im, 3, 2);
+                        return im;
+                    }});
+    list.push_back({"bright snow", [] {
+                        cv::Mat im = gradient(480, 360, {255, 245, 235}, {250, 250, 250});
+                        cv::ellipse(im, {120, 330}, {260, 120}, 0, 180, 360, {238, 236, 232}, cv::FILLED);
+                        cv::ellipse(im, {400, 360}, {220, 140}, 0, 180, 360, {228, 226, 225}, cv::FILLED);
+                        cv::circle(im, {390, 70}, 35, {210, 250, 255}, cv::FILLED);
+                        cv::GaussianBlur(im, im, {0, 0}, 4);
+                        addNoise(im, 2, 3);
+                        return im;
+                    }});
+    list.push_back({"busy texture", [] {
+                        cv::Mat im(400, 400, CV_8UC3);
+                        cv::RNG rng(4);
+                        rng.fill(im, cv::RNG::UNIFORM, 0, 256);
+                        cv::Mat coarse(25, 25, CV_8UC3);
+                        rng.fill(coarse, cv::RNG::UNIFORM, 0, 256);
+                        cv::resize(coarse, coarse, im.size(), 0, 0, cv::INTER_CUBIC);
+                        cv::addWeighted(im, 0.5, coarse, 0.5, 0, im);
+                        return im;
+                    }});
+    list.push_back({"flat areas", [] {
+                        cv::Mat im(400, 400, CV_8UC3, cv::Scalar(240, 240, 240));
+                        cv::rectangle(im, {0, 0}, {250, 230}, {40, 40, 210}, cv::FILLED);
+                        cv::rectangle(im, {260, 0}, {400, 120}, {190, 120, 30}, cv::FILLED);
+                        cv::rectangle(im, {0, 240}, {140, 400}, {40, 200, 240}, cv::FILLED);
+                        cv::rectangle(im, {150, 300}, {400, 400}, {30, 30, 30}, cv::FILLED);
+                        return im;
+                    }});
+    list.push_back({"transparent logo", [] {
+                        cv::Mat im(400, 400, CV_8UC4, cv::Scalar(0, 0, 0, 0));
+                        cv::circle(im, {200, 200}, 130, {30, 60, 200, 255}, cv::FILLED);
+                        cv::circle(im, {200, 200}, 70, {0, 0, 0, 0}, cv::FILLED);
+                        cv::circle(im, {200, 200}, 180, {200, 120, 20, 110}, 25);  // half-transparent ring
+                        return im;
+                    }});
+    list.push_back({"grey", [] {
+                        cv::Mat im(400, 400, CV_8UC1);
+                        for (int y = 0; y < im.rows; ++y)
+                            for (int x = 0; x < im.cols; ++x)
+                                im.at<std::uint8_t>(y, x) = static_cast<std::uint8_t>(60 + 140 * x / im.cols);
+                        cv::circle(im, {130, 140}, 70, 230, cv::FILLED);
+                        cv::circle(im, {270, 270}, 90, 30, cv::FILLED);
+                        cv::GaussianBlur(im, im, {0, 0}, 2);
+                        return im;
+                    }});
+    list.push_back({"another QR code", [] {
+                        std::unique_ptr<QRcode, decltype(&QRcode_free)> qr(
+                            QRcode_encodeString("https://www.example.org/a-different-code", 0, QR_ECLEVEL_L, QR_MODE_8, 1),
+                            QRcode_free);
+                        const int n = qr->width, m = 12;
+                        cv::Mat im((n + 4) * m, (n + 4) * m, CV_8UC3, cv::Scalar::all(255));
+                        for (int y = 0; y < n; ++y)
+                            for (int x = 0; x < n; ++x)
+                                if (qr->data[y * n + x] & 1)
+                                    cv::rectangle(im, cv::Rect((x + 2) * m, (y + 2) * m, m, m), cv::Scalar::all(0),
+                                                  cv::FILLED);
+                        return im;
+                    }});
+    list.push_back({"colour gradient", [] {
+                        cv::Mat hsv(360, 480, CV_8UC3);
+                        for (int y = 0; y < hsv.rows; ++y)
+                            for (int x = 0; x < hsv.cols; ++x)
+                                hsv.at<cv::Vec3b>(y, x) = {static_cast<std::uint8_t>(180 * x / hsv.cols), 200,
+                                                           static_cast<std::uint8_t>(255 - 200 * y / hsv.rows)};
+                        cv::Mat im;
+                        cv::cvtColor(hsv, im, cv::COLOR_HSV2BGR);
+                        return im;
+                    }});
+    list.push_back({"stripes", [] {
+                        cv::Mat im(400, 400, CV_8UC3);
+                        for (int y = 0; y < im.rows; ++y)
+                            for (int x = 0; x < im.cols; ++x)
+                                im.at<cv::Vec3b>(y, x) =
+                                    ((x + y) / 18) % 2 ? cv::Vec3b{30, 30, 160} : cv::Vec3b{200, 230, 240};
+                        return im;
+                    }});
+    list.push_back({"landscape", [] {
+                        cv::Mat im = gradient(480, 360, {235, 180, 120}, {250, 225, 200});  // sky
+                        cv::circle(im, {380, 80}, 30, {150, 230, 255}, cv::FILLED);
+                        for (int x = 0; x < im.cols; ++x) {
+                            const int far = static_cast<int>(190 + 25 * std::sin(x / 47.0) + 10 * std::sin(x / 13.0));
+                            const int near = static_cast<int>(260 + 30 * std::sin(x / 70.0 + 1));
+                            cv::line(im, {x, far}, {x, im.rows}, {120, 130, 90});
+                            cv::line(im, {x, near}, {x, im.rows}, {40, 120, 70});
+                        }
+                        cv::GaussianBlur(im, im, {0, 0}, 2.5);
+                        addNoise(im, 5, 12);
+                        return im;
+                    }});
+    list.push_back({"red and green", [] {  // two colours of about the same lightness
+                        cv::Mat im(400, 400, CV_8UC3);
+                        for (int y = 0; y < im.rows; ++y)
+                            for (int x = 0; x < im.cols; ++x)
+                                im.at<cv::Vec3b>(y, x) =
+                                    (x / 50 + y / 50) % 2 ? cv::Vec3b{40, 40, 230} : cv::Vec3b{40, 150, 60};
+                        return im;
+                    }});
+    list.push_back({"lettering", [] {
+                        cv::Mat im(300, 480, CV_8UC3, cv::Scalar(250, 250, 250));
+                        cv::putText(im, "TARVO", {30, 190}, cv::FONT_HERSHEY_TRIPLEX, 4.0, {30, 30, 30}, 14);
+                        cv::putText(im, "2026", {150, 270}, cv::FONT_HERSHEY_SIMPLEX, 2.0, {30, 30, 200}, 6);
+                        return im;
+                    }});
+    return list;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Contents.
+
+struct Content {
+    std::string name;
+    std::string words;
+};
+
+std::vector<Content> contents() {
+    std::string mixed =
+        "Tarvo 工具箱 1.7：假期、年龄、快捷方式与二维码。Contact ops@example.com, +86 10 1234 5678; "
+        "地址：北京市海淀区中关村大街1号。Keep this code dry & readable! ";
+    while (mixed.size() < 200) mixed += "#";
+    return {
+        {"short URL", "https://www.example.com/tarvo"},
+        {"Chinese sentence", "二维码里藏着一张图片，手机一扫就能读出这句话。"},
+        {"long URL", "https://www.example.com/articles/2026/colour-qr-codes?utm_source=tarvo&id=123456789"},
+        {"mixed 200 bytes", mixed},
+    };
+}
+
+// ---------------------------------------------------------------------------------------------
+// Captures: what a camera gives a reader. Deterministic: every random choice comes from the seed.
+
+cv::Mat atModulePixels(const Code& code, double pixelsPerModule) {
+    const double scale = pixelsPerModule / code.modulePixels;
+    if (std::abs(scale - 1.0) < 1e-9) return code.bgr.clone();
+    cv::Mat out;
+    const int side = static_cast<int>(std::lround(code.bgr.cols * scale));
+    // A box filter when shrinking: each pixel the average of the area it covers.
+    cv::resize(code.bgr, out, {side, side}, 0, 0, scale < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+    return out;
+}
+
+/// Farther away and not square on: the code tilted (corners moved by up to 6% of its side),
+/// turned by about 10°, slightly out of focus and noisy, on a grey background.
+cv::Mat tilted(const Code& code, double pixelsPerModule, std::uint64_t seed) {
+    const cv::Mat small = atModulePixels(code, pixelsPerModule);
+    const float s = static_cast<float>(small.cols);
+    cv::RNG rng(seed);
+    const double angle = (rng.uniform(0, 2) ? 1 : -1) * rng.uniform(8.0, 12.0) * CV_PI / 180;
+    const float canvas = s * 1.35f, c = canvas / 2;
+    std::vector<cv::Point2f> from{{0, 0}, {s, 0}, {s, s}, {0, s}}, to;
+    for (const auto& p : from) {
+        const double dx = p.x - s / 2, dy = p.y - s / 2;
+        const double jx = rng.uniform(-0.06, 0.06) * s, jy = rng.uniform(-0.06, 0.06) * s;
+        to.emplace_back(static_cast<float>(c + dx * std::cos(angle) - dy * std::sin(angle) + jx),
+                        static_cast<float>(c + dx * std::sin(angle) + dy * std::cos(angle) + jy));
+    }
+    cv::Mat out;
+    const int side = static_cast<int>(std::lround(canvas));
+    cv::warpPerspective(small, out, cv::getPerspectiveTransform(from, to), {side, side}, cv::INTER_LINEAR,
+                        cv::BORDER_CONSTANT, cv::Scalar::all(170));
+    cv::GaussianBlur(out, out, {0, 0}, 0.2 * pixelsPerModule);
+    addNoise(out, 6, seed ^ 0x9e3779b97f4a7c15ULL);
+    return out;
+}
+
+struct Condition {
+    std::string name;
+    std::function<cv::Mat(const Code&, std::uint64_t seed)> capture;
+};
+
+std::vector<Condition> conditions() {
+    return {
+        {"full size", [](const Code& c, std::uint64_t) { return c.bgr.clone(); }},
+        {"3 px/module", [](const Code& c, std::uint64_t) { return atModulePixels(c, 3); }},
+        {"2 px/module", [](const Code& c, std::uint64_t) { return atModulePixels(c, 2); }},
+        {"blur 0.35 mod @4px", [](const Code& c, std::uint64_t) {
+             cv::Mat im = atModulePixels(c, 4);
+             cv::GaussianBlur(im, im, {0, 0}, 0.35 * 4);
+             return im;
+         }},
+        {"JPEG q40 @4px", [](const Code& c, std::uint64_t) {
+             std::vector<std::uint8_t> bytes;
+             cv::imencode(".jpg", atModulePixels(c, 4), bytes, {cv::IMWRITE_JPEG_QUALITY, 40});
+             return cv::imdecode(bytes, cv::IMREAD_COLOR);
+         }},
+        {"low contrast @4px", [](const Code& c, std::uint64_t) {
+             cv::Mat im = atModulePixels(c, 4);
+             im.convertTo(im, -1, 0.35, 90);  // 0..255 into 90..179
+             return im;
+         }},
+        {"tilted far @4px", [](const Code& c, std::uint64_t seed) { return tilted(c, 4, seed); }},
+        {"tilted far @3px", [](const Code& c, std::uint64_t seed) { return tilted(c, 3, seed); }},
+    };
+}
+
+// ---------------------------------------------------------------------------------------------
+// Decoders, each as an app would use it, each judged on exactly the content's bytes.
+
+bool zxingReads(const cv::Mat& bgr, const std::string& words) {
+    const ZXing::ImageView view(bgr.data, bgr.cols, bgr.rows, ZXing::ImageFormat::BGR, static_cast<int>(bgr.step));
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+    if (!result.isValid()) return false;
+    const auto& bytes = result.bytes();
+    return std::string(bytes.begin(), bytes.end()) == words;
+}
+
+bool zbarReads(const cv::Mat& bgr, const std::string& words) {
+    cv::Mat grey;
+    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    std::unique_ptr<zbar::zbar_image_scanner_t, decltype(&zbar::zbar_image_scanner_destroy)> scanner(
+        zbar::zbar_image_scanner_create(), zbar::zbar_image_scanner_destroy);
+    zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
+    zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
+    // The bytes as stored: the study judges the scan, not the reader's guess of the text encoding.
+    zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_BINARY, 1);
+    std::unique_ptr<zbar::zbar_image_t, decltype(&zbar::zbar_image_destroy)> image(zbar::zbar_image_create(),
+                                                                                  zbar::zbar_image_destroy);
+    zbar::zbar_image_set_format(image.get(), zbar_fourcc('Y', '8', '0', '0'));
+    zbar::zbar_image_set_size(image.get(), static_cast<unsigned>(grey.cols), static_cast<unsigned>(grey.rows));
+    zbar::zbar_image_set_data(image.get(), grey.data, grey.total(), nullptr);
+    if (zbar::zbar_scan_image(scanner.get(), image.get()) <= 0) return false;
+    for (const zbar::zbar_symbol_t* s = zbar::zbar_image_first_symbol(image.get()); s; s = zbar::zbar_symbol_next(s))
+        if (std::string(zbar::zbar_symbol_get_data(s), zbar::zbar_symbol_get_data_length(s)) == words) return true;
+    return false;
+}
+
+// WeChat's reader as OpenCV ships it, without its optional neural-network models: the
+// classic finder-pattern search.
+bool wechatReads(const cv::Mat& bgr, const std::string& words) {
+    try {
+        static cv::wechat_qrcode::WeChatQRCode reader;
+        for (const std::string& text : reader.detectAndDecode(bgr))
+            if (text == words) return true;
+        return false;
+    } catch (const cv::Exception&) {
+        return false;
+    }
+}
+
+struct Decoder {
+    std::string name;
+    bool (*reads)(const cv::Mat&, const std::string&);
+};
+
+const std::vector<Decoder> kDecoders{{"ZXing", zxingReads}, {"zbar", zbarReads}, {"WeChat", wechatReads}};
+
+// ---------------------------------------------------------------------------------------------
+// Picture likeness: SSIM of luminance between the symbol (no quiet zone) and the picture,
+// centre-cropped and scaled to it, both blurred with σ = 0.6 module: what the eye sees at a glance.
+// Both are taken to kLikenessModulePixels first, so that the figure does not change with the
+// generator's module size: there SSIM's window (σ 1.5 px) is about a fifth of a module.
+
+constexpr int kLikenessModulePixels = 8;
+
+cv::Mat luminanceAt(const cv::Mat& bgr, int side) {
+    cv::Mat grey, scaled, out;
+    if (bgr.channels() == 1)
+        grey = bgr;
+    else
+        cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    grey.convertTo(grey, CV_64F);
+    cv::resize(grey, scaled, {side, side}, 0, 0, grey.cols > side ? cv::INTER_AREA : cv::INTER_LINEAR);
+    cv::GaussianBlur(scaled, out, {0, 0}, 0.6 * kLikenessModulePixels);
+    return out;
+}
+
+double ssim(const cv::Mat& a, const cv::Mat& b) {
+    const double c1 = std::pow(0.01 * 255, 2), c2 = std::pow(0.03 * 255, 2);
+    auto window = [](const cv::Mat& m) {
+        cv::Mat out;
+        cv::GaussianBlur(m, out, {11, 11}, 1.5);
+        return out;
+    };
+    const cv::Mat ma = window(a), mb = window(b);
+    const cv::Mat va = window(a.mul(a)) - ma.mul(ma), vb = window(b.mul(b)) - mb.mul(mb);
+    const cv::Mat cov = window(a.mul(b)) - ma.mul(mb);
+    cv::Mat num = (2 * ma.mul(mb) + c1).mul(2 * cov + c2);
+    cv::Mat den = (ma.mul(ma) + mb.mul(mb) + c1).mul(va + vb + c2);
+    cv::Mat map;
+    cv::divide(num, den, map);
+    return cv::mean(map)[0];
+}
+
+double likeness(const Code& code, const cv::Mat& pictureBgr) {
+    const int symbolSide = code.modules * code.modulePixels;
+    const int offset = (code.bgr.cols - symbolSide) / 2;
+    const int crop = std::min(pictureBgr.cols, pictureBgr.rows);
+    const int side = code.modules * kLikenessModulePixels;
+    return ssim(luminanceAt(code.bgr(cv::Rect(offset, offset, symbolSide, symbolSide)), side),
+                luminanceAt(pictureBgr(cv::Rect((pictureBgr.cols - crop) / 2, (pictureBgr.rows - crop) / 2, crop, crop)),
+                            side));
+}
+
+/// The picture as the generator reads it (transparent parts over white), for the likeness.
+std::optional<cv::Mat> readAsGenerator(const fs::path& file) {
+    tarvo::qrgen::RgbImage image;
+    std::string error;
+    if (!tarvo::qrgen::readPng(file, &image, &error)) return std::nullopt;
+    return toMat(image);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tallies and the report.
+
+struct Tally {
+    long reads = 0, tries = 0;
+    void add(bool ok) {
+        reads += ok;
+        ++tries;
+    }
+    std::string percent() const {
+        if (tries == 0) return "-";
+        char text[16];
+        std::snprintf(text, sizeof text, "%.1f%%", 100.0 * static_cast<double>(reads) / static_cast<double>(tries));
+        return text;
+    }
+};
+
+std::string pad(const std::string& text, std::size_t width) {
+    // Column widths count characters as they show: each non-ASCII character here is one column.
+    std::size_t shown = 0;
+    for (unsigned char c : text) shown += (c & 0xC0) != 0x80;
+    return text + std::string(width > shown ? width - shown : 1, ' ');
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Options {
+    bool quick = false;
+    std::string csv;
+    std::string save;
+};
+
+Options parse(int argc, char** argv) {
+    Options options;
+    const char* quick = std::getenv("TARVO_QR_SCAN_QUICK");
+    options.quick = quick && *quick && std::string(quick) != "0";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--quick") {
+            options.quick = true;
+        } else if ((arg == "--csv" || arg == "--save") && i + 1 < argc) {
+            (arg == "--csv" ? options.csv : options.save) = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: %s [--quick] [--csv FILE] [--save DIR]\n", argv[0]);
+            std::exit(2);
+        }
+    }
+    return options;
+}
+
+std::string slug(std::string text) {
+    for (char& c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return text;
+}
+
+int study(const Options& options) {
+    std::vector<Picture> pics = pictures();
+    std::vector<Content> texts = contents();
+    if (options.quick) {
+        pics = {pics[0], pics[2], pics[4], pics[8]};
+        texts = {texts[0], texts[2]};
+    }
+    const std::vector<Condition> conds = conditions();
+    const std::size_t nd = kDecoders.size(), nc = conds.size();
+
+    const fs::path dir = fs::temp_directory_path() / "tarvo_qr_scan";
+    fs::create_directories(dir);
+    if (!options.save.empty()) fs::create_directories(options.save);
+    std::ofstream csv;
+    if (!options.csv.empty()) {
+        csv.open(options.csv);
+        csv << "picture,content,condition,decoder,colour,plain\n";
+    }
+
+    // [condition][decoder][0 colour, 1 plain]
+    std::vector<std::vector<std::array<Tally, 2>>> byCondition(nc, std::vector<std::array<Tally, 2>>(nd));
+    std::vector<std::array<Tally, 2>> byContent(texts.size()), byPicture(pics.size());
+    std::vector<std::vector<double>> colourLikeness(pics.size()), plainLikeness(pics.size());
+    std::vector<double> generationMs;
+    int failedToMake = 0;
+
+    std::printf("colour QR read-rate study: %zu pictures x %zu contents x %zu captures x %zu decoders%s\n",
+                pics.size(), texts.size(), nc, nd, options.quick ? " (quick)" : "");
+    std::fflush(stdout);
+    for (std::size_t pi = 0; pi < pics.size(); ++pi) {
+        const fs::path file = dir / (slug(pics[pi].name) + ".png");
+        if (!cv::imwrite(file.string(), pics[pi].draw())) {
+            std::fprintf(stderr, "cannot write %s\n", file.string().c_str());
+            return 1;
+        }
+        const std::optional<cv::Mat> picture = readAsGenerator(file);
+        if (!picture) {
+            std::fprintf(stderr, "cannot read back %s\n", file.string().c_str());
+            return 1;
+        }
+        for (std::size_t ti = 0; ti < texts.size(); ++ti) {
+            const std::string& words = texts[ti].words;
+            std::string error;
+            const std::clock_t started = std::clock();
+            const std::optional<Code> colour = makeColourCode(words, file, &error);
+            generationMs.push_back(1000.0 * static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC);
+            if (!colour) {
+                ++failedToMake;
+                std::fprintf(stderr, "no code for %s / %s: %s\n", pics[pi].name.c_str(), texts[ti].name.c_str(),
+                             error.c_str());
+            }
+            const std::optional<Code> plain = makePlainCode(words, colour ? colour->modulePixels : 10);
+            if (!plain) {
+                std::fprintf(stderr, "qrencode failed on %s\n", texts[ti].name.c_str());
+                return 1;
+            }
+            if (colour) colourLikeness[pi].push_back(likeness(*colour, *picture));
+            plainLikeness[pi].push_back(likeness(*plain, *picture));
+
+            for (std::size_t ci = 0; ci < nc; ++ci) {
+                const std::uint64_t seed = 1000003ULL * pi + 1009ULL * ti + ci;
+                const cv::Mat shots[2] = {colour ? conds[ci].capture(*colour, seed) : cv::Mat(),
+                                          conds[ci].capture(*plain, seed)};
+                if (!options.save.empty()) {
+                    const std::string stem = options.save + "/" + slug(pics[pi].name) + "-" + slug(texts[ti].name) +
+                                             "-" + slug(conds[ci].name);
+                    if (colour) cv::imwrite(stem + "-colour.png", shots[0]);
+                    if (pi == 0) cv::imwrite(stem + "-plain.png", shots[1]);
+                }
+                for (std::size_t di = 0; di < nd; ++di) {
+                    bool ok[2];
+                    for (int k = 0; k < 2; ++k) {
+                        ok[k] = !shots[k].empty() && kDecoders[di].reads(shots[k], words);
+                        byCondition[ci][di][k].add(ok[k]);
+                        byContent[ti][k].add(ok[k]);
+                        byPicture[pi][k].add(ok[k]);
+                    }
+                    if (csv.is_open())
+                        csv << '"' << pics[pi].name << "\",\"" << texts[ti].name << "\",\"" << conds[ci].name
+                            << "\"," << kDecoders[di].name << ',' << ok[0] << ',' << ok[1] << '\n';
+                }
+            }
+        }
+        std::fprintf(stderr, "  %s done\n", pics[pi].name.c_str());
+    }
+
+    // Read rates by condition and decoder, colour beside plain.
+    std::printf("\nread rate (colour | plain)\n%s", pad("condition", 20).c_str());
+    for (const auto& d : kDecoders) std::printf("%s", pad(d.name + " colour|plain", 22).c_str());
+    std::printf("all decoders\n");
+    std::vector<std::array<Tally, 2>> overallByDecoder(nd);
+    std::array<Tally, 2> overall;
+    auto merge = [](Tally& into, const Tally& from) {
+        into.reads += from.reads;
+        into.tries += from.tries;
+    };
+    for (std::size_t ci = 0; ci < nc; ++ci) {
+        std::printf("%s", pad(conds[ci].name, 20).c_str());
+        std::array<Tally, 2> row;
+        for (std::size_t di = 0; di < nd; ++di) {
+            for (int k = 0; k < 2; ++k) {
+                merge(row[k], byCondition[ci][di][k]);
+                merge(overallByDecoder[di][k], byCondition[ci][di][k]);
+                merge(overall[k], byCondition[ci][di][k]);
+            }
+            std::printf("%s", pad(byCondition[ci][di][0].percent() + " | " + byCondition[ci][di][1].percent(), 22).c_str());
+        }
+        std::printf("%s | %s\n", row[0].percent().c_str(), row[1].percent().c_str());
+    }
+    std::printf("%s", pad("overall", 20).c_str());
+    for (std::size_t di = 0; di < nd; ++di)
+        std::printf("%s", pad(overallByDecoder[di][0].percent() + " | " + overallByDecoder[di][1].percent(), 22).c_str());
+    std::printf("%s | %s\n", overall[0].percent().c_str(), overall[1].percent().c_str());
+
+    std::printf("\nread rate by content (all captures and decoders; colour | plain)\n");
+    for (std::size_t ti = 0; ti < texts.size(); ++ti)
+        std::printf("  %s%s | %s   (%zu bytes)\n", pad(texts[ti].name, 20).c_str(), byContent[ti][0].percent().c_str(),
+                    byContent[ti][1].percent().c_str(), texts[ti].words.size());
+
+    auto mean = [](const std::vector<double>& v) {
+        return v.empty() ? 0.0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+    };
+    std::printf("\npicture likeness (SSIM, mean over contents) and colour read rate by picture\n");
+    std::printf("  %s%s%s%s\n", pad("picture", 20).c_str(), pad("colour", 9).c_str(), pad("plain", 9).c_str(),
+                "colour read | plain read");
+    std::vector<double> allColour, allPlain;
+    for (std::size_t pi = 0; pi < pics.size(); ++pi) {
+        char numbers[64];
+        std::snprintf(numbers, sizeof numbers, "%-9.3f%-9.3f", mean(colourLikeness[pi]), mean(plainLikeness[pi]));
+        std::printf("  %s%s%s | %s\n", pad(pics[pi].name, 20).c_str(), numbers, byPicture[pi][0].percent().c_str(),
+                    byPicture[pi][1].percent().c_str());
+        allColour.insert(allColour.end(), colourLikeness[pi].begin(), colourLikeness[pi].end());
+        allPlain.insert(allPlain.end(), plainLikeness[pi].begin(), plainLikeness[pi].end());
+    }
+    std::printf("  %s%-9.3f%-9.3f\n", pad("mean", 20).c_str(), mean(allColour), mean(allPlain));
+
+    std::printf("\ngeneration (CPU time of one colour code, picture read included): median %.0f ms, mean %.0f ms, "
+                "max %.0f ms over %zu codes",
+                median(generationMs), mean(generationMs), *std::max_element(generationMs.begin(), generationMs.end()),
+                generationMs.size());
+    if (failedToMake) std::printf("; %d refused by the generator (counted as unread)", failedToMake);
+    std::printf("\n");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return study(parse(argc, argv));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "study failed: %s\n", e.what());
+        return 1;
+    }
+}
