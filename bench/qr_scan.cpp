@@ -4,15 +4,17 @@
 // which the generator never uses. Prints read rates, how much of the picture one sees in the
 // code, and how long the generator took.
 //
-//   tarvo_qr_scan [--quick] [--csv FILE] [--save DIR]
+//   tarvo_qr_scan [--quick] [--photos DIR] [--csv FILE] [--save DIR]
 //
-// --quick (or TARVO_QR_SCAN_QUICK=1) runs a few pictures and contents only; --csv writes one
-// line per decode; --save keeps every code and capture as PNG for a look.
+// --quick (or TARVO_QR_SCAN_QUICK=1) runs a few pictures and contents only; --photos adds the
+// sample photographs found in DIR (bench/qr_scan.sh takes them from a Debian package); --csv
+// writes one line per decode; --save keeps every code and capture as PNG for a look.
 // Decoders: ZXing-C++ and zbar (which the generator may use itself) and WeChat's reader from
 // OpenCV's contributed modules (which it does not).
 // zbar's C++ classes first: ZXing's headers define macros named like them.
 #include <zbar.h>
 
+#define ZX_USE_UTF8 1
 #include <ZXing/DecodeHints.h>
 #include <ZXing/ImageView.h>
 #include <ZXing/ReadBarcode.h>
@@ -273,6 +275,26 @@ std::vector<Picture> pictures() {
     return list;
 }
 
+/// Photographs, from scikit-image's sample data as Debian packages it (public domain or CC0 each).
+std::vector<Picture> photos(const std::string& dir) {
+    const std::pair<const char*, const char*> files[] = {
+        {"photo: astronaut", "astronaut.png"},   {"photo: cat", "chelsea.png"},
+        {"photo: coffee", "coffee.png"},         {"photo: grey camera", "camera.png"},
+        {"photo: deep sky", "hubble_deep_field.jpg"}, {"photo: grass", "grass.png"},
+        {"photo: rocket", "rocket.jpg"},         {"photo: horse", "horse.png"},
+    };
+    std::vector<Picture> list;
+    for (const auto& [name, file] : files) {
+        const fs::path path = fs::path(dir) / file;
+        if (!fs::exists(path)) {
+            std::fprintf(stderr, "no %s: %s left out\n", path.string().c_str(), name);
+            continue;
+        }
+        list.push_back({name, [path] { return cv::imread(path.string(), cv::IMREAD_UNCHANGED); }});
+    }
+    return list;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Contents.
 
@@ -502,6 +524,7 @@ double median(std::vector<double> values) {
 
 struct Options {
     bool quick = false;
+    std::string photos;
     std::string csv;
     std::string save;
 };
@@ -514,10 +537,14 @@ Options parse(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--quick") {
             options.quick = true;
-        } else if ((arg == "--csv" || arg == "--save") && i + 1 < argc) {
-            (arg == "--csv" ? options.csv : options.save) = argv[++i];
+        } else if (arg == "--photos" && i + 1 < argc) {
+            options.photos = argv[++i];
+        } else if (arg == "--csv" && i + 1 < argc) {
+            options.csv = argv[++i];
+        } else if (arg == "--save" && i + 1 < argc) {
+            options.save = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: %s [--quick] [--csv FILE] [--save DIR]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--quick] [--photos DIR] [--csv FILE] [--save DIR]\n", argv[0]);
             std::exit(2);
         }
     }
@@ -536,6 +563,11 @@ int study(const Options& options) {
     if (options.quick) {
         pics = {pics[0], pics[2], pics[4], pics[8]};
         texts = {texts[0], texts[2]};
+    }
+    if (!options.photos.empty()) {
+        std::vector<Picture> taken = photos(options.photos);
+        if (options.quick && taken.size() > 2) taken.resize(2);
+        pics.insert(pics.end(), taken.begin(), taken.end());
     }
     const std::vector<Condition> conds = conditions();
     const std::size_t nd = kDecoders.size(), nc = conds.size();
@@ -561,7 +593,8 @@ int study(const Options& options) {
     std::fflush(stdout);
     for (std::size_t pi = 0; pi < pics.size(); ++pi) {
         const fs::path file = dir / (slug(pics[pi].name) + ".png");
-        if (!cv::imwrite(file.string(), pics[pi].draw())) {
+        const cv::Mat drawn = pics[pi].draw();
+        if (drawn.empty() || !cv::imwrite(file.string(), drawn)) {
             std::fprintf(stderr, "cannot write %s\n", file.string().c_str());
             return 1;
         }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The colour QR read-rate study: installs what is missing, builds the study and runs it.
 #   bash bench/qr_scan.sh [--quick] [--csv FILE] [--save DIR]
-# The build lives in build-study/ (TARVO_QR_SCAN_BUILD to change it).
+# The build lives in build-study/ (TARVO_QR_SCAN_BUILD to change it). Besides the pictures the
+# study draws itself it uses real photographs: scikit-image's sample images, public domain or
+# CC0, taken from Debian's python3-skimage package (downloaded once, not installed).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 TARVO_SETUP_EXTRA="libopencv-contrib-dev libopencv-imgproc-dev libopencv-imgcodecs-dev ${TARVO_SETUP_EXTRA:-}" \
@@ -9,4 +11,22 @@ TARVO_SETUP_EXTRA="libopencv-contrib-dev libopencv-imgproc-dev libopencv-imgcode
 build=${TARVO_QR_SCAN_BUILD:-$root/build-study}
 cmake -S "$root" -B "$build" -DTARVO_BENCHMARKS=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j2 --target tarvo_qr_scan
-"$build/bench/tarvo_qr_scan" "$@"
+
+photos=$build/photos
+files=(astronaut.png chelsea.png coffee.png camera.png hubble_deep_field.jpg grass.png rocket.jpg horse.png)
+if [[ ! -f $photos/.complete ]]; then
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  if (cd "$work" && apt-get download python3-skimage >/dev/null 2>&1); then
+    dpkg-deb -x "$work"/python3-skimage_*.deb "$work/x"
+    mkdir -p "$photos"
+    for f in "${files[@]}"; do cp "$work/x/usr/lib/python3/dist-packages/skimage/data/$f" "$photos/"; done
+    cp "$work/x/usr/share/doc/python3-skimage/copyright" "$photos/"
+    touch "$photos/.complete"
+  else
+    echo "python3-skimage could not be downloaded: the study runs on its own pictures only" >&2
+  fi
+fi
+args=()
+[[ -f $photos/.complete ]] && args=(--photos "$photos")
+"$build/bench/tarvo_qr_scan" "${args[@]}" "$@"
