@@ -705,6 +705,23 @@ int study(const Options& options) {
                 generationMs.size());
     if (failedToMake) std::printf("; %d refused by the generator (counted as unread)", failedToMake);
     std::printf("\n");
+
+    // Against the aims: the whole study, the weakest capture for the weakest decoder, the picture.
+    auto rate = [](const Tally& t) { return t.tries ? static_cast<double>(t.reads) / static_cast<double>(t.tries) : 0.0; };
+    std::size_t worstC = 0, worstD = 0;
+    for (std::size_t ci = 0; ci < nc; ++ci)
+        for (std::size_t di = 0; di < nd; ++di)
+            if (rate(byCondition[ci][di][0]) < rate(byCondition[worstC][worstD][0])) worstC = ci, worstD = di;
+    std::printf("\naims (colour codes): overall %s (aim 95%%), weakest %s for %s %s (aim 80%% each), "
+                "mean likeness %.3f (aim 0.50)\n",
+                overall[0].percent().c_str(), byCondition[worstC][worstD][0].percent().c_str(), kDecoders[worstD].name.c_str(),
+                conds[worstC].name.c_str(), mean(allColour));
+
+    // Plain codes at full size read everywhere; if not, a decoder is wired wrongly and its figures mislead.
+    for (std::size_t di = 0; di < nd; ++di)
+        if (byCondition[0][di][1].reads != byCondition[0][di][1].tries)
+            std::printf("warning: %s misses plain codes at full size: its figures are not to be trusted\n",
+                        kDecoders[di].name.c_str());
     return 0;
 }
 
