@@ -6,8 +6,8 @@
 //
 //   tarvo_qr_scan [--quick] [--photos DIR] [--csv FILE] [--save DIR]
 //
-// --quick (or TARVO_QR_SCAN_QUICK=1) runs a few pictures and contents only; --photos adds the
-// sample photographs found in DIR (bench/qr_scan.sh takes them from a Debian package); --csv
+// --quick (or TARVO_QR_SCAN_QUICK=1) runs a few pictures and contents only; --photos adds every
+// PNG and JPEG in DIR (bench/qr_scan.sh puts photographs from a Debian package there); --csv
 // writes one line per decode; --save keeps every code and capture as PNG for a look.
 // Decoders: ZXing-C++ and zbar (which the generator may use itself) and WeChat's reader from
 // OpenCV's contributed modules (which it does not).
@@ -39,6 +39,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/wechat_qrcode.hpp>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -275,23 +276,21 @@ std::vector<Picture> pictures() {
     return list;
 }
 
-/// Photographs, from scikit-image's sample data as Debian packages it (public domain or CC0 each).
+/// Every PNG and JPEG in dir, by name (bench/qr_scan.sh puts there photographs from scikit-image's
+/// sample data as Debian packages it, public domain or CC0 each).
 std::vector<Picture> photos(const std::string& dir) {
-    const std::pair<const char*, const char*> files[] = {
-        {"photo: astronaut", "astronaut.png"},   {"photo: cat", "chelsea.png"},
-        {"photo: coffee", "coffee.png"},         {"photo: grey camera", "camera.png"},
-        {"photo: deep sky", "hubble_deep_field.jpg"}, {"photo: grass", "grass.png"},
-        {"photo: rocket", "rocket.jpg"},         {"photo: horse", "horse.png"},
-    };
-    std::vector<Picture> list;
-    for (const auto& [name, file] : files) {
-        const fs::path path = fs::path(dir) / file;
-        if (!fs::exists(path)) {
-            std::fprintf(stderr, "no %s: %s left out\n", path.string().c_str(), name);
-            continue;
-        }
-        list.push_back({name, [path] { return cv::imread(path.string(), cv::IMREAD_UNCHANGED); }});
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir, error)) {
+        std::string extension = entry.path().extension().string();
+        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (extension == ".png" || extension == ".jpg" || extension == ".jpeg") files.push_back(entry.path());
     }
+    if (error) std::fprintf(stderr, "cannot list %s: %s\n", dir.c_str(), error.message().c_str());
+    std::sort(files.begin(), files.end());
+    std::vector<Picture> list;
+    for (const fs::path& path : files)
+        list.push_back({"photo " + path.stem().string(), [path] { return cv::imread(path.string(), cv::IMREAD_UNCHANGED); }});
     return list;
 }
 
@@ -572,8 +571,16 @@ int study(const Options& options) {
     const std::vector<Condition> conds = conditions();
     const std::size_t nd = kDecoders.size(), nc = conds.size();
 
-    const fs::path dir = fs::temp_directory_path() / "tarvo_qr_scan";
+    // A folder of its own, so that two studies may run at once; gone at the end.
+    const fs::path dir = fs::temp_directory_path() / ("tarvo_qr_scan-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
+    struct Remove {
+        fs::path dir;
+        ~Remove() {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    } remove{dir};
     if (!options.save.empty()) fs::create_directories(options.save);
     std::ofstream csv;
     if (!options.csv.empty()) {
@@ -594,7 +601,11 @@ int study(const Options& options) {
     for (std::size_t pi = 0; pi < pics.size(); ++pi) {
         const fs::path file = dir / (slug(pics[pi].name) + ".png");
         const cv::Mat drawn = pics[pi].draw();
-        if (drawn.empty() || !cv::imwrite(file.string(), drawn)) {
+        if (drawn.empty()) {
+            std::fprintf(stderr, "cannot read the picture %s: left out\n", pics[pi].name.c_str());
+            continue;
+        }
+        if (!cv::imwrite(file.string(), drawn)) {
             std::fprintf(stderr, "cannot write %s\n", file.string().c_str());
             return 1;
         }
@@ -686,18 +697,19 @@ int study(const Options& options) {
         return v.empty() ? 0.0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
     };
     std::printf("\npicture likeness (SSIM, mean over contents) and colour read rate by picture\n");
-    std::printf("  %s%s%s%s\n", pad("picture", 20).c_str(), pad("colour", 9).c_str(), pad("plain", 9).c_str(),
+    std::printf("  %s%s%s%s\n", pad("picture", 26).c_str(), pad("colour", 9).c_str(), pad("plain", 9).c_str(),
                 "colour read | plain read");
     std::vector<double> allColour, allPlain;
     for (std::size_t pi = 0; pi < pics.size(); ++pi) {
-        char numbers[64];
-        std::snprintf(numbers, sizeof numbers, "%-9.3f%-9.3f", mean(colourLikeness[pi]), mean(plainLikeness[pi]));
-        std::printf("  %s%s%s | %s\n", pad(pics[pi].name, 20).c_str(), numbers, byPicture[pi][0].percent().c_str(),
+        char numbers[64] = "-        -        ";
+        if (!plainLikeness[pi].empty())
+            std::snprintf(numbers, sizeof numbers, "%-9.3f%-9.3f", mean(colourLikeness[pi]), mean(plainLikeness[pi]));
+        std::printf("  %s%s%s | %s\n", pad(pics[pi].name, 26).c_str(), numbers, byPicture[pi][0].percent().c_str(),
                     byPicture[pi][1].percent().c_str());
         allColour.insert(allColour.end(), colourLikeness[pi].begin(), colourLikeness[pi].end());
         allPlain.insert(allPlain.end(), plainLikeness[pi].begin(), plainLikeness[pi].end());
     }
-    std::printf("  %s%-9.3f%-9.3f\n", pad("mean", 20).c_str(), mean(allColour), mean(allPlain));
+    std::printf("  %s%-9.3f%-9.3f\n", pad("mean", 26).c_str(), mean(allColour), mean(allPlain));
 
     std::printf("\ngeneration (CPU time of one colour code, picture read included): median %.0f ms, mean %.0f ms, "
                 "max %.0f ms over %zu codes",
