@@ -372,9 +372,15 @@ std::vector<Condition> conditions() {
              cv::imencode(".jpg", atModulePixels(c, 4), bytes, {cv::IMWRITE_JPEG_QUALITY, 40});
              return cv::imdecode(bytes, cv::IMREAD_COLOR);
          }},
-        {"low contrast @4px", [](const Code& c, std::uint64_t) {
+        {"dim, uneven @4px", [](const Code& c, std::uint64_t) {
+             // Low contrast (0..255 into 90..179) under light falling off across the code to 65%.
              cv::Mat im = atModulePixels(c, 4);
-             im.convertTo(im, -1, 0.35, 90);  // 0..255 into 90..179
+             im.convertTo(im, CV_32F, 0.35, 90);
+             cv::Mat light(im.size(), CV_32FC3);
+             for (int x = 0; x < im.cols; ++x)
+                 light.col(x).setTo(cv::Scalar::all(1.0 - 0.35 * x / std::max(1, im.cols - 1)));
+             im = im.mul(light);
+             im.convertTo(im, CV_8U);
              return im;
          }},
         {"tilted far @4px", [](const Code& c, std::uint64_t seed) { return tilted(c, 4, seed); }},
