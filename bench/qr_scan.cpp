@@ -11,6 +11,7 @@
 // writes one line per decode; --save keeps every code and capture as PNG for a look.
 // Decoders: ZXing-C++ and zbar (which the generator may use itself) and WeChat's reader from
 // OpenCV's contributed modules (which it does not).
+
 // zbar's C++ classes first: ZXing's headers define macros named like them.
 #include <zbar.h>
 
@@ -23,7 +24,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -591,6 +591,10 @@ int study(const Options& options) {
     std::ofstream csv;
     if (!options.csv.empty()) {
         csv.open(options.csv);
+        if (!csv) {
+            std::fprintf(stderr, "cannot write %s\n", options.csv.c_str());
+            return 1;
+        }
         csv << "picture,content,condition,decoder,colour,plain\n";
     }
 
@@ -717,6 +721,10 @@ int study(const Options& options) {
     }
     std::printf("  %s%-9.3f%-9.3f\n", pad("mean", 26).c_str(), mean(allColour), mean(allPlain));
 
+    if (generationMs.empty()) {
+        std::fprintf(stderr, "no picture could be read\n");
+        return 1;
+    }
     std::printf("\ngeneration (CPU time of one colour code, picture read included): median %.0f ms, mean %.0f ms, "
                 "max %.0f ms over %zu codes",
                 median(generationMs), mean(generationMs), *std::max_element(generationMs.begin(), generationMs.end()),
