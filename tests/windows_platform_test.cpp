@@ -250,6 +250,24 @@ TEST(WindowsConsole, RedirectedInputGivesLinesWithoutTheirEnds) {
     CloseHandle(read);
 }
 
+TEST(WindowsConsole, AFinalCrEndsTheLastLineAndACrInsideIsText) {
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    ASSERT_TRUE(CreatePipe(&read, &write, nullptr, 1 << 16));
+    const std::string typed = "a\rb\np1\r";
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(write, typed.data(), static_cast<DWORD>(typed.size()), &written, nullptr));
+    CloseHandle(write);
+    {
+        StdHandleSwap swap(STD_INPUT_HANDLE, read);
+        WinConsole console;
+        EXPECT_EQ(console.readLine(), "a\rb");
+        EXPECT_EQ(console.readLine(), "p1");
+        EXPECT_EQ(console.readLine(), std::nullopt);
+    }
+    CloseHandle(read);
+}
+
 TEST(WindowsConsole, NoConsoleAtAllIsNotAnError) {
     StdHandleSwap out(STD_OUTPUT_HANDLE, nullptr);
     StdHandleSwap in(STD_INPUT_HANDLE, nullptr);
