@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,23 @@ TEST(WindowsSpeech, AnyFailingResultMeansNotSpoken) {
         ASSERT_EQ(spoken.size(), 1u);
         EXPECT_EQ(spoken[0], L"离下班还有 1 小时 <2> 分");
     }
+}
+
+TEST(WindowsSpeech, ChoosesTheFirstSimplifiedChineseVoiceElseTheDefault) {
+    using Languages = std::vector<std::wstring>;
+    struct Case {
+        Languages languages;
+        std::optional<std::size_t> chosen;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt},                                  // no voices at all, as under Wine
+        {{L"409", L"809"}, std::nullopt},                    // English only: the default voice
+        {{L"404", L"C04", L"8040", L"80", L""}, std::nullopt},  // Traditional Chinese, near misses
+        {{L"409", L"804"}, 1},
+        {{L"409;9", L"404;804", L"804"}, 1},                 // a list of ids, the first match wins
+        {{L"0804", L" 804 ;409"}, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(chooseMandarinVoice(c.languages), c.chosen);
 }
 
 class WindowsTcp : public ::testing::Test {

@@ -2,8 +2,11 @@
 // The Windows implementations of the platform interfaces. Windows headers stay
 // out of here, so the declarations are also visible to tests; the seams take
 // plain function pointers with Windows' own signatures spelled in portable types.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/console_progress.h"
 #include "platform/platform.h"
@@ -94,7 +97,14 @@ private:
 /// Speaks UTF-16 text and returns an HRESULT.
 using SpeakFn = long (*)(const wchar_t* text);
 
-/// SAPI: one ISpVoice, ISpVoice::Speak synchronously, plain text (no XML markup).
+/// The voice to speak Chinese with, given each installed voice's SAPI "Language"
+/// attribute (hexadecimal language ids separated by ';', e.g. "804" or "409;9"):
+/// the index of the first that lists Simplified Chinese (0x804), or nullopt for
+/// the system's default voice.
+std::optional<std::size_t> chooseMandarinVoice(const std::vector<std::wstring>& languages);
+
+/// SAPI: one ISpVoice, a Mandarin voice when one is installed (chooseMandarinVoice),
+/// ISpVoice::Speak synchronously, plain text (no XML markup).
 long sapiSpeak(const wchar_t* text);
 
 class SapiSpeech final : public Speech {
