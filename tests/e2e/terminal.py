@@ -9,7 +9,8 @@ Checked: the coloured menu between its green bars, at the top of the screen afte
 each screen returns; a Chinese name typed at 0001/100 stored exactly in my.db3; a
 port typed in full-width digits at 0004; the age bar of 0007 ending as one line;
 9999 ending with status 0; Ctrl-C at the menu ending the program with the
-terminal's settings as they were.
+terminal's settings as they were; on Linux, Ctrl-D at the menu ending it quietly
+on a line of its own.
 """
 import argparse
 import atexit
@@ -282,13 +283,28 @@ def main():
     if not wine and status[-1] != "130":
         fail(f"Ctrl-C ended the program with status {status[-1]}, expected 130", screen)
 
+    if not wine:
+        # Third run: Ctrl-D at the menu ends the input; the program ends quietly with
+        # success, and the shell's prompt starts a line of its own.
+        pane.type("clear")
+        wait_for_prompt(4, 30)
+        start()
+        pane.key("C-d")
+        wait_for_prompt(5, 30)
+        screen = pane.text()
+        status = records("status")
+        if status[-1] != "0":
+            fail(f"Ctrl-D ended the program with status {status[-1]}, expected 0", screen)
+        if not menu_on_top(screen) or not screen.split("\n")[len(MENU) + 1].startswith("$"):
+            fail("after Ctrl-D the shell's prompt does not start a line of its own", screen)
+
     elapsed = time.monotonic() - started
     listener.close()
     if failures:
         print(f"{len(failures)} check(s) failed")
         return 1
     print(f"terminal: menu, 0001 name {name}, port {port} in full-width digits, age bar {years}/120, "
-          f"9999, Ctrl-C: all as expected in {elapsed:.1f} s", flush=True)
+          f"9999, Ctrl-C{'' if wine else ', Ctrl-D'}: all as expected in {elapsed:.1f} s", flush=True)
     return 0
 
 

@@ -20,6 +20,12 @@ std::optional<std::string> StdConsole::readLine() {
     const ssize_t n = getline(&buffer, &capacity, in_);
     if (n < 0) {
         std::free(buffer);
+        // Ctrl-D at a terminal echoes nothing: end the prompt's line, so the shell's prompt
+        // that follows starts a line of its own, as after Ctrl-Z and Enter on Windows.
+        if (isatty(fileno(in_)) == 1 && isTerminal()) {
+            std::fputc('\n', out_);
+            std::fflush(out_);
+        }
         return std::nullopt;
     }
     std::string line(buffer, static_cast<size_t>(n));
