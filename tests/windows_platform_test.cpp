@@ -286,6 +286,34 @@ TEST(WindowsConsole, AFinalCrEndsTheLastLineAndACrInsideIsText) {
     CloseHandle(read);
 }
 
+TEST(WindowsConsole, ConsoleLinesOutlastReadsCutShortByCtrlC) {
+    using Kind = ConsoleChunk::Kind;
+    const ConsoleChunk interrupted{Kind::Interrupted, {}};
+    const ConsoleChunk failed{};
+    auto text = [](const wchar_t* t) { return ConsoleChunk{Kind::Text, t}; };
+    struct Case {
+        std::vector<ConsoleChunk> reads;
+        std::optional<std::wstring> line;
+    };
+    const Case cases[] = {
+        {{text(L"00"), text(L"01\r\n")}, L"0001"},
+        {{text(L"中文 \U00020000\r\n")}, L"中文 \U00020000"},
+        // Ctrl-C is not the end of input: the program is being ended, or Ctrl-C is ignored.
+        {{interrupted, text(L"9999\r\n")}, L"9999"},
+        {{interrupted, interrupted, failed}, std::nullopt},
+        {{std::vector<ConsoleChunk>(300, interrupted)}, std::nullopt},  // not read for ever
+        {{failed}, std::nullopt},
+        {{text(L"ab"), failed}, L"ab"},
+        {{text(L"\x1a\r\n")}, std::nullopt},
+        {{text(L"\r\n")}, L""},
+    };
+    for (const auto& c : cases) {
+        size_t next = 0;
+        const auto line = readConsoleLine([&] { return next < c.reads.size() ? c.reads[next++] : failed; });
+        EXPECT_EQ(line, c.line) << ::testing::PrintToString(c.line);
+    }
+}
+
 TEST(WindowsConsole, NoConsoleAtAllIsNotAnError) {
     StdHandleSwap out(STD_OUTPUT_HANDLE, nullptr);
     StdHandleSwap in(STD_INPUT_HANDLE, nullptr);

@@ -4,6 +4,7 @@
 // plain function pointers with Windows' own signatures spelled in portable types.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,20 @@
 #include "platform/platform.h"
 
 namespace tarvo::platform::windows {
+
+/// What one ReadConsoleW call gave: some characters, nothing because Ctrl-C or
+/// Ctrl-Break cut the read short, or a failure (the console is gone).
+struct ConsoleChunk {
+    enum class Kind { Text, Interrupted, Failed } kind = Kind::Failed;
+    std::wstring text;
+};
+
+/// One line from the console, its line end (CR LF or LF) removed;
+/// nullopt once input has ended (a failed read before any text, or Ctrl-Z at the
+/// start of the line). A read cut short by Ctrl-C is read again: the control
+/// handler is ending the program, or ignores Ctrl-C, and either way the input
+/// has not ended.
+std::optional<std::wstring> readConsoleLine(const std::function<ConsoleChunk()>& read);
 
 /// UTF-8 in and out; on a real console the text crosses as UTF-16 through
 /// WriteConsoleW/ReadConsoleW, otherwise the bytes pass untranslated (binary
