@@ -164,8 +164,11 @@ def main():
     port = listener.getsockname()[1]
 
     env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "TMUX_PANE")}
-    env.update(LANG="C.UTF-8", LC_ALL="C.UTF-8", HOME=work)
+    # UTF-8 for the terminal and for Wine's reading of the keys typed; no personal key bindings.
+    env.update(LANG="C.UTF-8", LC_ALL="C.UTF-8", INPUTRC="/dev/null")
     if wine:
+        # Wine's own messages would land on the screen between the program's lines.
+        env.setdefault("WINEDEBUG", "-all")
         # Real seconds: a sped-up clock does not reach Wine's waits.
         run = shlex.join([wine, program])
     else:
@@ -209,7 +212,8 @@ def main():
 
     def start():
         pane.type(run)
-        screen = wait_menu("the menu after start")
+        # Wine may still be starting its server for the prefix.
+        screen = pane.wait("the menu after start", menu_on_top, 60)
         coloured = pane.coloured()
         for i, (want_colour, want_text) in enumerate(MENU):
             text, used = coloured[i]
