@@ -8,9 +8,9 @@ from the screen as a person sees it, colours included.
 Checked: the coloured menu between its green bars, at the top of the screen after
 each screen returns; a Chinese name typed at 0001/100 stored exactly in my.db3; a
 port typed in full-width digits at 0004; the age bar of 0007 ending as one line;
-9999 ending with status 0; Ctrl-C at the menu ending the program with the
-terminal's settings as they were; on Linux, Ctrl-D at the menu ending it quietly
-on a line of its own.
+9999 ending with status 0; Ctrl-C at the menu ending the program; the terminal's
+settings as they were after every run; on Linux, Ctrl-D at the menu ending it
+quietly on a line of its own.
 """
 import argparse
 import atexit
@@ -279,9 +279,6 @@ def main():
     pane.key("C-c")
     wait_for_prompt(3, 30)
     screen = pane.text()
-    stty = records("stty")
-    if stty[-1] != stty[0]:
-        fail(f"the terminal's settings changed: {stty[0]} before, {stty[-1]} after", screen)
     status = records("status")
     # Killed by SIGINT on Linux; Wine ends a program on Ctrl-C with its own status.
     if not wine and status[-1] != "130":
@@ -301,6 +298,13 @@ def main():
             fail(f"Ctrl-D ended the program with status {status[-1]}, expected 0", screen)
         if not menu_on_top(screen) or not screen.split("\n")[len(MENU) + 1].startswith("$"):
             fail("after Ctrl-D the shell's prompt does not start a line of its own", screen)
+
+    # The settings the shell found before each prompt: the same after every run as before the
+    # first. bash keeps what a program that exits leaves behind (and puts its own back only after
+    # a kill by a signal), so this watches Wine's console, which changes the terminal's modes.
+    stty = records("stty")
+    if any(settings != stty[0] for settings in stty):
+        fail(f"the terminal's settings changed: {stty}")
 
     elapsed = time.monotonic() - started
     listener.close()
