@@ -181,11 +181,13 @@ def main():
         env["TARVO_STUB_LOG"] = os.path.join(work, "stub.log")
         # libfaketime preloaded rather than the faketime wrapper: Ctrl-C ends the
         # program, and the wrapper leaves a semaphore behind when its child is killed.
+        # Twice as fast: a 5-second pause still leaves the screen long enough to read
+        # on a busy machine.
         found = glob.glob("/usr/lib/*/faketime/libfaketime.so.1") + glob.glob("/usr/lib/faketime/libfaketime.so.1")
         if not found:
             print("libfaketime is not installed")
             return 1
-        run = f"LD_PRELOAD={shlex.quote(found[0])} FAKETIME='+0 x5' {shlex.quote(program)}"
+        run = f"LD_PRELOAD={shlex.quote(found[0])} FAKETIME='+0 x2' {shlex.quote(program)}"
 
     # The shell notes every command's status and the terminal's settings before each prompt.
     with open("rc", "w") as rc:
