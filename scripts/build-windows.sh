@@ -27,6 +27,7 @@ bld=$out/cmake
 triple=x86_64-w64-mingw32
 
 bash scripts/windows-deps.sh "$deps"
+mkdir -p "$out"  # not made by the line above when the libraries are kept elsewhere
 
 generator=("Unix Makefiles")
 command -v ninja >/dev/null && generator=(Ninja)

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "fakes.h"
 #include "platform/posix/native.h"
@@ -137,6 +139,36 @@ private:
     int port_ = 0;
     bool bound_ = false;
 };
+
+/// Every line StdConsole reads from this input, until the end.
+std::vector<std::string> linesOf(const std::string& input) {
+    std::string copy = input;  // fmemopen wants a writable buffer
+    std::FILE* in = fmemopen(copy.data(), copy.size(), "r");
+    std::vector<std::string> lines;
+    if (in == nullptr) return {"(fmemopen failed)"};
+    StdConsole console(in, stdout);
+    while (auto line = console.readLine()) lines.push_back(*line);
+    std::fclose(in);
+    return lines;
+}
+
+TEST(PosixConsole, LinesEndInLfCrLfOrAFinalCr) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char* input;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"0002\n100\nn1\np1\r", {"0002", "100", "n1", "p1"}},
+        {"9999\r", {"9999"}},
+        {"0004\r\n\u3000\uff18\uff10\n\nlast", {"0004", "\u3000\uff18\uff10", "", "last"}},
+        // Only a CR before LF or before the end of input is a line end.
+        {"a\rb\n\rc\r\r\n", {"a\rb", "\rc\r"}},
+        {"\r", {""}},
+        {"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(linesOf(c.input), c.lines) << ::testing::PrintToString(c.input);
+}
 
 TEST(PosixTcpProbe, TellsListenersFromClosedPorts) {
     PosixTcpProbe probe;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,23 @@ TEST(WindowsSpeech, AnyFailingResultMeansNotSpoken) {
     }
 }
 
+TEST(WindowsSpeech, ChoosesTheFirstSimplifiedChineseVoiceElseTheDefault) {
+    using Languages = std::vector<std::wstring>;
+    struct Case {
+        Languages languages;
+        std::optional<std::size_t> chosen;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt},                                  // no voices at all, as under Wine
+        {{L"409", L"809"}, std::nullopt},                    // English only: the default voice
+        {{L"404", L"C04", L"8040", L"80", L""}, std::nullopt},  // Traditional Chinese, near misses
+        {{L"409", L"804"}, 1},
+        {{L"409;9", L"404;804", L"804"}, 1},                 // a list of ids, the first match wins
+        {{L"0804", L" 804 ;409"}, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(chooseMandarinVoice(c.languages), c.chosen);
+}
+
 class WindowsTcp : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data_), 0); }
@@ -248,6 +266,52 @@ TEST(WindowsConsole, RedirectedInputGivesLinesWithoutTheirEnds) {
         EXPECT_EQ(console.readLine(), std::nullopt);
     }
     CloseHandle(read);
+}
+
+TEST(WindowsConsole, AFinalCrEndsTheLastLineAndACrInsideIsText) {
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    ASSERT_TRUE(CreatePipe(&read, &write, nullptr, 1 << 16));
+    const std::string typed = "a\rb\np1\r";
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(write, typed.data(), static_cast<DWORD>(typed.size()), &written, nullptr));
+    CloseHandle(write);
+    {
+        StdHandleSwap swap(STD_INPUT_HANDLE, read);
+        WinConsole console;
+        EXPECT_EQ(console.readLine(), "a\rb");
+        EXPECT_EQ(console.readLine(), "p1");
+        EXPECT_EQ(console.readLine(), std::nullopt);
+    }
+    CloseHandle(read);
+}
+
+TEST(WindowsConsole, ConsoleLinesOutlastReadsCutShortByCtrlC) {
+    using Kind = ConsoleChunk::Kind;
+    const ConsoleChunk interrupted{Kind::Interrupted, {}};
+    const ConsoleChunk failed{};
+    auto text = [](const wchar_t* t) { return ConsoleChunk{Kind::Text, t}; };
+    struct Case {
+        std::vector<ConsoleChunk> reads;
+        std::optional<std::wstring> line;
+    };
+    const Case cases[] = {
+        {{text(L"00"), text(L"01\r\n")}, L"0001"},
+        {{text(L"中文 \U00020000\r\n")}, L"中文 \U00020000"},
+        // Ctrl-C is not the end of input: the program is being ended, or Ctrl-C is ignored.
+        {{interrupted, text(L"9999\r\n")}, L"9999"},
+        {{interrupted, interrupted, failed}, std::nullopt},
+        {{std::vector<ConsoleChunk>(300, interrupted)}, std::nullopt},  // not read for ever
+        {{failed}, std::nullopt},
+        {{text(L"ab"), failed}, L"ab"},
+        {{text(L"\x1a\r\n")}, std::nullopt},
+        {{text(L"\r\n")}, L""},
+    };
+    for (const auto& c : cases) {
+        size_t next = 0;
+        const auto line = readConsoleLine([&] { return next < c.reads.size() ? c.reads[next++] : failed; });
+        EXPECT_EQ(line, c.line) << ::testing::PrintToString(c.line);
+    }
 }
 
 TEST(WindowsConsole, NoConsoleAtAllIsNotAnError) {

@@ -37,5 +37,9 @@ run_tarvo "0004\n"
 expect_equal "$STATUS" 0 "exit status at end of input"
 run_tarvo "0009\n0011"
 expect_equal "$STATUS" 0 "exit status when the last line has no line end"
+# A bare CR before the end of input ends the line, as CR LF does: 9999 is read as 9999.
+run_tarvo "9999\r"
+expect_equal "$STATUS" 0 "exit status after 9999 and a final CR"
+[[ "$OUT" != *"你输入的命令有误"* ]] || { echo "FAIL: 9999 and a final CR was not read as 9999"; failures=$((failures + 1)); }
 
 finish

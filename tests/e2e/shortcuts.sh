@@ -79,6 +79,19 @@ done
 run "$work/empty" 0002 400 1 9999 || fail "the program did not end with success without xdg-open"
 [[ $(count "无法启动 xdg-open：系统中找不到这个程序") == 1 ]] || fail "a missing xdg-open was not reported"
 
+# A bare CR before the end of input ends the last line: the path is stored without it.
+rm -rf "$work/calls" "$work/run/my.db3" && mkdir "$work/calls"
+(cd "$work/run" && printf '0002\n100\nn1\np1\r' | faketime -f '+0 x50' "$tarvo") >"$work/out" 2>&1 ||
+  fail "the program did not end with success after a final CR"
+run "$work/stubs:$PATH" 0002 400 1 9999 || fail "the program did not end with success"
+for _ in $(seq 100); do
+  [[ -n $(find "$work/calls" -type f) ]] && break
+  sleep 0.1
+done
+sleep 0.2
+mapfile -d '' -t args < <(cat "$work"/calls/call.* 2>/dev/null)
+[[ ${args[*]-} == p1 ]] || fail "the path added before a final CR was opened as: $(printf '%q ' "${args[@]}")"
+
 # A file that is not a database: one line with the reason; the file is left as it was.
 echo "not a database" >"$work/run/my.db3"
 run "$work/stubs:$PATH" 0001 0002 9999 || fail "the program did not end with success on a broken file"

@@ -8,29 +8,35 @@
 namespace tarvo::platform::posix {
 
 void StdConsole::write(std::string_view text) {
-    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), out_);
 }
 
-void StdConsole::flush() { std::fflush(stdout); }
+void StdConsole::flush() { std::fflush(out_); }
 
 std::optional<std::string> StdConsole::readLine() {
-    std::fflush(stdout);
+    std::fflush(out_);
     char* buffer = nullptr;
     size_t capacity = 0;
-    const ssize_t n = getline(&buffer, &capacity, stdin);
+    const ssize_t n = getline(&buffer, &capacity, in_);
     if (n < 0) {
         std::free(buffer);
+        // Ctrl-D at a terminal echoes nothing: end the prompt's line, so the shell's prompt
+        // that follows starts a line of its own, as after Ctrl-Z and Enter on Windows.
+        if (isatty(fileno(in_)) == 1 && isTerminal()) {
+            std::fputc('\n', out_);
+            std::fflush(out_);
+        }
         return std::nullopt;
     }
     std::string line(buffer, static_cast<size_t>(n));
     std::free(buffer);
-    if (!line.empty() && line.back() == '\n') {
-        line.pop_back();
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-    }
+    // LF, CR LF, and a CR that is the last thing before the end of input all end a line,
+    // as on Windows; a CR anywhere else is part of the text.
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }
 
-bool StdConsole::isTerminal() const { return isatty(STDOUT_FILENO) == 1; }
+bool StdConsole::isTerminal() const { return isatty(fileno(out_)) == 1; }
 
 }  // namespace tarvo::platform::posix

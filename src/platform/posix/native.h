@@ -1,16 +1,25 @@
 #pragma once
 // The POSIX implementations of the platform interfaces.
+#include <cstdio>
+
 #include "platform/console_progress.h"
 #include "platform/platform.h"
 
 namespace tarvo::platform::posix {
 
+/// The process's standard streams; other streams are a seam for tests.
 class StdConsole final : public Console {
 public:
+    StdConsole() = default;
+    StdConsole(std::FILE* in, std::FILE* out) : in_(in), out_(out) {}
     void write(std::string_view text) override;
     void flush() override;
     std::optional<std::string> readLine() override;
     bool isTerminal() const override;
+
+private:
+    std::FILE* in_ = stdin;
+    std::FILE* out_ = stdout;
 };
 
 /// Carries out the fixed Windows command lines with Linux stand-ins.

@@ -34,6 +34,29 @@ size_t wholeSequences(std::string_view s) {
 
 }  // namespace
 
+std::optional<std::wstring> readConsoleLine(const std::function<ConsoleChunk()>& read) {
+    // Bounds the reads Ctrl-C cuts short in a row, should the console keep cutting them.
+    constexpr int kMaxInterruptions = 200;
+    std::wstring line;
+    int interruptions = 0;
+    for (;;) {
+        const ConsoleChunk chunk = read();
+        if (chunk.kind == ConsoleChunk::Kind::Interrupted && ++interruptions < kMaxInterruptions) continue;
+        if (chunk.kind != ConsoleChunk::Kind::Text) {
+            if (line.empty()) return std::nullopt;
+            break;
+        }
+        interruptions = 0;
+        line += chunk.text;
+        if (line.back() == L'\n') break;
+    }
+    // Ctrl+Z typed at the start of a line ends the input, as in other console programs.
+    if (!line.empty() && line.front() == L'\x1a') return std::nullopt;
+    if (!line.empty() && line.back() == L'\n') line.pop_back();
+    if (!line.empty() && line.back() == L'\r') line.pop_back();
+    return line;
+}
+
 WinConsole::WinConsole() {
     out_ = GetStdHandle(STD_OUTPUT_HANDLE);
     in_ = GetStdHandle(STD_INPUT_HANDLE);
@@ -101,22 +124,21 @@ void WinConsole::flush() {
 std::optional<std::string> WinConsole::readLine() {
     flush();
     if (inIsConsole_) {
-        std::wstring line;
-        for (;;) {
+        const auto line = readConsoleLine([this] {
             wchar_t buffer[256];
             DWORD got = 0;
-            if (!ReadConsoleW(in_, buffer, 256, &got, nullptr) || got == 0) {
-                if (line.empty()) return std::nullopt;
-                break;
+            SetLastError(ERROR_SUCCESS);
+            const BOOL ok = ReadConsoleW(in_, buffer, 256, &got, nullptr);
+            if (got > 0 && ok) return ConsoleChunk{ConsoleChunk::Kind::Text, std::wstring(buffer, got)};
+            if (GetLastError() == ERROR_OPERATION_ABORTED) {
+                // The control handler runs on a thread of its own: give it a moment.
+                Sleep(50);
+                return ConsoleChunk{ConsoleChunk::Kind::Interrupted, {}};
             }
-            line.append(buffer, got);
-            if (line.back() == L'\n') break;
-        }
-        // Ctrl+Z typed at the start of a line ends the input, as in other console programs.
-        if (!line.empty() && line.front() == L'\x1a') return std::nullopt;
-        if (!line.empty() && line.back() == L'\n') line.pop_back();
-        if (!line.empty() && line.back() == L'\r') line.pop_back();
-        return narrow(line);
+            return ConsoleChunk{};
+        });
+        if (!line) return std::nullopt;
+        return narrow(*line);
     }
     // Redirected input: raw bytes up to LF, read ahead into a buffer.
     std::string line;

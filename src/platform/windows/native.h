@@ -2,13 +2,31 @@
 // The Windows implementations of the platform interfaces. Windows headers stay
 // out of here, so the declarations are also visible to tests; the seams take
 // plain function pointers with Windows' own signatures spelled in portable types.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/console_progress.h"
 #include "platform/platform.h"
 
 namespace tarvo::platform::windows {
+
+/// What one ReadConsoleW call gave: some characters, nothing because Ctrl-C or
+/// Ctrl-Break cut the read short, or a failure (the console is gone).
+struct ConsoleChunk {
+    enum class Kind { Text, Interrupted, Failed } kind = Kind::Failed;
+    std::wstring text;
+};
+
+/// One line from the console, its line end (CR LF or LF) removed;
+/// nullopt once input has ended (a failed read before any text, or Ctrl-Z at the
+/// start of the line). A read cut short by Ctrl-C is read again: the control
+/// handler is ending the program, or ignores Ctrl-C, and either way the input
+/// has not ended.
+std::optional<std::wstring> readConsoleLine(const std::function<ConsoleChunk()>& read);
 
 /// UTF-8 in and out; on a real console the text crosses as UTF-16 through
 /// WriteConsoleW/ReadConsoleW, otherwise the bytes pass untranslated (binary
@@ -94,7 +112,14 @@ private:
 /// Speaks UTF-16 text and returns an HRESULT.
 using SpeakFn = long (*)(const wchar_t* text);
 
-/// SAPI: one ISpVoice, ISpVoice::Speak synchronously, plain text (no XML markup).
+/// The voice to speak Chinese with, given each installed voice's SAPI "Language"
+/// attribute (hexadecimal language ids separated by ';', e.g. "804" or "409;9"):
+/// the index of the first that lists Simplified Chinese (0x804), or nullopt for
+/// the system's default voice.
+std::optional<std::size_t> chooseMandarinVoice(const std::vector<std::wstring>& languages);
+
+/// SAPI: one ISpVoice, a Mandarin voice when one is installed (chooseMandarinVoice),
+/// ISpVoice::Speak synchronously, plain text (no XML markup).
 long sapiSpeak(const wchar_t* text);
 
 class SapiSpeech final : public Speech {
