@@ -27,6 +27,7 @@ bld=$out/cmake
 triple=x86_64-w64-mingw32
 
 bash scripts/windows-deps.sh "$deps"
+mkdir -p "$out"
 
 generator=("Unix Makefiles")
 command -v ninja >/dev/null && generator=(Ninja)
