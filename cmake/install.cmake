@@ -27,4 +27,5 @@ else()
 endif()
 
 install(FILES packaging/tarvo.desktop DESTINATION share/applications)
+install(FILES packaging/tarvo.svg DESTINATION share/icons/hicolor/scalable/apps)
 install(FILES LICENSE THIRD-PARTY.md DESTINATION share/doc/tarvo)

@@ -26,7 +26,8 @@ echo "== the Debian package =="
 dpkg-deb -x "$deb" "$scratch/root"
 tarvo=$scratch/root/usr/bin/tarvo
 for f in usr/bin/tarvo usr/share/man/man1/tarvo.1.gz usr/share/applications/tarvo.desktop \
-  usr/share/doc/tarvo/copyright usr/share/doc/tarvo/changelog.gz usr/share/doc/tarvo/THIRD-PARTY.md; do
+  usr/share/icons/hicolor/scalable/apps/tarvo.svg usr/share/doc/tarvo/copyright usr/share/doc/tarvo/changelog.gz \
+  usr/share/doc/tarvo/THIRD-PARTY.md; do
   [[ -f $scratch/root/$f ]] || fail "not in the package: $f"
 done
 compgen -G "$scratch/root/usr/lib/tarvo/*.so" >/dev/null || fail "no decoder module in usr/lib/tarvo/"
