@@ -54,8 +54,10 @@ if grep -rlF "$root" "$scratch/root" >/dev/null; then
 fi
 
 # Errors fail the check; warnings and notes are shown.
-lintian --fail-on error "$deb" 2>&1 | grep -v 'running with root privileges' || true
-lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
+status=0
+lint=$(lintian --fail-on error "$deb" 2>&1) || status=$?
+grep -v 'running with root privileges' <<<"$lint" || true
+[[ $status == 0 ]] || fail "lintian reports errors"
 desktop-file-validate "$scratch/root/usr/share/applications/tarvo.desktop" || fail "desktop entry"
 man_warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$scratch/root/usr/share/man/man1/tarvo.1.gz" 2>&1 >/dev/null)
 [[ -z $man_warnings ]] || fail "manual page: $man_warnings"
