@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (the program lands at build/tarvo). Extra arguments go to CMake.
+# TARVO_BUILD_TARGETS names the targets to build (all when unset).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${TARVO_BUILD_DIR:-build}
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+targets=()
+[[ -z ${TARVO_BUILD_TARGETS:-} ]] || read -r -a targets <<<"--target $TARVO_BUILD_TARGETS"
+cmake --build "$dir" -j"$(nproc)" "${targets[@]}"

@@ -20,7 +20,7 @@ for target in "${targets[@]}"; do
   # New inputs go to a scratch corpus; the seeds in the repository are only read.
   status=0
   (cd "$work" && ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 \
-    "$root/build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+    "$root/build-fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
     -print_final_stats=1 "$work/corpus" "$root/tests/fuzz/corpus/$name" >"$work/log" 2>&1) || status=$?
   grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$work/log" || true
   if ((status != 0)); then

@@ -15,8 +15,13 @@ windows_packages=(
   mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
   wine wine64 tcl googletest xz-utils
 )
+# Making and checking the packages (scripts/package.sh, tests/package/check.sh).
+packaging_packages=(dpkg-dev lintian desktop-file-utils man-db gzip zip unzip)
 if [[ "${TARVO_SETUP_WINDOWS:-}" == 1 ]]; then
   packages+=("${windows_packages[@]}")
+fi
+if [[ "${TARVO_SETUP_PACKAGING:-}" == 1 ]]; then
+  packages+=("${packaging_packages[@]}")
 fi
 if [[ "${TARVO_SETUP_EXTRA:-}" != "" ]]; then
   read -r -a extra <<<"$TARVO_SETUP_EXTRA"

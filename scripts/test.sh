@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build, then the
-# whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, clang-tidy, fuzzing.
+# whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, clang-tidy, fuzzing,
+# the Windows build under Wine, and the packages.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -29,6 +30,11 @@ bash scripts/fuzz.sh
 
 echo "== Windows: cross build, unit tests and the dialogue under Wine =="
 bash scripts/test-windows.sh 2>&1 | tee "$logs/windows"
+
+# After the Windows step, whose libraries and build the zip reuses.
+echo "== packages: built, then unpacked and used as a user would =="
+bash scripts/package.sh
+bash tests/package/check.sh
 
 # One closing line for the three test runs together.
 cat "$logs"/* | awk '/tests passed, [0-9]+ tests failed out of [0-9]+/ { failed += $4; total += $NF }

@@ -1,3 +1,20 @@
+#include "command_line.h"
+#include "platform/command_line.h"
 #include "tarvo.h"
 
-int main() { return tarvo::run_program(); }
+int main(int argc, char** argv) {
+    // Any argument is answered without a console set-up, a database or a window of any kind.
+    if (argc > 1) {
+        try {
+            const auto answer = tarvo::readCommandLine(tarvo::platform::commandLineArguments(argc, argv));
+            if (!answer.runMenu) {
+                if (!answer.out.empty()) tarvo::platform::writeStandardStream(answer.out, false);
+                if (!answer.err.empty()) tarvo::platform::writeStandardStream(answer.err, true);
+                return answer.status;
+            }
+        } catch (...) {
+            return 2;  // out of memory reading the arguments: nothing sensible to print
+        }
+    }
+    return tarvo::run_program();
+}

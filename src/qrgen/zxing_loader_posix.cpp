@@ -27,16 +27,27 @@ struct Module {
     std::string error;
 
     Module() {
-        // Beside the program when installed; the build folder for the tests and benchmarks.
-        std::string why;  // the first failure: beside the program is where it belongs
-        for (const std::string& folder : {programFolder(), std::string(TARVO_ZXING_MODULE_DIR "/")}) {
-            if (folder.size() <= 1) continue;
-            handle = dlopen((folder + TARVO_ZXING_MODULE_NAME).c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Found from the program's own location, never from a path of the machine it was built
+        // on: <prefix>/bin/tarvo finds <prefix>/lib/tarvo/; in the build tree the program sits
+        // beside lib/tarvo/ and the tests and benchmarks one folder below; a copy may sit beside it.
+        const std::string here = programFolder();
+        std::string why;  // the first failure of a file that is there, else the first failure
+        bool whyFromFile = false;
+        for (const std::string& folder :
+             {here + "../" TARVO_PRIVATE_LIBDIR "/", here + TARVO_PRIVATE_LIBDIR "/", here}) {
+            if (here.empty()) break;  // never relative to the working directory
+            const std::string path = folder + TARVO_ZXING_MODULE_NAME;
+            handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
             if (handle) break;
             const char* reason = dlerror();
-            if (why.empty() && reason) why = reason;
+            const bool there = access(path.c_str(), F_OK) == 0;
+            if (reason && (why.empty() || (there && !whyFromFile))) {
+                why = reason;
+                whyFromFile = there;
+            }
         }
         if (!handle) {
+            if (why.empty()) why = "读不到程序自身的位置";
             error = "无法加载二维码识别模块 " TARVO_ZXING_MODULE_NAME "（" + why + "），无法检验生成的图片";
             return;
         }

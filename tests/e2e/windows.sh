@@ -3,7 +3,8 @@
 # the menu, an unknown code, a web address added and then listed (its store is
 # my.db3 in the working directory), a port probe of a listener (typed in
 # full-width digits) and of a closed port, a colour QR code made from a picture
-# with a Chinese file name and read back here by zbar, then 9999.
+# with a Chinese file name and read back here by zbar, then 9999; and a Chinese
+# command-line argument, refused by name.
 #   Usage: windows.sh path/to/tarvo.exe
 set -euo pipefail
 exe=$(realpath "$1")
@@ -103,9 +104,16 @@ fi
 menus=$(grep -c "0004.端口是否被占用" out.txt || true)
 [[ $menus -eq 7 ]] || { echo "menu drawn $menus times, expected 7"; fail=1; }
 
+# The command line arrives in UTF-16: a Chinese argument is named intact in the refusal.
+status=0
+timeout 60 "$wine" "$exe" 二维码 </dev/null >args-out.txt 2>args-err.txt || status=$?
+[[ $status -eq 2 ]] || { echo "exit status $status for an unknown argument, expected 2"; fail=1; }
+grep -qF "“二维码”" args-err.txt || { echo "unknown argument not named: $(cat args-err.txt)"; fail=1; }
+[[ ! -s args-out.txt ]] || { echo "an unknown argument printed to standard output"; fail=1; }
+
 if ((fail)); then
   echo "--- output"; cat -A out.txt | head -80
   echo "--- stderr"; head -20 err.txt
   exit 1
 fi
-echo "windows e2e: menu, unknown code, shortcut added and listed, port ${port} in use, port ${closed} free, QR code read by zbar, 9999: all as expected"
+echo "windows e2e: menu, unknown code, shortcut added and listed, port ${port} in use, port ${closed} free, QR code read by zbar, 9999, an unknown argument refused: all as expected"

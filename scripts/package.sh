@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Builds what a user downloads, into dist/:
+#   tarvo_<version>_amd64.deb              the Linux program under /usr, for apt install
+#   tarvo-<version>-windows-x86_64.zip     tarvo.exe with a Chinese read-me and the notices
+# The .deb comes from a Release build of its own (build-pkg/), the .exe from
+# scripts/build-windows.sh (TARVO_WIN_DEPS works as there). The version is CMake's.
+#   TARVO_PACKAGES="deb" or "zip" builds only that one.
+#   TARVO_MAINTAINER sets the .deb's Maintainer field.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+want=${TARVO_PACKAGES:-deb zip}
+maintainer=${TARVO_MAINTAINER:-tarvo developers <tarvo@example.org>}
+jobs=${TARVO_JOBS:-2}
+
+setup=(env TARVO_SETUP_PACKAGING=1)
+[[ $want == *zip* ]] && setup+=(TARVO_SETUP_WINDOWS=1)
+"${setup[@]}" bash scripts/setup.sh
+
+# Dates inside the packages come from the last commit, so a rebuild of it gives the same files.
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+export SOURCE_DATE_EPOCH
+
+bld=$root/build-pkg
+mkdir -p "$bld" dist
+# Debian's hardening and reproducibility flags; the build path is mapped away. Every library is
+# linked shared, as Debian wants: a security fix to libpng, SQLite or ICU then reaches tarvo with
+# the system's update, and Depends names them all.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+ldflags=$(dpkg-buildflags --get LDFLAGS)
+cmake -S . -B "$bld/cmake" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
+  -DTARVO_PREFER_STATIC_LIBS=OFF \
+  -DCMAKE_CXX_FLAGS="$cxxflags -ffile-prefix-map=$root=." -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+  -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" >"$bld/configure.log" || { cat "$bld/configure.log"; exit 1; }
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$bld/cmake/CMakeCache.txt")
+[[ -n $version ]] || { echo "package: no version in the CMake cache" >&2; exit 1; }
+
+# Text for Windows Notepad: UTF-8 with a byte order mark, CR LF line ends.
+windows_text() { printf '\xef\xbb\xbf'; sed 's/\r$//; s/$/\r/' "$1"; }
+
+make_deb() {
+  cmake --build "$bld/cmake" -j"$jobs"
+  local stage=$bld/deb
+  rm -rf "$stage"
+  DESTDIR=$stage cmake --install "$bld/cmake" >/dev/null
+  local doc=$stage/usr/share/doc/tarvo
+  # Debian's copyright file carries the licence; the changelog of a native package is changelog.gz.
+  rm "$doc/LICENSE"
+  { cat packaging/debian/copyright; sed -n '5,$p' LICENSE | sed 's/^$/./; s/^/ /'; } >"$doc/copyright"
+  gzip -9nc packaging/debian/changelog >"$doc/changelog.gz"
+  find "$stage" -type d -exec chmod 0755 {} +
+  find "$stage" -type f -exec chmod 0644 {} +
+  chmod 0755 "$stage/usr/bin/tarvo"
+  local elves=("$stage/usr/bin/tarvo" "$stage"/usr/lib/tarvo/*.so)
+  strip --remove-section=.comment --remove-section=.note "$stage/usr/bin/tarvo"
+  strip --remove-section=.comment --remove-section=.note --strip-unneeded "$stage"/usr/lib/tarvo/*.so
+
+  # Depends: what the program, its decoder module and the speech engine it opens with dlopen
+  # need. The engine is not linked, so a stand-in that calls the same functions is.
+  local work=$bld/shlibdeps
+  rm -rf "$work"
+  mkdir -p "$work/debian"
+  printf 'Source: tarvo\n\nPackage: tarvo\nArchitecture: any\n' >"$work/debian/control"
+  local symbols
+  symbols=$(grep -o '"espeak[A-Za-z_]*"' src/platform/posix/speech_posix.cpp | tr -d '"' | sort -u)
+  {
+    for s in $symbols; do echo "extern \"C\" void $s();"; done
+    echo "int main() {"
+    for s in $symbols; do echo "  $s();"; done
+    echo "}"
+  } >"$work/speech.cpp"
+  c++ -o "$work/speech-stand-in" "$work/speech.cpp" -Wl,--no-as-needed -lespeak-ng
+  local depends
+  depends=$(cd "$work" && dpkg-shlibdeps -O -e"${elves[0]}" -e"${elves[1]}" -e"$work/speech-stand-in" 2>"$work/log" |
+    sed -n 's/^shlibs:Depends=//p') || { cat "$work/log"; exit 1; }
+  [[ $depends == *libespeak-ng* ]] || { echo "package: no speech engine in Depends: $depends" >&2; exit 1; }
+
+  mkdir -p "$stage/DEBIAN"
+  cat >"$stage/DEBIAN/control" <<EOF
+Package: tarvo
+Version: $version
+Architecture: amd64
+Maintainer: $maintainer
+Installed-Size: $(du -sk --exclude=DEBIAN "$stage" | cut -f1)
+Depends: $depends
+Section: utils
+Priority: optional
+Description: console toolbox in Simplified Chinese
+ tarvo (小工具箱) shows a numbered menu of small tools in a Chinese console:
+ saved web addresses and programs, machine and network information, a check
+ whether a local TCP port is in use, countdowns to the end of the working day
+ and to the next public holiday, an age calculator, lock, log-off and
+ shutdown, and colour QR codes with a picture worked in.
+ .
+ It keeps its data (my.db3 and qrimg/) in the directory it is started from.
+EOF
+  (cd "$stage" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$stage/DEBIAN/md5sums"
+  chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
+  find "$stage" -newermt "@$SOURCE_DATE_EPOCH" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+  dpkg-deb --root-owner-group -Zxz --build "$stage" "dist/tarvo_${version}_amd64.deb" >/dev/null
+  echo "package: dist/tarvo_${version}_amd64.deb, Depends: $depends"
+}
+
+make_zip() {
+  bash scripts/build-windows.sh
+  local stage=$bld/zip
+  local top=tarvo-$version
+  rm -rf "$stage"
+  mkdir -p "$stage/$top"
+  cp build-win/tarvo.exe "$stage/$top/"
+  sed "s/@VERSION@/$version/g" packaging/windows/README.txt >"$stage/readme.txt"
+  windows_text "$stage/readme.txt" >"$stage/$top/README.txt"
+  windows_text LICENSE >"$stage/$top/LICENSE.txt"
+  windows_text THIRD-PARTY.md >"$stage/$top/THIRD-PARTY.txt"
+  windows_text /usr/share/common-licenses/LGPL-2.1 >"$stage/$top/COPYING.LGPL-2.1.txt"
+  find "$stage/$top" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
+  local zip=$root/dist/tarvo-$version-windows-x86_64.zip
+  rm -f "$zip"
+  (cd "$stage" && zip -q -X -r "$zip" "$top")
+  echo "package: dist/tarvo-$version-windows-x86_64.zip"
+}
+
+[[ $want == *deb* ]] && make_deb
+[[ $want == *zip* ]] && make_zip
+exit 0

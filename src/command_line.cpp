@@ -1,0 +1,58 @@
+#include "command_line.h"
+
+#include "unicode.h"
+#include "version.h"
+
+namespace tarvo {
+
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kQrFile = "qrimg\\myqr.png";
+#else
+constexpr const char* kQrFile = "qrimg/myqr.png";
+#endif
+
+std::string helpText() {
+    std::string text;
+    text += "用法：tarvo [选项]\n";
+    text += "\n";
+    text += "小工具箱：中文控制台里的一组小工具——常用网址和应用的快捷方式、本机信息、端口检测、\n";
+    text += "下班和节假日倒计时、年龄计算、锁屏、注销、关机，以及彩色二维码。\n";
+    text += "\n";
+    text += "不带参数运行即进入菜单：输入菜单上的四位编号使用对应功能，输入 9999 退出。\n";
+    text += "数据保存在启动时的当前目录：快捷方式存于 my.db3，生成的二维码写入 ";
+    text += kQrFile;
+    text += "。\n";
+    text += "\n";
+    text += "选项：\n";
+    text += "  -h, --help     显示本帮助并退出\n";
+    text += "  --version      显示版本号并退出\n";
+    return text;
+}
+
+CommandLineAnswer refuse(const std::string& line) {
+    CommandLineAnswer answer;
+    answer.runMenu = false;
+    answer.status = 2;
+    answer.err = "tarvo：" + line + "；用法见 tarvo --help\n";
+    return answer;
+}
+
+}  // namespace
+
+CommandLineAnswer readCommandLine(const std::vector<std::string>& args) {
+    CommandLineAnswer answer;
+    if (args.empty()) return answer;
+    const std::string& first = args.front();
+    const bool help = first == "--help" || first == "-h";
+    const bool version = first == "--version";
+    // The argument is shown as typed, but never as control sequences for the terminal.
+    if (!help && !version) return refuse("无法识别的参数“" + unicode::shownSafely(first) + "”");
+    if (args.size() > 1) return refuse("多余的参数“" + unicode::shownSafely(args[1]) + "”");
+    answer.runMenu = false;
+    answer.out = version ? std::string("tarvo " TARVO_VERSION "\n") : helpText();
+    return answer;
+}
+
+}  // namespace tarvo

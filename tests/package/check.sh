@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The packages in dist/ as a user gets them (run scripts/package.sh first):
+#   - the .deb unpacked into a scratch root: its tarvo answers --version, makes a QR code from
+#     another working directory (the decoder module found from the unpacked program) and quits
+#     on 9999; no path of this machine's source tree is inside; lintian reports no errors;
+#     the desktop entry validates;
+#   - the zip unpacked: its text files are made for Notepad and its tarvo.exe answers 9999 and
+#     --version under Wine.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+version=$(sed -n 's/^project(tarvo VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+deb=$root/dist/tarvo_${version}_amd64.deb
+zip=$root/dist/tarvo-$version-windows-x86_64.zip
+
+scratch=$(mktemp -d)
+cleanup() { rm -rf "$scratch"; }
+trap cleanup EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+echo "== the Debian package =="
+[[ -f $deb ]] || { echo "missing: $deb"; exit 1; }
+dpkg-deb -x "$deb" "$scratch/root"
+tarvo=$scratch/root/usr/bin/tarvo
+for f in usr/bin/tarvo usr/share/man/man1/tarvo.1.gz usr/share/applications/tarvo.desktop \
+  usr/share/icons/hicolor/scalable/apps/tarvo.svg usr/share/doc/tarvo/copyright usr/share/doc/tarvo/changelog.gz \
+  usr/share/doc/tarvo/THIRD-PARTY.md; do
+  [[ -f $scratch/root/$f ]] || fail "not in the package: $f"
+done
+compgen -G "$scratch/root/usr/lib/tarvo/*.so" >/dev/null || fail "no decoder module in usr/lib/tarvo/"
+
+got=$("$tarvo" --version) || fail "--version exit status $?"
+[[ $got == "tarvo $version" ]] || fail "--version printed: $got"
+
+# A QR code from a working directory of its own: the picture is any PNG.
+mkdir "$scratch/work"
+cd "$scratch/work"
+qrencode -l L -s 9 -m 2 --foreground=3366CC --background=FFCC00 -o pic.png "a picture"
+text='tarvo 安装包 https://www.example.com/'
+status=0
+printf '0011\n%s\npic.png\n9999\n' "$text" | timeout 120 "$tarvo" >out.txt 2>&1 || status=$?
+[[ $status == 0 ]] || fail "exit status $status after 9999"
+grep -q '生成完毕 请在qrimg目录查看' out.txt || { fail "no QR code made"; tail -5 out.txt; }
+read_back=$(zbarimg -q --raw -Sbinary qrimg/myqr.png 2>/dev/null) || true
+[[ $read_back == "$text" ]] || fail "qrimg/myqr.png reads: $read_back"
+cd "$root"
+
+# Nothing of the machine it was built on: the source tree's path appears in no file.
+if grep -rlF "$root" "$scratch/root" >/dev/null; then
+  fail "the build path is inside: $(grep -rlF "$root" "$scratch/root" | tr '\n' ' ')"
+fi
+
+# Errors fail the check; warnings and notes are shown.
+status=0
+lint=$(lintian --fail-on error "$deb" 2>&1) || status=$?
+grep -v 'running with root privileges' <<<"$lint" || true
+[[ $status == 0 ]] || fail "lintian reports errors"
+desktop-file-validate "$scratch/root/usr/share/applications/tarvo.desktop" || fail "desktop entry"
+man_warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$scratch/root/usr/share/man/man1/tarvo.1.gz" 2>&1 >/dev/null)
+[[ -z $man_warnings ]] || fail "manual page: $man_warnings"
+
+echo "== the Windows zip =="
+[[ -f $zip ]] || { echo "missing: $zip"; exit 1; }
+unzip -q "$zip" -d "$scratch/zip"
+dir=$scratch/zip/tarvo-$version
+for f in README.txt LICENSE.txt THIRD-PARTY.txt COPYING.LGPL-2.1.txt; do
+  [[ -f $dir/$f ]] || { fail "not in the zip: $f"; continue; }
+  # Notepad: a UTF-8 byte order mark and CR LF at every line end.
+  [[ $(head -c3 "$dir/$f" | od -An -tx1 | tr -d ' ') == efbbbf ]] || fail "$f has no UTF-8 byte order mark"
+  if grep -q $'[^\r]$' "$dir/$f" || grep -q $'^$' "$dir/$f"; then fail "$f has a line end without CR"; fi
+done
+[[ -f $dir/tarvo.exe ]] || { fail "no tarvo.exe in the zip"; exit 1; }
+
+# shellcheck source=../../scripts/windows-wine.sh
+source "$root/scripts/windows-wine.sh"
+trap 'windows_wine_stop; cleanup' EXIT
+windows_wine_start
+mkdir "$scratch/winwork"
+cd "$scratch/winwork"
+status=0
+out=$(printf '9999\r\n' | timeout 120 wine "$dir/tarvo.exe" 2>&1) || status=$?
+[[ $status == 0 ]] || fail "tarvo.exe exit status $status after 9999"
+[[ $out == *"9999.退出程序"* ]] || fail "tarvo.exe showed no menu: $out"
+got=$(timeout 60 wine "$dir/tarvo.exe" --version 2>/dev/null | tr -d '\r') || true
+[[ $got == "tarvo $version" ]] || fail "tarvo.exe --version printed: $got"
+cd "$root"
+
+if ((failures)); then
+  echo "$failures package check(s) failed"
+  exit 1
+fi
+echo "packages: all checks passed"
