@@ -54,6 +54,13 @@ bool readWebpPicture(ByteSource& source, RowSink& sink, const PictureRequest& re
     std::vector<std::uint8_t> file(static_cast<std::size_t>(source.size()));
     if (source.read(file.data(), file.size()) != file.size()) return fail("无法读取图片：" + request.name);
 
+    // The extended format names the canvas first; the library wants the image chunk too before
+    // it tells the size, so the guard reads it here.
+    if (file.size() >= 30 && std::memcmp(&file[12], "VP8X", 4) == 0) {
+        const std::uint64_t w = 1 + (file[24] | file[25] << 8 | file[26] << 16);
+        const std::uint64_t h = 1 + (file[27] | file[28] << 8 | file[29] << 16);
+        if (!pictureSizeAllowed(w, h, error)) return false;
+    }
     Output out;
     WebPDecoderConfig& config = out.config;
     if (WebPGetFeatures(file.data(), file.size(), &config.input) != VP8_STATUS_OK) return fail(damaged);
