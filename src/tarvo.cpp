@@ -178,7 +178,7 @@ void shortcutList(const ShortcutKind& kind, const std::vector<RowMap>& data_dct)
     for (const auto& row : data_dct) {
         block += valueText(row.find("id"));
         block += '.';
-        block += shownSafely(valueText(row.find(kind.nameColumn)));
+        block += unicode::shownSafely(valueText(row.find(kind.nameColumn)));
         block += '\n';
     }
     write(block);
@@ -219,7 +219,7 @@ void shortcutOpen(const ShortcutKind& kind, const std::vector<RowMap>& data_dct)
         std::string error;
         if (!kind.openPath(path, &error)) {
             // The platform's reason may quote the stored path: the whole line is made safe.
-            say(shownSafely(error.empty() ? "无法打开 " + path : error));
+            say(unicode::shownSafely(error.empty() ? "无法打开 " + path : error));
             pause(kFailurePause);
         }
         return;
