@@ -22,8 +22,6 @@ namespace tarvo {
 
 namespace {
 
-using unicode::shownSafely;
-
 constexpr std::string_view kBar = "■■■■■■■■■■■■■■■■■■■■■■■■";
 constexpr double kNetworkTimeoutSeconds = 3.0;
 
