@@ -23,11 +23,11 @@ bool fail(std::string* error, std::string message) {
 
 // How much a failing capture raises the margins: its weak modules, their neighbours, or (when the
 // simple reader finds nothing weak) every module a little.
-constexpr int kWeakRaise = 24;
-constexpr int kNeighbourRaise = 10;
+constexpr int kWeakRaise = 16;
+constexpr int kNeighbourRaise = 0;
 constexpr int kWideRaise = 16;
 // Modules read right by fewer lightness steps than this count as weak.
-constexpr int kWeakSlack = 20;
+constexpr int kWeakSlack = 8;
 
 bool render(const platform::QrSettings& settings, MadeQr* made, std::string* error, const BlendTuning& tuning) {
     const auto level = parseLevel(settings.level);
