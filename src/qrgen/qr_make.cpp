@@ -1,7 +1,5 @@
 #include "qrgen/qr_make.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <new>
 #include <vector>
@@ -54,6 +52,7 @@ bool render(const platform::QrSettings& settings, MadeQr* made, std::string* err
     std::vector<bool> excused(pairs, false), plainTried(pairs, false);
     std::vector<int> margins(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), tuning.margin);
     RgbImage plain;  // made when first needed
+    std::size_t lastFailure = pairs;
 
     // Strengthen only where the failing capture shows weak modules, until every capture reads.
     for (int round = 0; round < kMaxRounds; ++round) {
@@ -62,6 +61,7 @@ bool render(const platform::QrSettings& settings, MadeQr* made, std::string* err
         if (outcome.passed) {
             made->image = std::move(image);
             made->rounds = round + 1;
+            made->excused = std::move(excused);
             return true;
         }
         const std::size_t pair = static_cast<std::size_t>(outcome.capture) * qrReaders(nullptr).size() +
@@ -76,9 +76,14 @@ bool render(const platform::QrSettings& settings, MadeQr* made, std::string* err
                 continue;
             }
         }
+        // The same pair failing again means the reader goes wrong where the simple one does not
+        // look (its grid slightly off, say): then every module is made a little firmer too.
+        const bool again = pair == lastFailure;
+        lastFailure = pair;
+        if (again)
+            for (int& margin : margins) margin = std::min(margin + kWideRaise, kSolidMargin);
         const std::vector<int> weak = weakModules(outcome.failed, *grid, m, kQuietZone, kWeakSlack);
-        if (std::getenv("TARVO_QR_DEBUG")) std::fprintf(stderr, "round %d: %s / %d weak %zu\n", round, captures()[static_cast<std::size_t>(outcome.capture)].name, outcome.reader, weak.size());
-        if (weak.empty()) {
+        if (weak.empty() && !again) {
             for (int& margin : margins) margin = std::min(margin + kWideRaise, kSolidMargin);
             continue;
         }
@@ -98,6 +103,7 @@ bool render(const platform::QrSettings& settings, MadeQr* made, std::string* err
         made->image = std::move(plain);
         made->rounds = kMaxRounds;
         made->plain = true;
+        made->excused = std::move(excused);
         return true;
     }
     return fail(error, "生成的二维码无法被识别，已放弃保存");
