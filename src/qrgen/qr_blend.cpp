@@ -100,7 +100,7 @@ void tone(RgbImage& image, const PictureTone& tone) {
     if (tone.contrast != 1.0 && !px.empty()) {
         double sum = 0;
         for (std::size_t i = 0; i + 2 < px.size(); i += 3) sum += luminance(&px[i]);
-        const double mean = sum / static_cast<double>(px.size() / 3);
+        const double mean = sum * 3 / static_cast<double>(px.size());
         for (auto& v : px) v = clampByte(mean + (v - mean) * tone.contrast);
     }
     if (tone.brightness != 1.0) {

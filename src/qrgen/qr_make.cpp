@@ -19,10 +19,9 @@ bool fail(std::string* error, std::string message) {
     return false;
 }
 
-// How much a failing capture raises the margins: its weak modules, their neighbours, or (when the
-// simple reader finds nothing weak) every module a little.
+// How much a failing capture raises the margins: of its weak modules, or (when the simple reader
+// finds nothing weak, or the same capture fails again) of every module.
 constexpr int kWeakRaise = 16;
-constexpr int kNeighbourRaise = 0;
 constexpr int kWideRaise = 16;
 // Modules read right by fewer lightness steps than this count as weak.
 constexpr int kWeakSlack = 8;
@@ -55,9 +54,14 @@ bool render(const platform::QrSettings& settings, MadeQr* made, std::string* err
     std::size_t lastFailure = pairs;
 
     // Strengthen only where the failing capture shows weak modules, until every capture reads.
-    for (int round = 0; round < kMaxRounds; ++round) {
-        RgbImage image = blend(*grid, backdrop, m, margins, tuning);
-        BatteryOutcome outcome = runBattery(toGrey(image), across, words, &excused);
+    RgbImage image;
+    GreyImage grey;
+    for (int round = 0; round < kMaxRounds;) {
+        if (grey.width == 0) {
+            image = blend(*grid, backdrop, m, margins, tuning);
+            grey = toGrey(image);
+        }
+        const BatteryOutcome outcome = runBattery(grey, across, words, &excused);
         if (outcome.passed) {
             made->image = std::move(image);
             made->rounds = round + 1;
@@ -72,30 +76,23 @@ bool render(const platform::QrSettings& settings, MadeQr* made, std::string* err
             if (plain.width == 0) plain = blend(*grid, RgbImage(), m, margins);
             if (!readsInCapture(toGrey(plain), across, words, outcome.capture, outcome.reader)) {
                 excused[pair] = true;
-                --round;  // nothing was learnt about the picture
-                continue;
+                continue;  // the same image again, without that pair
             }
         }
-        // The same pair failing again means the reader goes wrong where the simple one does not
-        // look (its grid slightly off, say): then every module is made a little firmer too.
+        // Firmer where the simple reader sees weak modules. The same pair failing again means the
+        // real reader goes wrong where the simple one does not look (its grid slightly off, say):
+        // then, as when nothing looks weak, every module is made a little firmer too.
         const bool again = pair == lastFailure;
         lastFailure = pair;
-        if (again)
-            for (int& margin : margins) margin = std::min(margin + kWideRaise, kSolidMargin);
         const std::vector<int> weak = weakModules(outcome.failed, *grid, m, kQuietZone, kWeakSlack);
-        if (weak.empty() && !again) {
+        if (again || weak.empty())
             for (int& margin : margins) margin = std::min(margin + kWideRaise, kSolidMargin);
-            continue;
-        }
         for (const int i : weak) {
-            const int x = i % n, y = i / n;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    if (x + dx < 0 || y + dy < 0 || x + dx >= n || y + dy >= n) continue;
-                    int& margin = margins[static_cast<std::size_t>(i + dy * n + dx)];
-                    margin = std::min(margin + (dx == 0 && dy == 0 ? kWeakRaise : kNeighbourRaise), kSolidMargin);
-                }
+            int& margin = margins[static_cast<std::size_t>(i)];
+            margin = std::min(margin + kWeakRaise, kSolidMargin);
         }
+        grey = GreyImage();
+        ++round;
     }
     // The last resort: the plain code, as strong as it gets.
     if (plain.width == 0) plain = blend(*grid, RgbImage(), m, margins);
