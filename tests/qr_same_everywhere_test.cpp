@@ -49,7 +49,8 @@ TEST(QrSameEverywhere, BlendAndCapturesGiveTheseChecksums) {
     std::vector<std::uint64_t> got;
     for (const qrgen::Capture& capture : qrgen::captures()) got.push_back(fnv1a(capture.take(grey, across).image.pixels));
     EXPECT_EQ(got, (std::vector<std::uint64_t>{11894721436459956034ULL, 18170478803459415533ULL, 2594059007365313163ULL,
-                                               11640860848501357364ULL, 8165750597202500037ULL, 13889159563435962254ULL}));
+                                               11640860848501357364ULL, 8165750597202500037ULL, 13889159563435962254ULL,
+                                               12652329593320880605ULL, 11876895968514345134ULL}));
 }
 
 TEST(QrSameEverywhere, TheGeneratorMakesTheSameImageFromTheSameFile) {
