@@ -1,11 +1,13 @@
 #include "qrgen/qr_blend.h"
 
+#include "qrgen/qr_check.h"
 #include "qrgen/resample.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace tarvo::qrgen {
 
@@ -13,18 +15,83 @@ namespace {
 
 constexpr int kTargetSide = 640;
 
-// Ladder from the look we want to the plain code; each step widens the squares and pulls the
-// picture round them further towards the module's colour.
-constexpr std::array<Strength, 6> kLadder{{
-    {0.45, 255, 0},
-    {0.55, 200, 70},
-    {0.65, 160, 110},
-    {0.75, 120, 150},
-    {0.85, 80, 190},
-    {1.0, 0, 255},
-}};
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-int luminance(const std::uint8_t* p) { return (77 * p[0] + 150 * p[1] + 29 * p[2] + 128) >> 8; }
+/// Rounds a few times over the modules: each pass sees its neighbours' changes from the last.
+constexpr int kPasses = 3;
+/// Modules each side of a module that make its local threshold (a reader's window is a few wide).
+constexpr int kThresholdReach = 2;
+/// The same for readers that look far round (a large share of the code at two pixels a module).
+constexpr int kWideReach = 10;
+/// Lightness steps added to every margin for the rounding of colours.
+constexpr int kRounding = 2;
+/// Width of the camera's blur, as part of a module: a small or out-of-focus capture.
+constexpr double kSampleSigma = 0.3;
+
+/// e^x for x ≤ 0 from basic operations only (IEEE makes them alike everywhere): halve until
+/// small, a Taylor series, square back.
+double basicExp(double x) {
+    int halvings = 0;
+    while (x < -0.125 && halvings < 60) {
+        x /= 2;
+        ++halvings;
+    }
+    double term = 1.0, sum = 1.0;
+    for (int k = 1; k <= 12; ++k) {
+        term = term * x / k;
+        sum += term;
+    }
+    while (halvings-- > 0) sum *= sum;
+    return sum;
+}
+
+/// Whole-number weights for what a reader may sample of a module: a blurred camera's view of its
+/// centre (Gaussian, reaching into the neighbours), and each quarter of it, which is one pixel
+/// of a capture at two pixels a module. Also the module's own pixels from the centre out.
+struct Sampler {
+    static constexpr int kPlaces = 5;  // the centre, then the quarters
+    int span;                          // the window: the module and one module each side
+    std::vector<int> weight[kPlaces];  // span × span each
+    std::int64_t total[kPlaces] = {};
+    int lo[kPlaces], hi[kPlaces];  // rows and columns [lo, hi) where each kernel has weight
+    std::vector<int> order;  // own pixels (y × m + x), nearest the centre first
+
+    explicit Sampler(int m) : span(3 * m) {
+        const double centre = m + (m - 1) / 2.0, sigma = kSampleSigma * m;
+        // Share (in quarters of a pixel's side) of own pixel x lying in half h of the module.
+        auto inHalf = [m](int x, int h) {
+            const int a = std::max(2 * x, h * m), b = std::min(2 * x + 2, (h + 1) * m);
+            return std::max(0, b - a);  // 0, 1 or 2 halves of the pixel
+        };
+        for (int k = 0; k < kPlaces; ++k) {
+            weight[k].resize(at(span) * at(span));
+            lo[k] = span;
+            hi[k] = 0;
+            for (int y = 0; y < span; ++y)
+                for (int x = 0; x < span; ++x) {
+                    int w = 0;
+                    if (k == 0) {
+                        const double ex = x - centre, ey = y - centre, d2 = ex * ex + ey * ey;
+                        // Cut at 2.5 σ: the tail hardly counts and would cost most of the time.
+                        w = d2 > 6.25 * sigma * sigma ? 0 : static_cast<int>(1024 * basicExp(-d2 / (2 * sigma * sigma)) + 0.5);
+                    } else if (x >= m && x < 2 * m && y >= m && y < 2 * m) {
+                        w = 256 * inHalf(x - m, (k - 1) % 2) * inHalf(y - m, (k - 1) / 2);
+                    }
+                    if (w > 0) {
+                        lo[k] = std::min(lo[k], std::min(x, y));
+                        hi[k] = std::max(hi[k], std::max(x, y) + 1);
+                    }
+                    weight[k][at(y) * at(span) + at(x)] = w;
+                    total[k] += w;
+                }
+        }
+        for (int i = 0; i < m * m; ++i) order.push_back(i);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return weight[0][at(a / m + m) * at(span) + at(a % m + m)] > weight[0][at(b / m + m) * at(span) + at(b % m + m)];
+        });
+    }
+};
+
 
 std::uint8_t clampByte(double v) {
     if (!(v > 0.0)) return 0;  // NaN too
@@ -43,7 +110,7 @@ void tone(RgbImage& image, const PictureTone& tone) {
     if (tone.contrast != 1.0 && !px.empty()) {
         double sum = 0;
         for (std::size_t i = 0; i + 2 < px.size(); i += 3) sum += luminance(&px[i]);
-        const double mean = sum / static_cast<double>(px.size() / 3);
+        const double mean = sum * 3 / static_cast<double>(px.size());
         for (auto& v : px) v = clampByte(mean + (v - mean) * tone.contrast);
     }
     if (tone.brightness != 1.0) {
@@ -56,15 +123,6 @@ void tone(RgbImage& image, const PictureTone& tone) {
 int chooseModulePixels(int gridSize) {
     const int modules = gridSize + 2 * kQuietZone;
     return std::max(kMinModulePixels, (kTargetSide + modules - 1) / modules);
-}
-
-int centreSquarePixels(int modulePixels, double fraction) {
-    const double want = fraction * modulePixels;
-    int best = modulePixels;
-    for (int c = modulePixels % 2 == 0 ? 2 : 1; c <= modulePixels; c += 2) {
-        if (std::abs(c - want) < std::abs(best - want)) best = c;
-    }
-    return best;
 }
 
 BackdropBuilder::BackdropBuilder(int side, const PictureTone& tone) : side_(side), tone_(tone) {}
@@ -95,54 +153,137 @@ RgbImage prepareBackdrop(const RgbImage& picture, int side, const PictureTone& t
     return builder.finish();
 }
 
-int strengthSteps() { return static_cast<int>(kLadder.size()); }
-
-Strength strengthStep(int step) {
-    return kLadder[static_cast<std::size_t>(std::clamp(step, 0, strengthSteps() - 1))];
-}
-
-RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixels, const Strength& strength) {
+RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixels, const std::vector<int>& margins,
+               const BlendTuning& tuning) {
     const int m = modulePixels;
     const int n = grid.size();
+    const int q = kQuietZone * m;
     const int side = (n + 2 * kQuietZone) * m;
+    const int inner = n * m;
     RgbImage out(side, side, 255);
-    const int centre = centreSquarePixels(m, strength.centreFraction);
-    const int lo = (m - centre) / 2;
-    const int hi = lo + centre;
-    const bool picture = backdrop.width >= n * m && backdrop.height >= n * m;
+    const bool picture = backdrop.width == inner && backdrop.height == inner &&
+                         margins.size() == static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    auto module = [n](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(n) + static_cast<std::size_t>(x); };
+    auto solid = [&](int x, int y) { return !picture || grid.function(x, y) || margins[module(x, y)] >= kSolidMargin; };
 
-    for (int my = 0; my < n; ++my) {
-        for (int mx = 0; mx < n; ++mx) {
-            const bool dark = grid.dark(mx, my);
-            const bool solid = grid.function(mx, my) || centre >= m || !picture;
-            const std::uint8_t ink = dark ? 0 : 255;
-            for (int py = 0; py < m; ++py) {
-                const int oy = (my + kQuietZone) * m + py;
-                for (int px = 0; px < m; ++px) {
-                    std::uint8_t* o = out.at((mx + kQuietZone) * m + px, oy);
-                    if (solid || (py >= lo && py < hi && px >= lo && px < hi)) {
-                        o[0] = o[1] = o[2] = ink;
-                        continue;
+    // Lightness of the symbol area, the picture's with solid modules drawn in, and one module of
+    // quiet zone round it so that a module's surroundings never fall outside.
+    const int stride = inner + 2 * m;
+    auto index = [stride, m](int x, int y) { return at(y + m) * at(stride) + at(x + m); };
+    std::vector<int> original(at(stride) * at(stride), 255);
+    for (int y = 0; y < inner; ++y)
+        for (int x = 0; x < inner; ++x) {
+            const int mx = x / m, my = y / m;
+            original[index(x, y)] = solid(mx, my) ? (grid.dark(mx, my) ? 0 : 255) : luminance(backdrop.at(x, y));
+        }
+    std::vector<int> current = original;
+
+    if (picture) {
+        const Sampler sampler(m);
+        std::vector<int> next = current;
+        std::vector<std::int64_t> moduleSum(at(n) * at(n));
+        const int padded = n + 2 * kWideReach;
+        std::vector<std::int64_t> table(at(padded + 1) * at(padded + 1), 0);
+        // Mean lightness of the (2 reach + 1)² modules centred on (mx, my).
+        auto localMean = [&](int mx, int my, int reach) {
+            const int x0 = mx + kWideReach - reach, y0 = my + kWideReach - reach, x1 = x0 + 2 * reach + 1, y1 = y0 + 2 * reach + 1;
+            const std::int64_t sum = table[at(y1) * at(padded + 1) + at(x1)] - table[at(y0) * at(padded + 1) + at(x1)] -
+                                     table[at(y1) * at(padded + 1) + at(x0)] + table[at(y0) * at(padded + 1) + at(x0)];
+            return static_cast<int>(sum / (static_cast<std::int64_t>(2 * reach + 1) * (2 * reach + 1) * m * m));
+        };
+        for (int pass = 0; pass < kPasses; ++pass) {
+            for (int my = 0; my < n; ++my)
+                for (int mx = 0; mx < n; ++mx) {
+                    std::int64_t s = 0;
+                    for (int y = my * m; y < (my + 1) * m; ++y)
+                        for (int x = mx * m; x < (mx + 1) * m; ++x) s += current[index(x, y)];
+                    moduleSum[module(mx, my)] = s;
+                }
+            // Summed-area table over modules, kWideReach modules of white all round.
+            for (int y = 0; y < padded; ++y)
+                for (int x = 0; x < padded; ++x) {
+                    const int mx = x - kWideReach, my = y - kWideReach;
+                    const std::int64_t v = mx < 0 || my < 0 || mx >= n || my >= n ? 255LL * m * m : moduleSum[module(mx, my)];
+                    table[at(y + 1) * at(padded + 1) + at(x + 1)] = v + table[at(y) * at(padded + 1) + at(x + 1)] +
+                                                                    table[at(y + 1) * at(padded + 1) + at(x)] -
+                                                                    table[at(y) * at(padded + 1) + at(x)];
+                }
+            for (int my = 0; my < n; ++my)
+                for (int mx = 0; mx < n; ++mx) {
+                    if (solid(mx, my)) continue;
+                    // The reader's threshold: the mean lightness round the module, quiet zone
+                    // included. Readers differ in how far round they look, so the module must
+                    // clear both a near and a wide one.
+                    const int near = localMean(mx, my, kThresholdReach), wide = localMean(mx, my, kWideReach);
+                    const bool dark = grid.dark(mx, my);
+                    const int threshold = std::clamp(dark ? std::min(near, wide) : std::max(near, wide),
+                                                     tuning.thresholdLow, tuning.thresholdHigh);
+                    // What a blurred camera samples near the centre: the module's own pixels as
+                    // they were, its neighbours as they are now. Every place must read right.
+                    const int margin = std::min(margins[module(mx, my)] + kRounding, 255);
+                    const int aim = dark ? threshold - margin : threshold + margin;
+                    std::int64_t need[Sampler::kPlaces];
+                    // The window starts a module before the module: index(x0, y0) is its corner.
+                    const int x0 = (mx - 1) * m, y0 = (my - 1) * m;
+                    for (int k = 0; k < Sampler::kPlaces; ++k) {
+                        std::int64_t sum = 0;
+                        for (int wy = sampler.lo[k]; wy < sampler.hi[k]; ++wy) {
+                            const int* weights = &sampler.weight[k][at(wy) * at(sampler.span)];
+                            const int* row = &current[index(x0, y0 + wy)];
+                            for (int wx = sampler.lo[k]; wx < sampler.hi[k]; ++wx) sum += static_cast<std::int64_t>(weights[wx]) * row[wx];
+                        }
+                        // The module's own pixels count as they were before this pass.
+                        for (int py = 0; py < m; ++py)
+                            for (int px = 0; px < m; ++px) {
+                                const std::size_t p = index(mx * m + px, my * m + py);
+                                sum += static_cast<std::int64_t>(sampler.weight[k][at(py + m) * at(sampler.span) + at(px + m)]) *
+                                       (original[p] - current[p]);
+                            }
+                        const std::int64_t goal = static_cast<std::int64_t>(aim) * sampler.total[k];
+                        need[k] = dark ? sum - goal : goal - sum;
                     }
-                    const std::uint8_t* b = backdrop.at(mx * m + px, my * m + py);
-                    const int y = luminance(b);
-                    if (dark && y > strength.darkCeiling) {
-                        // Darken, keeping the hue.
-                        const double k = y > 0 ? static_cast<double>(strength.darkCeiling) / y : 0.0;
-                        for (int c = 0; c < 3; ++c) o[c] = clampByte(b[c] * k);
-                    } else if (!dark && y < strength.lightFloor) {
-                        // Lighten towards white, keeping the hue.
-                        const double k = static_cast<double>(255 - strength.lightFloor) / (255 - y);
-                        for (int c = 0; c < 3; ++c) o[c] = clampByte(255 - (255 - b[c]) * k);
-                    } else {
-                        o[0] = b[0];
-                        o[1] = b[1];
-                        o[2] = b[2];
+                    // Change the pixels nearest the centre first: the most seen by the camera for
+                    // the least seen by the eye.
+                    for (const int i : sampler.order) {
+                        const int px = i % m, py = i / m;
+                        const std::size_t p = index(mx * m + px, my * m + py);
+                        const int v = original[p];
+                        const int room = dark ? v : 255 - v;
+                        const std::size_t wi = at(py + m) * at(sampler.span) + at(px + m);
+                        int step = 0;
+                        for (int k = 0; k < Sampler::kPlaces; ++k) {
+                            const int w = sampler.weight[k][wi];
+                            if (need[k] > 0 && w > 0) step = std::max(step, static_cast<int>(std::min<std::int64_t>((need[k] + w - 1) / w, room)));
+                        }
+                        for (int k = 0; k < Sampler::kPlaces; ++k) need[k] -= static_cast<std::int64_t>(sampler.weight[k][wi]) * step;
+                        next[p] = dark ? v - step : v + step;
                     }
                 }
-            }
+            std::swap(current, next);
+            next = current;
         }
     }
+
+    for (int y = 0; y < inner; ++y)
+        for (int x = 0; x < inner; ++x) {
+            std::uint8_t* o = out.at(q + x, q + y);
+            const int want = current[index(x, y)];
+            if (solid(x / m, y / m)) {
+                o[0] = o[1] = o[2] = static_cast<std::uint8_t>(want);
+                continue;
+            }
+            const std::uint8_t* b = backdrop.at(x, y);
+            const int was = luminance(b);
+            for (int c = 0; c < 3; ++c) {
+                // Scaled towards black or white: lightness changes, hue stays.
+                if (want < was)
+                    o[c] = static_cast<std::uint8_t>((b[c] * want + was / 2) / was);
+                else if (want > was)
+                    o[c] = static_cast<std::uint8_t>(255 - ((255 - b[c]) * (255 - want) + (255 - was) / 2) / (255 - was));
+                else
+                    o[c] = b[c];
+            }
+        }
     return out;
 }
 

@@ -2,11 +2,13 @@
 
 #include <exception>
 #include <new>
+#include <vector>
 
 #include "qrgen/picture_io.h"
 #include "qrgen/png_io.h"
 #include "qrgen/qr_blend.h"
 #include "qrgen/qr_check.h"
+#include "qrgen/decoders.h"
 #include "qrgen/qr_grid.h"
 
 namespace tarvo::qrgen {
@@ -18,7 +20,14 @@ bool fail(std::string* error, std::string message) {
     return false;
 }
 
-bool render(const platform::QrSettings& settings, MadeQr* made, std::string* error, Verification verification) {
+// How much a failing capture raises the margins: of its weak modules, or (when the simple reader
+// finds nothing weak, or the same capture fails again) of every module.
+constexpr int kWeakRaise = 16;
+constexpr int kWideRaise = 16;
+// Modules read right by fewer lightness steps than this count as weak.
+constexpr int kWeakSlack = 8;
+
+bool render(const platform::QrSettings& settings, MadeQr* made, std::string* error, const BlendTuning& tuning) {
     const auto level = parseLevel(settings.level);
     if (!level) return fail(error, "不支持的纠错等级：" + settings.level);
     const std::string& words = settings.words;
@@ -37,22 +46,63 @@ bool render(const platform::QrSettings& settings, MadeQr* made, std::string* err
 
     made->version = grid->version();
     made->modulePixels = m;
-    if (verification == Verification::FixedStep) {
-        made->image = blend(*grid, backdrop, m, strengthStep(kFixedStrengthStep));
-        made->strengthStep = kFixedStrengthStep;
-        return true;
-    }
+    const int n = grid->size();
+    const int across = n + 2 * kQuietZone;
+    const std::size_t pairs = captures().size() * qrReaders(nullptr).size();
+    std::vector<bool> excused(pairs, false), plainTried(pairs, false);
+    std::vector<int> margins(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), tuning.margin);
+    RgbImage plain;  // made when first needed
+    std::size_t lastFailure = pairs;
 
-    // Step by step towards the plain code until a real decoder gives back exactly the content.
-    // The plain code is as strong as it gets: there a decode at full size is proof enough.
-    for (int step = 0; step < strengthSteps(); ++step) {
-        RgbImage image = blend(*grid, backdrop, m, strengthStep(step));
-        const bool plain = step == strengthSteps() - 1;
-        if (plain ? decodesTo(image, words) : scansAs(image, grid->size() + 2 * kQuietZone, words)) {
+    // Strengthen only where the failing capture shows weak modules, until every capture reads.
+    RgbImage image;
+    GreyImage grey;
+    for (int round = 0; round < kMaxRounds;) {
+        if (grey.width == 0) {
+            image = blend(*grid, backdrop, m, margins, tuning);
+            grey = toGrey(image);
+        }
+        const BatteryOutcome outcome = runBattery(grey, across, words, &excused);
+        if (outcome.passed) {
             made->image = std::move(image);
-            made->strengthStep = step;
+            made->rounds = round + 1;
+            made->excused = std::move(excused);
             return true;
         }
+        const std::size_t pair = static_cast<std::size_t>(outcome.capture) * qrReaders(nullptr).size() +
+                                 static_cast<std::size_t>(outcome.reader);
+        if (!plainTried[pair]) {
+            // A reader that cannot read even the plain code so captured is not asked to read this one.
+            plainTried[pair] = true;
+            if (plain.width == 0) plain = blend(*grid, RgbImage(), m, margins);
+            if (!readsInCapture(toGrey(plain), across, words, outcome.capture, outcome.reader)) {
+                excused[pair] = true;
+                continue;  // the same image again, without that pair
+            }
+        }
+        // Firmer where the simple reader sees weak modules. The same pair failing again means the
+        // real reader goes wrong where the simple one does not look (its grid slightly off, say):
+        // then, as when nothing looks weak, every module is made a little firmer too.
+        const bool again = pair == lastFailure;
+        lastFailure = pair;
+        const std::vector<int> weak = weakModules(outcome.failed, *grid, m, kQuietZone, kWeakSlack);
+        if (again || weak.empty())
+            for (int& margin : margins) margin = std::min(margin + kWideRaise, kSolidMargin);
+        for (const int i : weak) {
+            int& margin = margins[static_cast<std::size_t>(i)];
+            margin = std::min(margin + kWeakRaise, kSolidMargin);
+        }
+        grey = GreyImage();
+        ++round;
+    }
+    // The last resort: the plain code, as strong as it gets.
+    if (plain.width == 0) plain = blend(*grid, RgbImage(), m, margins);
+    if (decodesTo(plain, words)) {
+        made->image = std::move(plain);
+        made->rounds = kMaxRounds;
+        made->plain = true;
+        made->excused = std::move(excused);
+        return true;
     }
     return fail(error, "生成的二维码无法被识别，已放弃保存");
 }
@@ -60,9 +110,9 @@ bool render(const platform::QrSettings& settings, MadeQr* made, std::string* err
 }  // namespace
 
 bool renderColourQr(const platform::QrSettings& settings, MadeQr* made, std::string* error,
-                    Verification verification) {
+                    const BlendTuning& tuning) {
     try {
-        return render(settings, made, error, verification);
+        return render(settings, made, error, tuning);
     } catch (const std::bad_alloc&) {
         return fail(error, "内存不足，无法生成二维码");
     } catch (const std::exception& e) {
