@@ -334,7 +334,9 @@ local z=$zbar_src/zbar
   rm -f "$prefix/lib/libzbar.a"
   "$triple-ar" rcs "$prefix/lib/libzbar.a" ./*.o
 ) || die "build failed: zbar"
-cp "$zbar_src/include/zbar.h" "$prefix/include/"
+# zbar.h read as C++ includes the C++ wrappers beside it.
+rm -rf "$prefix/include/zbar"
+cp -r "$zbar_src/include/zbar.h" "$zbar_src/include/zbar" "$prefix/include/"
 cat >"$prefix/lib/pkgconfig/zbar.pc" <<PC
 prefix=$prefix
 libdir=\${prefix}/lib
