@@ -268,8 +268,9 @@ local jpeg_src
 jpeg_src=$(fetch libjpeg-turbo patched) || die "libjpeg-turbo sources unavailable"
 log "libjpeg-turbo"
 # No SIMD: it would need nasm, and the program decodes photos scaled down by the
-# library (1/2 to 1/8), where the time goes to the Huffman decoder, which has no
-# SIMD code.
+# library, where most of the time goes to the Huffman decoder, which has none.
+# Measured on a 12-megapixel photo (CPU time, Debian's djpeg with and without
+# JSIMD_FORCENONE): 1/8 scale 60 ms instead of 50, 1/2 scale 110 instead of 70.
 cmake_cross "$jpeg_src" "$work/build/libjpeg" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
   -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF -DCMAKE_INSTALL_DOCDIR="$work/build/libjpeg-doc" \
   -DCMAKE_INSTALL_MANDIR="$work/build/libjpeg-doc"
