@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer, and
-# runs each for a bounded time (TARVO_FUZZ_SECONDS, default 60) from its seed corpus.
+# runs each for a bounded time (TARVO_FUZZ_SECONDS, default 30) from its seed corpus.
 # A crash, leak, time-out or sanitizer report fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 TARVO_SETUP_EXTRA="clang libclang-rt-14-dev ${TARVO_SETUP_EXTRA:-}" bash scripts/setup.sh
-seconds=${TARVO_FUZZ_SECONDS:-60}
-targets=(whole_number_fuzz offwork_fuzz png_fuzz program_fuzz)
+seconds=${TARVO_FUZZ_SECONDS:-30}
+targets=(whole_number_fuzz offwork_fuzz png_fuzz jpeg_fuzz gif_fuzz bmp_fuzz webp_fuzz exif_fuzz program_fuzz)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]}"

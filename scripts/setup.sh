@@ -4,9 +4,9 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  libicu-dev libsqlite3-dev libqrencode-dev libpng-dev libespeak-ng-dev espeak-ng-data
+  libicu-dev libsqlite3-dev libqrencode-dev libpng-dev libjpeg-dev libgif-dev libwebp-dev libespeak-ng-dev espeak-ng-data
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libzxing-dev zbar-tools libzbar-dev qrencode faketime python3
+  libzxing-dev zbar-tools libzbar-dev qrencode libjpeg-turbo-progs faketime python3
   clang-tidy
 )
 # The Windows cross build and its Wine tests (scripts/test-windows.sh) need these

@@ -4,6 +4,7 @@
 
 #include "dialog.h"
 #include "platform/platform.h"
+#include "unicode.h"
 
 namespace tarvo::qr {
 
@@ -24,7 +25,9 @@ void run() {
     if (platform::services().qr->generate(settings, &error))
         say("生成完毕 请在qrimg目录查看");
     else
-        say("生成失败：" + error);
+        // The reason quotes the typed path, which may hold ESC or broken UTF-8: the line is made
+        // safe as the shortcut lists show stored names.
+        say(unicode::shownSafely("生成失败：" + error));
     pause(2);
 }
 

@@ -170,34 +170,13 @@ std::string valueText(const Value* value) {
     return {};
 }
 
-/// Stored text made safe to write to the console: a name saved with ESC and the like could
-/// otherwise restyle or move about the console. C0 controls and DEL show as their Unicode
-/// pictures (ESC as "␛"), C1 controls and broken UTF-8 as "�"; everything else is unchanged.
-std::string shownSafely(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t start = i;
-        const std::int32_t c = unicode::nextCodePoint(text, i);
-        if (c < 0 || (c >= 0x80 && c <= 0x9f)) {
-            out += "\xEF\xBF\xBD";
-        } else if (c < 0x20 || c == 0x7f) {
-            unicode::appendUtf8(out, c == 0x7f ? U'\u2421' : static_cast<char32_t>(0x2400 + c));
-        } else {
-            out.append(text.substr(start, i - start));
-        }
-    }
-    return out;
-}
-
 void shortcutList(const ShortcutKind& kind, const std::vector<RowMap>& data_dct) {
     printX.green(kBar);
     std::string block;  // one write, so long lists draw quickly
     for (const auto& row : data_dct) {
         block += valueText(row.find("id"));
         block += '.';
-        block += shownSafely(valueText(row.find(kind.nameColumn)));
+        block += unicode::shownSafely(valueText(row.find(kind.nameColumn)));
         block += '\n';
     }
     write(block);
@@ -238,7 +217,7 @@ void shortcutOpen(const ShortcutKind& kind, const std::vector<RowMap>& data_dct)
         std::string error;
         if (!kind.openPath(path, &error)) {
             // The platform's reason may quote the stored path: the whole line is made safe.
-            say(shownSafely(error.empty() ? "无法打开 " + path : error));
+            say(unicode::shownSafely(error.empty() ? "无法打开 " + path : error));
             pause(kFailurePause);
         }
         return;

@@ -58,4 +58,22 @@ int decimalDigitValue(char32_t c) {
 }
 #endif
 
+std::string shownSafely(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t start = i;
+        const std::int32_t c = nextCodePoint(text, i);
+        if (c < 0 || (c >= 0x80 && c <= 0x9f)) {
+            out += "\xEF\xBF\xBD";
+        } else if (c < 0x20 || c == 0x7f) {
+            appendUtf8(out, c == 0x7f ? U'\u2421' : static_cast<char32_t>(0x2400 + c));
+        } else {
+            out.append(text.substr(start, i - start));
+        }
+    }
+    return out;
+}
+
 }  // namespace tarvo::unicode

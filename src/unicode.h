@@ -20,4 +20,9 @@ bool isWhiteSpace(char32_t c);
 /// 0..9 for a decimal digit of any script (general category Nd), else -1.
 int decimalDigitValue(char32_t c);
 
+/// Text made safe to write to the console: a stored name or a typed path holding ESC and the
+/// like could otherwise restyle or move about the console. C0 controls and DEL show as their
+/// Unicode pictures (ESC as "␛"), C1 controls and broken UTF-8 as "�"; everything else is unchanged.
+std::string shownSafely(std::string_view text);
+
 }  // namespace tarvo::unicode

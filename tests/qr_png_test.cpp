@@ -118,13 +118,13 @@ TEST(PngRead, LargeInterlacedSixteenBitPictureReadsLikeItsPlainTwin) {
 
 TEST(PngRead, RefusesAPictureWithTooManyPixelsBeforeReadingIt) {
     const ScratchDir dir;
-    const int width = 10000, height = 5000;  // 50 million pixels, a few kilobytes on disk
+    const int width = 16000, height = 12501;  // just over 200 million pixels, a few tens of kilobytes on disk
     writeRawPng(dir.path() / "huge.png", width, height, kGrey1, Bytes(static_cast<std::size_t>(width / 8) * height, 0));
     ASSERT_LT(fs::file_size(dir.path() / "huge.png"), 100'000u);
     qrgen::RgbImage image;
     std::string error;
     EXPECT_FALSE(qrgen::readPng(dir.path() / "huge.png", &image, &error));
-    EXPECT_EQ(error, "图片太大（10000×5000）：最多支持4000万像素，请先缩小图片");
+    EXPECT_EQ(error, "图片太大（16000×12501）：最多支持20000万像素，请先缩小图片");
 }
 
 TEST(PngRead, BrokenCrcIsReported) {

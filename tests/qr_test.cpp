@@ -148,6 +148,7 @@ TEST_P(QrVisitFailure, AnsweredWithAMessageAndThePause) {
     {
         std::ofstream("pics/photo.jpg", std::ios::binary) << "\xFF\xD8\xFF\xE0 not a png";
         std::ofstream("pics/empty.png", std::ios::binary);
+        std::ofstream("pics/notes.txt", std::ios::binary) << "shopping: rice, tea";
         // A PNG cut off half-way through its pixel data.
         std::ifstream whole("pics/ok.png", std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(whole)), {});
@@ -168,8 +169,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"PictureMissing", "text", "pics/none.png", "找不到图片：pics/none.png"},
         FailureCase{"PictureIsAFolder", "text", "pics/folder.png", "无法读取图片"},
-        FailureCase{"PictureNotPng", "text", "pics/photo.jpg", "不是PNG格式的图片：pics/photo.jpg"},
-        FailureCase{"PictureEmptyFile", "text", "pics/empty.png", "不是PNG格式的图片"},
+        FailureCase{"PictureBrokenJpeg", "text", "pics/photo.jpg", "JPG图片已损坏，无法读取：pics/photo.jpg"},
+        FailureCase{"PictureNotAPicture", "text", "pics/notes.txt",
+                    "不是支持的图片格式（支持PNG、JPG、GIF、BMP、WebP）：pics/notes.txt"},
+        FailureCase{"PictureEmptyFile", "text", "pics/empty.png", "图片是空文件：pics/empty.png"},
+        // The typed path is shown as the shortcut lists show stored names: no escape reaches the console.
+        FailureCase{"PicturePathWithEscapes", "text", "pics/\x1b[91mred\xff.png",
+                    "找不到图片：pics/\u241b[91mred\uFFFD.png"},
         FailureCase{"PictureCutOff", "text", "pics/cut.png", "PNG图片已损坏，无法读取：pics/cut.png"},
         FailureCase{"NoPicturePath", "text", "", "没有输入图片路径"},
         FailureCase{"ContentTooLong", std::string(1274, 'x'), "pics/ok.png",

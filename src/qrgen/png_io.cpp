@@ -1,9 +1,11 @@
 #include "qrgen/png_io.h"
 
+#include "qrgen/picture_io.h"
+#include "qrgen/picture_readers.h"
+
 #include <png.h>
 #include <zlib.h>
 
-#include <array>
 #include <csetjmp>
 #include <fstream>
 #include <random>
@@ -17,12 +19,13 @@ namespace {
 // libpng reports errors by longjmp. The functions that call setjmp below hold no object with a
 // destructor, so the jump never skips one; every buffer belongs to the caller.
 
+// libpng's own handlers write to stderr; the user sees only our Chinese reason.
+[[noreturn]] void quietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void ignoreWarning(png_structp, png_const_charp) {}
 
-void readFromStream(png_structp png, png_bytep data, size_t length) {
-    auto* in = static_cast<std::istream*>(png_get_io_ptr(png));
-    in->read(reinterpret_cast<char*>(data), static_cast<std::streamsize>(length));
-    if (static_cast<size_t>(in->gcount()) != length) png_error(png, "truncated");
+void readFromSource(png_structp png, png_bytep data, size_t length) {
+    auto* source = static_cast<ByteSource*>(png_get_io_ptr(png));
+    if (source->read(data, length) != length) png_error(png, "truncated");
 }
 
 void writeToStream(png_structp png, png_bytep data, size_t length) {
@@ -37,7 +40,7 @@ struct ReadHandles {
     png_structp png = nullptr;
     png_infop info = nullptr;
     ReadHandles() {
-        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignoreWarning);
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, ignoreWarning);
         if (png) info = png_create_info_struct(png);
     }
     ~ReadHandles() { png_destroy_read_struct(&png, &info, nullptr); }
@@ -49,7 +52,7 @@ struct WriteHandles {
     png_structp png = nullptr;
     png_infop info = nullptr;
     WriteHandles() {
-        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignoreWarning);
+        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, ignoreWarning);
         if (png) info = png_create_info_struct(png);
     }
     ~WriteHandles() { png_destroy_write_struct(&png, &info); }
@@ -60,17 +63,18 @@ struct WriteHandles {
 struct Header {
     png_uint_32 width;
     png_uint_32 height;
-    int passes;
+    bool interlaced;
     size_t rowBytes;
     bool alpha;
 };
 
 // Reads the header and sets the transforms that turn every kind of PNG into 8-bit RGB, or RGBA
-// when it has transparency of any kind.
-bool readHeader(png_structp png, png_infop info, std::istream* in, Header* header) {
+// when it has transparency of any kind. Interlaced pictures come pass by pass, as sub-images.
+bool readHeader(png_structp png, png_infop info, ByteSource* source, Header* header) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_set_read_fn(png, in, readFromStream);
-    png_set_sig_bytes(png, 8);
+    png_set_read_fn(png, source, readFromSource);
+    // Pictures over the limit are refused before any pixel is decoded, in our own words.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_read_info(png, info);
     header->width = png_get_image_width(png, info);
     header->height = png_get_image_height(png, info);
@@ -82,15 +86,15 @@ bool readHeader(png_structp png, png_infop info, std::istream* in, Header* heade
     if (bitDepth == 16) png_set_scale_16(png);
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
     header->alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
-    header->passes = png_set_interlace_handling(png);
+    header->interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     png_read_update_info(png, info);
     header->rowBytes = png_get_rowbytes(png, info);
     return true;
 }
 
-bool readRows(png_structp png, png_bytepp rows, png_uint_32 count) {
+bool readRow(png_structp png, png_bytep row) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_read_rows(png, rows, nullptr, count);
+    png_read_row(png, row, nullptr);
     return true;
 }
 
@@ -98,13 +102,6 @@ bool readEnd(png_structp png) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_read_end(png, nullptr);
     return true;
-}
-
-void overWhite(const png_byte* rgba, std::uint8_t* rgb, png_uint_32 width) {
-    for (png_uint_32 x = 0; x < width; ++x, rgba += 4, rgb += 3) {
-        const unsigned a = rgba[3];
-        for (int c = 0; c < 3; ++c) rgb[c] = static_cast<std::uint8_t>((rgba[c] * a + 255 * (255 - a) + 127) / 255);
-    }
 }
 
 bool writeAll(png_structp png, png_infop info, std::ostream* out, const RgbImage* image, png_bytepp rows) {
@@ -143,76 +140,63 @@ std::filesystem::path pathFromUtf8(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-bool readPngRows(const std::filesystem::path& path, RowSink& sink, std::string* error) {
+bool readPngPicture(ByteSource& source, RowSink& sink, const PictureRequest& request, std::string* error) {
     auto fail = [&](std::string message) {
         if (error) *error = std::move(message);
         return false;
     };
-    const std::string name = shown(path);
-    if (path.empty()) return fail("没有输入图片路径");
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (!std::filesystem::exists(status)) return fail("找不到图片：" + name);
-    if (std::filesystem::is_directory(status)) return fail("无法读取图片（这是一个文件夹）：" + name);
-
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail("无法读取图片：" + name);
-    std::array<png_byte, 8> signature{};
-    in.read(reinterpret_cast<char*>(signature.data()), signature.size());
-    if (in.gcount() != static_cast<std::streamsize>(signature.size()) || png_sig_cmp(signature.data(), 0, signature.size()) != 0)
-        return fail("不是PNG格式的图片：" + name);
-
+    const std::string& name = request.name;
     ReadHandles handles;
     if (!handles.png || !handles.info) return fail("无法读取图片（内存不足）：" + name);
     Header header{};
-    if (!readHeader(handles.png, handles.info, &in, &header)) return fail("PNG图片已损坏，无法读取：" + name);
-    const std::uint64_t pixels = static_cast<std::uint64_t>(header.width) * header.height;
-    if (pixels > kMaxPicturePixels)
-        return fail("图片太大（" + std::to_string(header.width) + "×" + std::to_string(header.height) +
-                    "）：最多支持" + std::to_string(kMaxPicturePixels / 10'000) + "万像素，请先缩小图片");
+    if (!readHeader(handles.png, handles.info, &source, &header)) return fail("PNG图片已损坏，无法读取：" + name);
+    if (!pictureSizeAllowed(header.width, header.height, error)) return false;
     const size_t channels = header.alpha ? 4 : 3;
     if (header.rowBytes != static_cast<size_t>(header.width) * channels) return fail("PNG图片格式无法识别：" + name);
 
     const int width = static_cast<int>(header.width);
     const int height = static_cast<int>(header.height);
-    sink.begin(width, height);
+    std::vector<png_byte> row(header.rowBytes);
     std::vector<std::uint8_t> rgb(header.alpha ? static_cast<size_t>(width) * 3 : 0);
-    auto deliver = [&](int y, const png_byte* row) {
-        if (header.alpha) {
-            overWhite(row, rgb.data(), header.width);
-            sink.row(y, rgb.data());
-        } else {
-            sink.row(y, row);
-        }
+    auto asRgb = [&](size_t pixels) -> const std::uint8_t* {
+        if (!header.alpha) return row.data();
+        rgbaOverWhite(row.data(), rgb.data(), pixels);
+        return rgb.data();
     };
-    if (header.passes == 1) {
+    if (!header.interlaced) {
         // Row by row: a picture of any size costs one row here.
-        std::vector<png_byte> row(header.rowBytes);
-        png_bytep rowPointer = row.data();
+        sink.begin(width, height);
         for (int y = 0; y < height; ++y) {
-            if (!readRows(handles.png, &rowPointer, 1)) return fail("PNG图片已损坏，无法读取：" + name);
-            deliver(y, row.data());
+            if (!readRow(handles.png, row.data())) return fail("PNG图片已损坏，无法读取：" + name);
+            sink.row(y, asRgb(header.width));
         }
     } else {
-        // Interlaced rows are filled in over several passes, so the whole image is needed.
-        std::vector<png_byte> all(header.rowBytes * header.height);
-        std::vector<png_bytep> rows(header.height);
-        for (png_uint_32 y = 0; y < header.height; ++y) rows[y] = all.data() + header.rowBytes * y;
-        for (int pass = 0; pass < header.passes; ++pass) {
-            if (!readRows(handles.png, rows.data(), header.height)) return fail("PNG图片已损坏，无法读取：" + name);
+        // Each pass is a sub-image spread over the whole picture: only the picture shrunk to
+        // what is wanted is held.
+        ShrinkCanvas canvas(width, height, shrinkFactor(header.width, header.height, request.wantedSide));
+        for (int pass = 0; pass < 7; ++pass) {
+            const png_uint_32 cols = PNG_PASS_COLS(header.width, pass);
+            const png_uint_32 rows = PNG_PASS_ROWS(header.height, pass);
+            if (cols == 0 || rows == 0) continue;
+            for (png_uint_32 i = 0; i < rows; ++i) {
+                if (!readRow(handles.png, row.data())) return fail("PNG图片已损坏，无法读取：" + name);
+                canvas.add(static_cast<int>(PNG_ROW_FROM_PASS_ROW(i, pass)), static_cast<int>(PNG_PASS_START_COL(pass)),
+                           1 << PNG_PASS_COL_SHIFT(pass), asRgb(cols), static_cast<int>(cols));
+            }
         }
-        for (int y = 0; y < height; ++y) deliver(y, rows[static_cast<size_t>(y)]);
+        canvas.deliver(sink);
     }
     // A broken tail after complete pixel data costs nothing the user can see.
     readEnd(handles.png);
     return true;
 }
 
+bool readPngRows(const std::filesystem::path& path, RowSink& sink, std::string* error) {
+    return readPictureRows(path, sink, 0, error);
+}
+
 bool readPng(const std::filesystem::path& path, RgbImage* image, std::string* error) {
-    WholeImage whole;
-    if (!readPngRows(path, whole, error)) return false;
-    *image = std::move(whole.image);
-    return true;
+    return readPicture(path, image, error);
 }
 
 bool writePng(const std::filesystem::path& path, const RgbImage& image, std::string* error) {

@@ -5,19 +5,16 @@
 #include <string>
 
 #include "qrgen/image.h"
+#include "qrgen/picture_io.h"
 
 namespace tarvo::qrgen {
 
-/// Largest picture accepted, in pixels: a tiny compressed file can claim a huge image.
-constexpr std::uint64_t kMaxPicturePixels = 40'000'000;
-
-/// A path typed as UTF-8, as the file system wants it on every platform.
+/// A path typed as UTF-8, as the file system wants it on every platform. On Windows, text that
+/// is not UTF-8 throws (readPictureRows takes the text itself and answers that case).
 std::filesystem::path pathFromUtf8(const std::string& text);
 
-/// Reads a PNG of any colour type, bit depth and interlacing as 8-bit RGB rows, handed to the
-/// sink top to bottom; transparent parts are laid over white. Pictures over kMaxPicturePixels
-/// are refused before any row is read. false with a Chinese reason in *error (the sink may
-/// then have had some rows).
+/// Reads a picture at full size as readPictureRows does: PNG of any colour type, bit depth and
+/// interlacing, and every other format read there.
 bool readPngRows(const std::filesystem::path& path, RowSink& sink, std::string* error);
 
 /// The same, into one image in memory.

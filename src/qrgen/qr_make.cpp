@@ -3,6 +3,7 @@
 #include <exception>
 #include <new>
 
+#include "qrgen/picture_io.h"
 #include "qrgen/png_io.h"
 #include "qrgen/qr_blend.h"
 #include "qrgen/qr_check.h"
@@ -31,7 +32,7 @@ bool render(const platform::QrSettings& settings, MadeQr* made, std::string* err
 
     // The picture goes straight from the file into the small backdrop, never held whole.
     BackdropBuilder builder(grid->size() * m, PictureTone{settings.colorized, settings.contrast, settings.brightness});
-    if (!readPngRows(pathFromUtf8(settings.picture), builder, error)) return false;
+    if (!readPictureRows(settings.picture, builder, grid->size() * m, error)) return false;
     const RgbImage backdrop = builder.finish();
 
     made->version = grid->version();

@@ -3,7 +3,7 @@
 # image left behind is read back by zbar.
 set -euo pipefail
 tarvo=$1
-for tool in qrencode zbarimg faketime; do
+for tool in qrencode zbarimg faketime cjpeg python3; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
 done
 work=$(mktemp -d)
@@ -22,4 +22,31 @@ grep -q '生成失败：找不到图片：missing.png' out.txt || fail "missing 
 [[ $(ls -A qrimg) == myqr.png ]] || fail "qrimg holds: $(ls -A qrimg)"
 got=$(zbarimg -q --raw -Sbinary qrimg/myqr.png 2>/dev/null) || fail "zbar found no code"
 [[ "$got" == "$text" ]] || fail "zbar read: $got"
+
+# A phone photo: a JPEG in a folder with a Chinese name, read by content whatever its name.
+# Beside it, a PNG cut short: only our Chinese line may answer it, nothing from the library on
+# stderr; then a HEIC photo and a path holding an escape sequence.
+mkdir -p 手机照片
+python3 - <<'PY' | cjpeg -quality 90 >手机照片/IMG_0001.JPG
+import sys
+w, h = 400, 300
+rows = bytearray()
+for y in range(h):
+    for x in range(w):
+        rows += bytes(((x * 255) // w, (y * 255) // h, 128 + ((x ^ y) & 63)))
+sys.stdout.buffer.write(b"P6 %d %d 255\n" % (w, h) + rows)
+PY
+head -c 300 pic.png >cut.png
+printf '\0\0\0\x18ftypheic\0\0\0\0mif1heic' >photo.heic
+rm -rf qrimg
+printf '0011\nphoto\n手机照片/IMG_0001.JPG\n0011\ncut\ncut.png\n0011\nheic\nphoto.heic\n0011\nescape\nbad\033[91mred.png\n9999\n' |
+  faketime -f '+0 x50' "$tarvo" >out.txt 2>err.txt
+[[ ! -s err.txt ]] || fail "stderr not empty: $(cat err.txt)"
+[[ $(grep -o '生成完毕 请在qrimg目录查看' out.txt | wc -l) -eq 1 ]] || fail "the photo should make a code"
+got=$(zbarimg -q --raw -Sbinary qrimg/myqr.png 2>/dev/null) || fail "zbar found no code over the photo"
+[[ "$got" == photo ]] || fail "zbar read: $got"
+grep -q '生成失败：PNG图片已损坏，无法读取：cut.png' out.txt || fail "cut PNG not reported"
+grep -q '生成失败：暂不支持HEIC格式的图片，请先另存为JPG或PNG' out.txt || fail "HEIC not named"
+grep -q '生成失败：找不到图片：bad␛\[91mred.png' out.txt || fail "escape in the path reached the console"
+if grep -q $'\033\[91mred' out.txt; then fail "the typed escape sequence was written raw"; fi
 echo "qr e2e passed"

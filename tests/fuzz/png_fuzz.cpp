@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "qrgen/png_io.h"
+#include "picture_fuzz.h"
 #include "qrgen/qr_make.h"
 
 namespace {
@@ -20,25 +20,29 @@ const std::filesystem::path& picturePath() {
     return path;
 }
 
+// Remembers the size of what was read.
+class SizeSink final : public tarvo::qrgen::RowSink {
+public:
+    int width = 0, height = 0;
+    void begin(int w, int h) override { width = w, height = h; }
+    void row(int, const std::uint8_t*) override {}
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    {
-        std::ofstream out(picturePath(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
-    tarvo::qrgen::RgbImage image;
+    tarvo::fuzz::readAnyBytes(tarvo::qrgen::readPngPicture, data, size);
+
+    tarvo::qrgen::MemorySource source(std::span<const std::uint8_t>(data, size));
+    SizeSink sink;
     std::string error;
-    if (!tarvo::qrgen::readPng(picturePath(), &image, &error)) {
-        if (error.empty()) std::abort();  // every refusal says why
-        return 0;
-    }
-    if (image.width <= 0 || image.height <= 0 ||
-        static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.height) >
-            tarvo::qrgen::kMaxPicturePixels)
-        std::abort();
+    if (!tarvo::qrgen::readPngPicture(source, sink, tarvo::qrgen::PictureRequest{0, "fuzz"}, &error)) return 0;
     // The whole generator on pictures small enough to keep the fuzzer quick.
-    if (static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.height) <= 256 * 256) {
+    if (static_cast<std::uint64_t>(sink.width) * static_cast<std::uint64_t>(sink.height) <= 256 * 256) {
+        {
+            std::ofstream out(picturePath(), std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        }
         tarvo::platform::QrSettings settings;
         settings.words = "https://example.com/tarvo?q=1";
         settings.picture = picturePath().string();

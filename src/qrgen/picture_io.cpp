@@ -1,0 +1,317 @@
+#include "qrgen/picture_io.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include "qrgen/picture_readers.h"
+
+namespace tarvo::qrgen {
+
+// --- sources ---
+
+FileSource::FileSource(const std::filesystem::path& path) : in_(path, std::ios::binary) {
+    if (!in_) return;
+    in_.seekg(0, std::ios::end);
+    const auto end = in_.tellg();
+    in_.seekg(0, std::ios::beg);
+    if (end < 0 || !in_) return;
+    size_ = static_cast<std::uint64_t>(end);
+    ok_ = true;
+}
+
+std::size_t FileSource::read(void* buffer, std::size_t n) {
+    if (!ok_ || n == 0) return 0;
+    in_.read(static_cast<char*>(buffer), static_cast<std::streamsize>(n));
+    const auto got = static_cast<std::size_t>(in_.gcount());
+    if (got < n) in_.clear();  // a later seek may still succeed
+    return got;
+}
+
+bool FileSource::seek(std::uint64_t offset) {
+    if (!ok_ || offset > size_) return false;
+    in_.clear();
+    in_.seekg(static_cast<std::streamoff>(offset), std::ios::beg);
+    return static_cast<bool>(in_);
+}
+
+std::size_t MemorySource::read(void* buffer, std::size_t n) {
+    const std::size_t got = std::min(n, bytes_.size() - at_);
+    if (got) std::memcpy(buffer, bytes_.data() + at_, got);
+    at_ += got;
+    return got;
+}
+
+bool MemorySource::seek(std::uint64_t offset) {
+    if (offset > bytes_.size()) return false;
+    at_ = static_cast<std::size_t>(offset);
+    return true;
+}
+
+// --- shared by the readers ---
+
+bool pictureSizeAllowed(std::uint64_t width, std::uint64_t height, std::string* error) {
+    if (width != 0 && height > kMaxPicturePixels / width) {
+        if (error)
+            *error = "图片太大（" + std::to_string(width) + "×" + std::to_string(height) + "）：最多支持" +
+                     std::to_string(kMaxPicturePixels / 10'000) + "万像素，请先缩小图片";
+        return false;
+    }
+    return true;
+}
+
+int shrinkFactor(std::uint64_t width, std::uint64_t height, int wantedSide) {
+    if (wantedSide <= 0) return 1;
+    const std::uint64_t shorter = std::min(width, height);
+    return static_cast<int>(std::max<std::uint64_t>(1, shorter / static_cast<std::uint64_t>(wantedSide)));
+}
+
+ShrinkCanvas::ShrinkCanvas(int width, int height, int factor)
+    : width_(width),
+      height_(height),
+      factor_(std::max(1, factor)),
+      outWidth_((width + factor_ - 1) / factor_),
+      outHeight_((height + factor_ - 1) / factor_) {
+    const std::size_t cells = static_cast<std::size_t>(outWidth_) * static_cast<std::size_t>(outHeight_) * 3;
+    if (factor_ == 1)
+        bytes_.assign(cells, 255);
+    else
+        sums_.assign(cells, 0);
+}
+
+void ShrinkCanvas::add(int y, int x0, int step, const std::uint8_t* rgb, int count) {
+    if (y < 0 || y >= height_) return;
+    const std::size_t rowStart = static_cast<std::size_t>(y / factor_) * static_cast<std::size_t>(outWidth_);
+    for (int i = 0, x = x0; i < count && x < width_; ++i, x += step, rgb += 3) {
+        const std::size_t at = (rowStart + static_cast<std::size_t>(x / factor_)) * 3;
+        if (factor_ == 1) {
+            std::memcpy(&bytes_[at], rgb, 3);
+        } else {
+            sums_[at] += rgb[0];
+            sums_[at + 1] += rgb[1];
+            sums_[at + 2] += rgb[2];
+        }
+    }
+}
+
+void ShrinkCanvas::deliver(RowSink& sink) const {
+    sink.begin(outWidth_, outHeight_);
+    if (factor_ == 1) {
+        for (int y = 0; y < outHeight_; ++y)
+            sink.row(y, bytes_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(outWidth_) * 3);
+        return;
+    }
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(outWidth_) * 3);
+    for (int y = 0; y < outHeight_; ++y) {
+        const std::uint32_t rows = static_cast<std::uint32_t>(std::min(factor_, height_ - y * factor_));
+        const std::uint32_t* sum = sums_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(outWidth_) * 3;
+        for (int x = 0; x < outWidth_; ++x) {
+            const std::uint32_t cols = static_cast<std::uint32_t>(std::min(factor_, width_ - x * factor_));
+            const std::uint32_t n = rows * cols;
+            for (int c = 0; c < 3; ++c, ++sum)
+                line[static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(c)] =
+                    static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (*sum + n / 2) / n));
+        }
+        sink.row(y, line.data());
+    }
+}
+
+void OrientingSink::begin(int width, int height) {
+    if (orientation_ <= 1 || orientation_ > 8)
+        target_.begin(width, height);
+    else
+        held_.begin(width, height);
+}
+
+void OrientingSink::row(int y, const std::uint8_t* rgb) {
+    if (orientation_ <= 1 || orientation_ > 8)
+        target_.row(y, rgb);
+    else
+        held_.row(y, rgb);
+}
+
+void OrientingSink::finish() {
+    if (orientation_ <= 1 || orientation_ > 8) return;
+    const RgbImage& in = held_.image;
+    const int w = in.width, h = in.height;
+    const bool swap = orientation_ >= 5;  // the stored rows are the upright picture's columns
+    const int outW = swap ? h : w, outH = swap ? w : h;
+    target_.begin(outW, outH);
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(outW) * 3);
+    for (int oy = 0; oy < outH; ++oy) {
+        for (int ox = 0; ox < outW; ++ox) {
+            // The stored pixel that shows at (ox, oy) once the picture is upright.
+            int sx = ox, sy = oy;
+            switch (orientation_) {
+                case 2: sx = w - 1 - ox; break;
+                case 3: sx = w - 1 - ox; sy = h - 1 - oy; break;
+                case 4: sy = h - 1 - oy; break;
+                case 5: sx = oy; sy = ox; break;
+                case 6: sx = oy; sy = h - 1 - ox; break;
+                case 7: sx = w - 1 - oy; sy = h - 1 - ox; break;
+                case 8: sx = w - 1 - oy; sy = ox; break;
+                default: break;
+            }
+            std::memcpy(&line[static_cast<std::size_t>(ox) * 3], in.at(sx, sy), 3);
+        }
+        target_.row(oy, line.data());
+    }
+    held_.image = RgbImage();
+}
+
+void rgbaOverWhite(const std::uint8_t* rgba, std::uint8_t* rgb, std::size_t pixels) {
+    for (std::size_t i = 0; i < pixels; ++i, rgba += 4, rgb += 3) {
+        const unsigned a = rgba[3];
+        for (int c = 0; c < 3; ++c) rgb[c] = static_cast<std::uint8_t>((rgba[c] * a + 255 * (255 - a) + 127) / 255);
+    }
+}
+
+// --- telling the formats apart ---
+
+namespace {
+
+enum class Format { Png, Jpeg, Gif, Bmp, Webp, Unknown };
+
+struct Sniffed {
+    Format format = Format::Unknown;
+    const char* unsupported = nullptr;  // a known format this program does not read
+};
+
+bool startsWith(std::span<const std::uint8_t> head, std::string_view magic, std::size_t at = 0) {
+    return head.size() >= at + magic.size() && std::memcmp(head.data() + at, magic.data(), magic.size()) == 0;
+}
+
+// ISO base media files (HEIF, AVIF, but also MP4 films) name their brands in the first box.
+const char* isoBrand(std::span<const std::uint8_t> head) {
+    if (!startsWith(head, "ftyp", 4)) return nullptr;
+    const std::size_t boxSize = std::min<std::size_t>(
+        head.size(), static_cast<std::size_t>(head[0]) << 24 | static_cast<std::size_t>(head[1]) << 16 |
+                         static_cast<std::size_t>(head[2]) << 8 | head[3]);
+    bool heic = false, heif = false;
+    // Major brand at 8, minor version at 12, compatible brands from 16.
+    for (std::size_t at = 8; at + 4 <= boxSize; at += at == 8 ? 8 : 4) {
+        const std::string_view brand(reinterpret_cast<const char*>(head.data() + at), 4);
+        if (brand == "avif" || brand == "avis") return "AVIF";
+        if (brand == "heic" || brand == "heix" || brand == "hevc" || brand == "hevx" || brand == "heim" ||
+            brand == "heis")
+            heic = true;
+        if (brand == "mif1" || brand == "msf1") heif = true;
+    }
+    if (heic) return "HEIC";
+    if (heif) return "HEIF";
+    return nullptr;
+}
+
+bool looksLikeSvg(std::span<const std::uint8_t> head) {
+    std::size_t at = startsWith(head, "\xEF\xBB\xBF") ? 3 : 0;
+    while (at < head.size() && (head[at] == ' ' || head[at] == '\t' || head[at] == '\r' || head[at] == '\n')) ++at;
+    if (at >= head.size() || head[at] != '<') return false;
+    const std::string_view text(reinterpret_cast<const char*>(head.data()), head.size());
+    return text.find("<svg") != std::string_view::npos;
+}
+
+Sniffed sniff(std::span<const std::uint8_t> head) {
+    if (startsWith(head, "\x89PNG\r\n\x1a\n")) return {Format::Png};
+    if (startsWith(head, "\xFF\xD8\xFF")) return {Format::Jpeg};
+    if (startsWith(head, "GIF87a") || startsWith(head, "GIF89a")) return {Format::Gif};
+    if (startsWith(head, "RIFF") && startsWith(head, "WEBP", 8)) return {Format::Webp};
+    if (startsWith(head, "BM") && head.size() >= 18) {
+        const std::uint32_t header = head[14] | head[15] << 8 | head[16] << 16 | static_cast<std::uint32_t>(head[17]) << 24;
+        if (header == 12 || header == 16 || header == 40 || header == 52 || header == 56 || header == 64 ||
+            header == 108 || header == 124)
+            return {Format::Bmp};
+    }
+    if (const char* brand = isoBrand(head)) return {Format::Unknown, brand};
+    if (startsWith(head, std::string_view("II*\0", 4)) || startsWith(head, std::string_view("MM\0*", 4)) ||
+        startsWith(head, std::string_view("II+\0", 4)) || startsWith(head, std::string_view("MM\0+", 4)))
+        return {Format::Unknown, "TIFF"};
+    if (startsWith(head, "%PDF-")) return {Format::Unknown, "PDF"};
+    if (looksLikeSvg(head)) return {Format::Unknown, "SVG"};
+    return {};
+}
+
+bool fail(std::string* error, std::string message) {
+    if (error) *error = std::move(message);
+    return false;
+}
+
+bool readFrom(ByteSource& source, RowSink& sink, const PictureRequest& request, std::string* error) {
+    std::array<std::uint8_t, 512> buffer{};
+    const std::size_t got = source.read(buffer.data(), buffer.size());
+    if (!source.seek(0)) return fail(error, "无法读取图片：" + request.name);
+    if (got == 0) return fail(error, "图片是空文件：" + request.name);
+    const Sniffed found = sniff(std::span<const std::uint8_t>(buffer.data(), got));
+    switch (found.format) {
+        case Format::Png: return readPngPicture(source, sink, request, error);
+        case Format::Jpeg: return readJpegPicture(source, sink, request, error);
+        case Format::Gif: return readGifPicture(source, sink, request, error);
+        case Format::Bmp: return readBmpPicture(source, sink, request, error);
+        case Format::Webp: return readWebpPicture(source, sink, request, error);
+        case Format::Unknown: break;
+    }
+    if (found.unsupported)
+        return fail(error, std::string("暂不支持") + found.unsupported + "格式的图片，请先另存为JPG或PNG");
+    return fail(error, std::string("不是支持的图片格式（支持") + kPictureFormats + "）：" + request.name);
+}
+
+std::string shown(const std::filesystem::path& path) {
+    try {
+        const auto text = path.u8string();
+        return std::string(text.begin(), text.end());
+    } catch (const std::exception&) {
+        return "?";
+    }
+}
+
+// std::filesystem turns UTF-8 into the system's wide names on Windows and throws on bytes
+// that are not UTF-8; no file can have such a name there.
+std::optional<std::filesystem::path> pathOf(const std::string& utf8) {
+    try {
+        return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool readNamed(const std::filesystem::path& path, const std::string& name, RowSink& sink, int wantedSide,
+               std::string* error) {
+    if (path.empty()) return fail(error, "没有输入图片路径");
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) return fail(error, "找不到图片：" + name);
+    if (std::filesystem::is_directory(status)) return fail(error, "无法读取图片（这是一个文件夹）：" + name);
+    FileSource source(path);
+    if (!source.ok()) return fail(error, "无法读取图片：" + name);
+    return readFrom(source, sink, PictureRequest{wantedSide, name}, error);
+}
+
+}  // namespace
+
+bool readPictureRows(const std::filesystem::path& path, RowSink& sink, int wantedSide, std::string* error) {
+    return readNamed(path, shown(path), sink, wantedSide, error);
+}
+
+bool readPictureRows(const std::string& utf8Path, RowSink& sink, int wantedSide, std::string* error) {
+    if (utf8Path.empty()) return fail(error, "没有输入图片路径");
+    const auto path = pathOf(utf8Path);
+    if (!path) return fail(error, "找不到图片：" + utf8Path);
+    return readNamed(*path, utf8Path, sink, wantedSide, error);
+}
+
+bool readPictureBytes(std::span<const std::uint8_t> bytes, RowSink& sink, int wantedSide, std::string* error) {
+    MemorySource source(bytes);
+    return readFrom(source, sink, PictureRequest{wantedSide, "（内存中的图片）"}, error);
+}
+
+bool readPicture(const std::filesystem::path& path, RgbImage* image, std::string* error) {
+    WholeImage whole;
+    if (!readPictureRows(path, whole, 0, error)) return false;
+    *image = std::move(whole.image);
+    return true;
+}
+
+}  // namespace tarvo::qrgen

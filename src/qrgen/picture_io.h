@@ -1,0 +1,35 @@
+#pragma once
+// Reading the picture a user has, whatever its format: the file's first bytes pick the reader.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "qrgen/image.h"
+
+namespace tarvo::qrgen {
+
+/// Largest picture accepted, in pixels: a tiny compressed file can claim a huge image. The
+/// readers stream or decode scaled down, so the limit guards time rather than memory.
+constexpr std::uint64_t kMaxPicturePixels = 200'000'000;
+
+/// The formats read, as the messages list them.
+inline constexpr const char* kPictureFormats = "PNG、JPG、GIF、BMP、WebP";
+
+/// Reads a PNG, JPEG, GIF (first frame), BMP or WebP picture, told apart by content, and hands
+/// it to the sink as 8-bit RGB rows top to bottom: upright by its EXIF orientation, transparent
+/// parts over white. The picture may come scaled down as long as its shorter side stays at least
+/// wantedSide (0: full size). Pictures over kMaxPicturePixels are refused before any pixel is
+/// decoded. false with a Chinese reason in *error (the sink may then have had some rows).
+bool readPictureRows(const std::filesystem::path& path, RowSink& sink, int wantedSide, std::string* error);
+
+/// The same for a path typed as UTF-8; one that no file can have is answered as a missing picture.
+bool readPictureRows(const std::string& utf8Path, RowSink& sink, int wantedSide, std::string* error);
+
+/// The same from bytes in memory.
+bool readPictureBytes(std::span<const std::uint8_t> bytes, RowSink& sink, int wantedSide, std::string* error);
+
+/// The whole picture at full size, into memory.
+bool readPicture(const std::filesystem::path& path, RgbImage* image, std::string* error);
+
+}  // namespace tarvo::qrgen

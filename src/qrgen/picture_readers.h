@@ -1,0 +1,113 @@
+#pragma once
+// The readers behind readPictureRows, one per format, and what they share. Internal to the
+// generator; the fuzz targets and tests call the readers directly.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "qrgen/image.h"
+
+namespace tarvo::qrgen {
+
+/// The bytes of a picture file, read in order with an occasional jump.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    /// Up to n bytes into buffer; fewer only at the end or on a read error.
+    virtual std::size_t read(void* buffer, std::size_t n) = 0;
+    /// Moves to an absolute offset; false when it lies past the end.
+    virtual bool seek(std::uint64_t offset) = 0;
+    /// Length of the whole file.
+    virtual std::uint64_t size() const = 0;
+};
+
+/// A file opened for reading; ok() tells whether it opened.
+class FileSource final : public ByteSource {
+public:
+    explicit FileSource(const std::filesystem::path& path);
+    bool ok() const { return ok_; }
+    std::size_t read(void* buffer, std::size_t n) override;
+    bool seek(std::uint64_t offset) override;
+    std::uint64_t size() const override { return size_; }
+
+private:
+    std::ifstream in_;
+    std::uint64_t size_ = 0;
+    bool ok_ = false;
+};
+
+/// Bytes already in memory, not copied.
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    std::size_t read(void* buffer, std::size_t n) override;
+    bool seek(std::uint64_t offset) override;
+    std::uint64_t size() const override { return bytes_.size(); }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t at_ = 0;
+};
+
+/// What a reader is handed besides the bytes.
+struct PictureRequest {
+    /// The reader may scale the picture down, keeping its shorter side at least this (0: full size).
+    int wantedSide = 0;
+    /// The picture's path as shown in messages.
+    std::string name;
+};
+
+/// Each reader starts at offset 0 of the source and feeds the sink top to bottom, upright, over
+/// white. false with a Chinese reason in *error; the sink may then have had some rows.
+bool readPngPicture(ByteSource& source, RowSink& sink, const PictureRequest& request, std::string* error);
+bool readJpegPicture(ByteSource& source, RowSink& sink, const PictureRequest& request, std::string* error);
+bool readGifPicture(ByteSource& source, RowSink& sink, const PictureRequest& request, std::string* error);
+bool readBmpPicture(ByteSource& source, RowSink& sink, const PictureRequest& request, std::string* error);
+bool readWebpPicture(ByteSource& source, RowSink& sink, const PictureRequest& request, std::string* error);
+
+/// false with the size guard's message when width × height is over kMaxPicturePixels.
+bool pictureSizeAllowed(std::uint64_t width, std::uint64_t height, std::string* error);
+
+/// The whole-number factor a picture may be shrunk by, keeping its shorter side at least
+/// wantedSide (1 when wantedSide is 0).
+int shrinkFactor(std::uint64_t width, std::uint64_t height, int wantedSide);
+
+/// For pixels that arrive out of order (interlaced pictures): each factor × factor block of
+/// the picture is averaged into one pixel, so only the shrunk picture is held.
+class ShrinkCanvas {
+public:
+    ShrinkCanvas(int width, int height, int factor);
+    /// count pixels of picture row y, at columns x0, x0 + step, …
+    void add(int y, int x0, int step, const std::uint8_t* rgb, int count);
+    /// The shrunk picture, to the sink top to bottom.
+    void deliver(RowSink& sink) const;
+
+private:
+    int width_, height_, factor_, outWidth_, outHeight_;
+    std::vector<std::uint8_t> bytes_;  // factor 1: the pixels as they are
+    std::vector<std::uint32_t> sums_;  // otherwise: per output pixel and channel
+};
+
+/// Holds a (small) picture and hands it on turned upright by an EXIF orientation (1 to 8).
+class OrientingSink final : public RowSink {
+public:
+    OrientingSink(RowSink& target, int orientation) : target_(target), orientation_(orientation) {}
+    void begin(int width, int height) override;
+    void row(int y, const std::uint8_t* rgb) override;
+    /// Feeds the target; call once every row is in.
+    void finish();
+
+private:
+    RowSink& target_;
+    int orientation_;
+    WholeImage held_;
+};
+
+/// Lays RGBA pixels over white into RGB (straight alpha).
+void rgbaOverWhite(const std::uint8_t* rgba, std::uint8_t* rgb, std::size_t pixels);
+
+}  // namespace tarvo::qrgen

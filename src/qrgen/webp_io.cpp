@@ -1,0 +1,113 @@
+// WebP through libwebp: lossy, lossless and alpha, scaled down while decoding; the EXIF chunk
+// of the extended format gives the orientation.
+#include <cstddef>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include <webp/decode.h>
+
+#include "qrgen/exif_orientation.h"
+#include "qrgen/picture_io.h"
+#include "qrgen/picture_readers.h"
+
+namespace tarvo::qrgen {
+
+namespace {
+
+// libwebp decodes from memory. A file this large is no picture anyone has.
+constexpr std::uint64_t kMaxFileBytes = 512ull * 1024 * 1024;
+
+std::uint32_t le32(const std::uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// Walks the RIFF chunks after "RIFF size WEBP" for the EXIF one.
+int orientationOf(std::span<const std::uint8_t> file) {
+    std::size_t at = 12;
+    while (at + 8 <= file.size()) {
+        const std::uint32_t length = le32(&file[at + 4]);
+        if (length > file.size() - at - 8) return 1;
+        if (std::memcmp(&file[at], "EXIF", 4) == 0) return exifOrientation(file.subspan(at + 8, length));
+        at += 8 + static_cast<std::size_t>(length) + (length & 1);
+    }
+    return 1;
+}
+
+struct Output {
+    WebPDecoderConfig config;
+    Output() { WebPInitDecoderConfig(&config); }
+    ~Output() { WebPFreeDecBuffer(&config.output); }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+};
+
+}  // namespace
+
+bool readWebpPicture(ByteSource& source, RowSink& sink, const PictureRequest& request, std::string* error) {
+    auto fail = [&](std::string message) {
+        if (error) *error = std::move(message);
+        return false;
+    };
+    const std::string damaged = "WebP图片已损坏，无法读取：" + request.name;
+    if (source.size() > kMaxFileBytes) return fail("图片文件太大，无法读取：" + request.name);
+    std::vector<std::uint8_t> file(static_cast<std::size_t>(source.size()));
+    if (source.read(file.data(), file.size()) != file.size()) return fail("无法读取图片：" + request.name);
+
+    // The extended format names the canvas first; the library wants the image chunk too before
+    // it tells the size, so the guard reads it here.
+    if (file.size() >= 30 && std::memcmp(&file[12], "VP8X", 4) == 0) {
+        const std::uint64_t w = 1 + (file[24] | file[25] << 8 | file[26] << 16);
+        const std::uint64_t h = 1 + (file[27] | file[28] << 8 | file[29] << 16);
+        if (!pictureSizeAllowed(w, h, error)) return false;
+    }
+    Output out;
+    WebPDecoderConfig& config = out.config;
+    if (WebPGetFeatures(file.data(), file.size(), &config.input) != VP8_STATUS_OK) return fail(damaged);
+    const auto& features = config.input;
+    if (features.width <= 0 || features.height <= 0) return fail(damaged);
+    if (!pictureSizeAllowed(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height), error))
+        return false;
+    if (features.has_animation) return fail("暂不支持动画WebP图片，请先另存为JPG或PNG：" + request.name);
+
+    const int factor = shrinkFactor(static_cast<std::uint64_t>(features.width),
+                                    static_cast<std::uint64_t>(features.height), request.wantedSide);
+    if (factor > 1) {
+        config.options.use_scaling = 1;
+        config.options.scaled_width = (features.width + factor - 1) / factor;
+        config.options.scaled_height = (features.height + factor - 1) / factor;
+    }
+    // Premultiplied, so that scaling mixes transparent pixels in by their weight.
+    config.output.colorspace = features.has_alpha ? MODE_rgbA : MODE_RGB;
+    if (WebPDecode(file.data(), file.size(), &config) != VP8_STATUS_OK) return fail(damaged);
+    const int orientation = orientationOf(file);
+    file = {};
+
+    const WebPRGBABuffer& rgba = config.output.u.RGBA;
+    const int width = config.output.width;
+    const int height = config.output.height;
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(width) * 3);
+    OrientingSink upright(sink, orientation);
+    upright.begin(width, height);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* in = rgba.rgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(rgba.stride);
+        if (features.has_alpha) {
+            // Premultiplied over white: colour plus the white that shows through.
+            for (int x = 0; x < width; ++x, in += 4) {
+                const unsigned clear = 255u - in[3];
+                for (int c = 0; c < 3; ++c) {
+                    const unsigned v = in[c] + clear;
+                    line[static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(c)] =
+                        static_cast<std::uint8_t>(v > 255 ? 255 : v);
+                }
+            }
+            upright.row(y, line.data());
+        } else {
+            upright.row(y, in);
+        }
+    }
+    upright.finish();
+    return true;
+}
+
+}  // namespace tarvo::qrgen

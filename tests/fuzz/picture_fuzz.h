@@ -1,0 +1,58 @@
+#pragma once
+// What every picture reader must hold to on any bytes: no crash, over-read or runaway memory;
+// a refusal says why; what it accepts comes as one begin and then every row, in order.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string>
+
+#include "qrgen/picture_io.h"
+#include "qrgen/picture_readers.h"
+
+namespace tarvo::fuzz {
+
+class CheckingSink final : public qrgen::RowSink {
+public:
+    void begin(int width, int height) override {
+        if (begun_ || width <= 0 || height <= 0 ||
+            static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > qrgen::kMaxPicturePixels)
+            std::abort();
+        begun_ = true;
+        width_ = width;
+        height_ = height;
+    }
+    void row(int y, const std::uint8_t* rgb) override {
+        if (!begun_ || y != next_ || y >= height_) std::abort();
+        // Touch the whole row: an over-read shows under AddressSanitizer.
+        unsigned sum = 0;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(width_) * 3; ++i) sum += rgb[i];
+        sink_ += sum;
+        ++next_;
+    }
+    bool complete() const { return begun_ && next_ == height_; }
+
+private:
+    bool begun_ = false;
+    int width_ = 0, height_ = 0, next_ = 0;
+    volatile unsigned sink_ = 0;
+};
+
+using Reader = bool (*)(qrgen::ByteSource&, qrgen::RowSink&, const qrgen::PictureRequest&, std::string*);
+
+/// Runs the reader over the bytes, scaled as the generator asks and, for the first byte's
+/// choice, at full size too.
+inline int readAnyBytes(Reader reader, const std::uint8_t* data, std::size_t size) {
+    for (int wanted : {64, 0}) {
+        qrgen::MemorySource source(std::span<const std::uint8_t>(data, size));
+        CheckingSink sink;
+        std::string error;
+        const bool ok = reader(source, sink, qrgen::PictureRequest{wanted, "fuzz"}, &error);
+        if (ok && !sink.complete()) std::abort();
+        if (!ok && error.empty()) std::abort();
+        if (size == 0 || data[0] % 2) break;
+    }
+    return 0;
+}
+
+}  // namespace tarvo::fuzz

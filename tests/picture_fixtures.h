@@ -1,0 +1,41 @@
+#pragma once
+// Small pictures in every format the generator reads, made on the spot with the formats' own
+// encoders (BMP by hand), so no binary fixture is kept.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "qrgen/image.h"
+
+namespace tarvo::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+/// An EXIF block ("Exif\0\0" and a TIFF header) whose first directory holds the orientation.
+Bytes exifWithOrientation(int orientation, bool bigEndian = false);
+
+enum class JpegKind { Colour, Progressive, Grey, Cmyk, Ycck };
+/// image as a JPEG of the given kind (Grey keeps the red channel; Cmyk and Ycck are Adobe-style
+/// inverted inks); exif, when given, goes in an APP1 segment.
+Bytes encodeJpeg(const qrgen::RgbImage& image, JpegKind kind = JpegKind::Colour, int quality = 95,
+                 const Bytes& exif = {});
+
+/// A GIF of one frame: indices into palette (RGB triples); transparent < 0 for none. Extra
+/// frames after the first one repeat it in another colour.
+Bytes encodeGif(int width, int height, const Bytes& indices, const Bytes& palette, int transparent = -1,
+                bool interlaced = false, int extraFrames = 0);
+
+/// RGBA pixels as WebP, lossy or lossless; exif, when given, goes in an EXIF chunk of the
+/// extended format.
+Bytes encodeWebp(int width, int height, const Bytes& rgba, bool lossless, const Bytes& exif = {});
+
+/// RGB image to RGBA, opaque.
+Bytes opaque(const qrgen::RgbImage& image);
+
+/// Four flat quadrants: top left red, top right green, bottom left blue, bottom right white.
+qrgen::RgbImage quadrants(int width, int height);
+
+void writeBytes(const std::filesystem::path& path, const Bytes& bytes);
+
+}  // namespace tarvo::testing
