@@ -65,7 +65,8 @@ void makeQr(benchmark::State& state) {
     }
     state.counters["version"] = made.version;
     state.counters["side_px"] = made.image.width;
-    state.counters["strength"] = made.strengthStep;
+    state.counters["rounds"] = made.rounds;
+    state.counters["plain"] = made.plain;
 #ifdef TARVO_HAVE_RUSAGE
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -1,6 +1,7 @@
 #pragma once
 // Works a picture into a module grid: the symbol stays readable, the picture shows round it.
 #include <memory>
+#include <vector>
 
 #include "qrgen/image.h"
 #include "qrgen/qr_grid.h"
@@ -16,10 +17,6 @@ constexpr int kMinModulePixels = 4;
 
 /// Module width in pixels: at least kMinModulePixels, and enough for an image of about 640 pixels.
 int chooseModulePixels(int gridSize);
-
-/// The width nearest to fraction × modulePixels that has the module's parity, so that the square
-/// sits exactly in the middle of its module; between 1 and modulePixels.
-int centreSquarePixels(int modulePixels, double fraction);
 
 /// How the picture's colours are taken: 1.0 leaves them unchanged.
 struct PictureTone {
@@ -48,20 +45,26 @@ private:
 /// The same for a picture in memory.
 RgbImage prepareBackdrop(const RgbImage& picture, int side, const PictureTone& tone);
 
-/// How firmly the code is drawn over the picture.
-struct Strength {
-    double centreFraction;  // width of each data module's centre square, as part of the module
-    int darkCeiling;        // most luminance the picture keeps round a dark module (255: as it is)
-    int lightFloor;         // least luminance the picture has round a light module (0: as it is)
+/// How firmly the code is drawn over the picture, before the capture battery asks for more.
+struct BlendTuning {
+    /// How far past the local threshold each data module's centre-weighted lightness is pushed
+    /// at first, in luminance steps (0-255).
+    int margin = 32;
+    /// The local threshold is kept within [thresholdLow, thresholdHigh]: in a very dark or very
+    /// light part of the picture the code still spans a contrast a camera keeps.
+    int thresholdLow = 80;
+    int thresholdHigh = 176;
 };
 
-/// Number of steps on the strength ladder; the last one is the plain code without the picture.
-int strengthSteps();
-/// Step 0 is the gentlest.
-Strength strengthStep(int step);
+/// A margin this large draws the module solid, as in the plain code.
+constexpr int kSolidMargin = 255;
 
-/// The image: white quiet zone, function patterns solid, each data module a centre square of
-/// its colour with the backdrop round it. The backdrop is size × modulePixels on a side.
-RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixels, const Strength& strength);
+/// The image: white quiet zone, function patterns solid, and each data module's pixels made
+/// lighter or darker (hue kept) only as far as needed for a blurred camera, sampling round the
+/// module's centre, to see it past the local mean by margins[y × size + x]; the pixels nearest
+/// the centre change first. The backdrop is size × modulePixels on a side (any other size: the
+/// plain code).
+RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixels, const std::vector<int>& margins,
+               const BlendTuning& tuning = {});
 
 }  // namespace tarvo::qrgen

@@ -1,35 +1,386 @@
 #include "qrgen/qr_check.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
-#include "qrgen/resample.h"
-#include "qrgen/zxing_decode.h"
+#include "qrgen/decoders.h"
 
 namespace tarvo::qrgen {
 
-bool decodesTo(const RgbImage& image, std::string_view bytes) {
+// Everything that decides a pixel uses integers or the four basic operations on doubles, which
+// IEEE makes exact alike on every platform; no libm function (exp, sin, ...) is called, so a
+// Windows and a Linux program see the same captures and take the same decisions.
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+std::uint8_t clampByte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
+
+/// e^x for x ≤ 0 from basic operations only: halve until small, a Taylor series, square back.
+double basicExp(double x) {
+    if (x < -700.0) return 0.0;
+    int halvings = 0;
+    while (x < -0.125) {
+        x /= 2;
+        ++halvings;
+    }
+    double term = 1.0, sum = 1.0;
+    for (int k = 1; k <= 12; ++k) {
+        term = term * x / k;
+        sum += term;
+    }
+    while (halvings-- > 0) sum *= sum;
+    return sum;
+}
+
+/// Box averaging to dstWidth × dstHeight with exact whole-number overlaps (any ratio).
+GreyImage resizeArea(const GreyImage& src, int dstWidth, int dstHeight) {
+    GreyImage out(dstWidth, dstHeight);
+    if (src.width <= 0 || src.height <= 0 || dstWidth <= 0 || dstHeight <= 0) return out;
+    // Source pixel j covers [j·dst, (j+1)·dst), output pixel i covers [i·src, (i+1)·src).
+    struct Tap {
+        int first;
+        std::vector<std::int64_t> weight;
+    };
+    auto taps = [](int srcLen, int dstLen) {
+        std::vector<Tap> t(at(dstLen));
+        for (int i = 0; i < dstLen; ++i) {
+            const std::int64_t a = static_cast<std::int64_t>(i) * srcLen, b = a + srcLen;
+            const int j0 = static_cast<int>(a / dstLen);
+            t[at(i)].first = j0;
+            for (int j = j0; j < srcLen && static_cast<std::int64_t>(j) * dstLen < b; ++j) {
+                const std::int64_t lo = std::max<std::int64_t>(a, static_cast<std::int64_t>(j) * dstLen);
+                const std::int64_t hi = std::min<std::int64_t>(b, static_cast<std::int64_t>(j + 1) * dstLen);
+                t[at(i)].weight.push_back(hi - lo);
+            }
+        }
+        return t;
+    };
+    const auto hx = taps(src.width, dstWidth), vy = taps(src.height, dstHeight);
+    // Across first: every value is a sum of weight × pixel, with weights summing to src.width.
+    std::vector<std::int64_t> across(at(dstWidth) * at(src.height));
+    for (int y = 0; y < src.height; ++y)
+        for (int i = 0; i < dstWidth; ++i) {
+            std::int64_t s = 0;
+            const Tap& t = hx[at(i)];
+            for (std::size_t k = 0; k < t.weight.size(); ++k) s += t.weight[k] * src.at(t.first + static_cast<int>(k), y);
+            across[at(y) * at(dstWidth) + at(i)] = s;
+        }
+    const std::int64_t total = static_cast<std::int64_t>(src.width) * src.height;
+    for (int j = 0; j < dstHeight; ++j)
+        for (int i = 0; i < dstWidth; ++i) {
+            std::int64_t s = 0;
+            const Tap& t = vy[at(j)];
+            for (std::size_t k = 0; k < t.weight.size(); ++k)
+                s += t.weight[k] * across[at(t.first + static_cast<int>(k)) * at(dstWidth) + at(i)];
+            out.at(i, j) = static_cast<std::uint8_t>((s + total / 2) / total);
+        }
+    return out;
+}
+
+/// Gaussian blur with a whole-number kernel; edges repeat the border pixel.
+void gaussianBlur(GreyImage& image, double sigma) {
+    const int radius = std::max(1, static_cast<int>(3 * sigma + 0.999));
+    std::vector<int> k(at(2 * radius + 1));
+    int sum = 0;
+    for (int i = -radius; i <= radius; ++i) {
+        k[at(i + radius)] = static_cast<int>(4096 * basicExp(-(i * i) / (2 * sigma * sigma)) + 0.5);
+        sum += k[at(i + radius)];
+    }
+    const int w = image.width, h = image.height;
+    std::vector<int> tmp(image.pixels.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int s = 0;
+            for (int i = -radius; i <= radius; ++i) s += k[at(i + radius)] * image.at(std::clamp(x + i, 0, w - 1), y);
+            tmp[at(y) * at(w) + at(x)] = s;
+        }
+    const std::int64_t total = static_cast<std::int64_t>(sum) * sum;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::int64_t s = 0;
+            for (int i = -radius; i <= radius; ++i)
+                s += static_cast<std::int64_t>(k[at(i + radius)]) * tmp[at(std::clamp(y + i, 0, h - 1)) * at(w) + at(x)];
+            image.at(x, y) = static_cast<std::uint8_t>((s + total / 2) / total);
+        }
+}
+
+/// Sensor noise: a fixed xorshift sequence, ± amplitude.
+void addNoise(GreyImage& image, std::uint32_t seed, int amplitude) {
+    std::uint32_t s = seed;
+    for (auto& v : image.pixels) {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        v = clampByte(v + static_cast<int>(s % static_cast<std::uint32_t>(2 * amplitude + 1)) - amplitude);
+    }
+}
+
+Projection scaling(double f) {
+    Projection p;
+    p.h[0] = p.h[4] = f;
+    return p;
+}
+
+/// b after a.
+Projection then(const Projection& a, const Projection& b) {
+    Projection c;
+    for (int r = 0; r < 3; ++r)
+        for (int col = 0; col < 3; ++col) {
+            double s = 0;
+            for (int k = 0; k < 3; ++k) s += b.h[r * 3 + k] * a.h[k * 3 + col];
+            c.h[r * 3 + col] = s;
+        }
+    return c;
+}
+
+Projection inverse(const Projection& p) {
+    const double* m = p.h;
+    Projection q;
+    double* r = q.h;
+    r[0] = m[4] * m[8] - m[5] * m[7];
+    r[1] = m[2] * m[7] - m[1] * m[8];
+    r[2] = m[1] * m[5] - m[2] * m[4];
+    r[3] = m[5] * m[6] - m[3] * m[8];
+    r[4] = m[0] * m[8] - m[2] * m[6];
+    r[5] = m[2] * m[3] - m[0] * m[5];
+    r[6] = m[3] * m[7] - m[4] * m[6];
+    r[7] = m[1] * m[6] - m[0] * m[7];
+    r[8] = m[0] * m[4] - m[1] * m[3];
+    return q;  // up to scale, which a projective map ignores
+}
+
+/// The projective map taking the four points from[] to to[] (Gaussian elimination, 8 unknowns).
+Projection fourPoints(const std::array<double, 8>& from, const std::array<double, 8>& to) {
+    double a[8][9] = {};
+    for (int i = 0; i < 4; ++i) {
+        const double x = from[at(2 * i)], y = from[at(2 * i + 1)], u = to[at(2 * i)], v = to[at(2 * i + 1)];
+        double* r0 = a[2 * i];
+        double* r1 = a[2 * i + 1];
+        r0[0] = x, r0[1] = y, r0[2] = 1, r0[6] = -u * x, r0[7] = -u * y, r0[8] = u;
+        r1[3] = x, r1[4] = y, r1[5] = 1, r1[6] = -v * x, r1[7] = -v * y, r1[8] = v;
+    }
+    for (int c = 0; c < 8; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < 8; ++r)
+            if (std::abs(a[r][c]) > std::abs(a[pivot][c])) pivot = r;
+        for (int k = 0; k < 9; ++k) std::swap(a[c][k], a[pivot][k]);
+        for (int r = 0; r < 8; ++r) {
+            if (r == c || a[r][c] == 0) continue;
+            const double f = a[r][c] / a[c][c];
+            for (int k = c; k < 9; ++k) a[r][k] -= f * a[c][k];
+        }
+    }
+    Projection p;
+    for (int i = 0; i < 8; ++i) p.h[i] = a[i][8] / a[i][i];
+    p.h[8] = 1;
+    return p;
+}
+
+/// The image seen through a projective map, bilinear, background where it shows nothing.
+GreyImage warp(const GreyImage& src, const Projection& srcToDst, int width, int height, int background) {
+    GreyImage out(width, height);
+    const Projection back = inverse(srcToDst);
+    auto pixel = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= src.width || y >= src.height ? background : static_cast<int>(src.at(x, y));
+    };
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i) {
+            double x = 0, y = 0;
+            back.apply(i + 0.5, j + 0.5, &x, &y);
+            x -= 0.5;
+            y -= 0.5;
+            if (!(x > -2 && y > -2 && x < src.width + 1 && y < src.height + 1)) {
+                out.at(i, j) = static_cast<std::uint8_t>(background);
+                continue;
+            }
+            const double fx0 = std::floor(x), fy0 = std::floor(y);
+            const int x0 = static_cast<int>(fx0), y0 = static_cast<int>(fy0);
+            const int fx = static_cast<int>((x - fx0) * 256), fy = static_cast<int>((y - fy0) * 256);
+            const int top = pixel(x0, y0) * (256 - fx) + pixel(x0 + 1, y0) * fx;
+            const int bottom = pixel(x0, y0 + 1) * (256 - fx) + pixel(x0 + 1, y0 + 1) * fx;
+            out.at(i, j) = static_cast<std::uint8_t>((top * (256 - fy) + bottom * fy + 32768) >> 16);
+        }
+    return out;
+}
+
+Captured scaled(const GreyImage& image, int modulesAcross, int pixelsPerModule) {
+    const int side = modulesAcross * pixelsPerModule;
+    return {resizeArea(image, side, side), scaling(static_cast<double>(side) / image.width)};
+}
+
+/// A phone held a little off-square: the code at pixelsPerModule, turned, its corners pulled
+/// by up to 6% of its side, a little blur and sensor noise; the table round it mid-grey.
+Captured tilted(const GreyImage& image, int modulesAcross, int pixelsPerModule, double cosTurn, double sinTurn,
+                const std::array<double, 8>& pull, std::uint32_t seed) {
+    Captured small = scaled(image, modulesAcross, pixelsPerModule);
+    const double s = small.image.width;
+    const int canvas = static_cast<int>(s * 1.3) + 2 * pixelsPerModule;
+    const double c = canvas / 2.0, r = s / 2;
+    const std::array<double, 8> corners{0, 0, s, 0, s, s, 0, s};
+    std::array<double, 8> to{};
+    for (int i = 0; i < 4; ++i) {
+        const double x = corners[at(2 * i)] - r + pull[at(2 * i)] * s;
+        const double y = corners[at(2 * i + 1)] - r + pull[at(2 * i + 1)] * s;
+        to[at(2 * i)] = c + x * cosTurn - y * sinTurn;
+        to[at(2 * i + 1)] = c + x * sinTurn + y * cosTurn;
+    }
+    const Projection tilt = fourPoints(corners, to);
+    Captured out{warp(small.image, tilt, canvas, canvas, 150), then(small.where, tilt)};
+    gaussianBlur(out.image, 0.2 * pixelsPerModule);
+    addNoise(out.image, seed, 10);
+    return out;
+}
+
+// cos and sin of 10° and of −7°, written out so that no platform's libm decides them.
+constexpr double kCos10 = 0.98480775301220806, kSin10 = 0.17364817766693033;
+constexpr double kCos7 = 0.99254615164132198, kSin7 = -0.12186934340514748;
+
+const std::vector<Capture> kCaptures{
+    {"far, tilted, 3 px a module",
+     [](const GreyImage& image, int across) {
+         return tilted(image, across, 3, kCos10, kSin10, {0.05, 0.03, -0.06, 0.05, -0.02, -0.04, 0.04, -0.06}, 1);
+     }},
+    {"box-downscaled to 2 px a module", [](const GreyImage& image, int across) { return scaled(image, across, 2); }},
+    {"blurred, σ 0.35 module at 4 px a module",
+     [](const GreyImage& image, int across) {
+         Captured c = scaled(image, across, 4);
+         gaussianBlur(c.image, 1.4);
+         return c;
+     }},
+    {"low contrast at 4 px a module",
+     [](const GreyImage& image, int across) {
+         Captured c = scaled(image, across, 4);
+         for (auto& v : c.image.pixels) v = static_cast<std::uint8_t>(70 + (v * 120 + 127) / 255);
+         return c;
+     }},
+    {"tilted the other way, 4 px a module",
+     [](const GreyImage& image, int across) {
+         return tilted(image, across, 4, kCos7, kSin7, {-0.04, 0.05, 0.03, -0.03, 0.05, 0.04, -0.05, -0.02}, 2);
+     }},
+    {"full size", [](const GreyImage& image, int) { return Captured{image, Projection{}}; }},
+};
+
+bool readsAs(const Reader& reader, const GreyImage& image, std::string_view bytes) {
     if (image.width <= 0 || image.height <= 0) return false;
-    std::string error;
-    const auto decode = zxingDecoder(&error);
-    // Without a decoder nothing can be proved: an image that may not scan must not be saved, and
-    // "does not scan" would be the wrong reason. The generator turns this into its error message.
-    if (!decode) throw std::runtime_error(error + "，未保存");
     // Room for the expected content only: a longer one is a mismatch whatever it holds.
     std::string got(bytes.size(), '\0');
     auto* out = reinterpret_cast<unsigned char*>(got.data());
-    const long size = decode(image.pixels.data(), image.width, image.height, 3, out, static_cast<long>(got.size()));
-    return size >= 0 && static_cast<std::size_t>(size) == bytes.size() &&
-           std::equal(bytes.begin(), bytes.end(), got.begin());
+    const long size = reader.read(image.pixels.data(), image.width, image.height, out, static_cast<long>(got.size()));
+    return size >= 0 && static_cast<std::size_t>(size) == bytes.size() && std::equal(bytes.begin(), bytes.end(), got.begin());
 }
 
-bool scansAs(const RgbImage& image, int modulesAcross, std::string_view bytes) {
-    if (!decodesTo(image, bytes)) return false;
-    const int far = static_cast<int>(std::lround(modulesAcross * kFarPixelsPerModule));
-    if (far >= image.width) return true;
-    return decodesTo(resampleRegion(image, 0, 0, image.width, image.height, far, far), bytes);
+const std::vector<Reader>& readersOrThrow() {
+    std::string error;
+    const auto& readers = qrReaders(&error);
+    // Without a decoder nothing can be proved: an image that may not scan must not be saved, and
+    // "does not scan" would be the wrong reason. The generator turns this into its error message.
+    if (readers.empty()) throw std::runtime_error(error + "，未保存");
+    return readers;
+}
+
+}  // namespace
+
+void Projection::apply(double x, double y, double* u, double* v) const {
+    const double w = h[6] * x + h[7] * y + h[8];
+    *u = (h[0] * x + h[1] * y + h[2]) / w;
+    *v = (h[3] * x + h[4] * y + h[5]) / w;
+}
+
+int luminance(const std::uint8_t* p) { return (77 * p[0] + 150 * p[1] + 29 * p[2] + 128) >> 8; }
+
+GreyImage toGrey(const RgbImage& image) {
+    GreyImage grey(image.width, image.height);
+    for (std::size_t i = 0; i < grey.pixels.size(); ++i) grey.pixels[i] = static_cast<std::uint8_t>(luminance(&image.pixels[i * 3]));
+    return grey;
+}
+
+const std::vector<Capture>& captures() { return kCaptures; }
+
+BatteryOutcome runBattery(const GreyImage& image, int modulesAcross, std::string_view bytes,
+                          const std::vector<bool>* excused) {
+    const auto& readers = readersOrThrow();
+    BatteryOutcome outcome;
+    for (std::size_t c = 0; c < kCaptures.size(); ++c) {
+        Captured captured;
+        bool taken = false;
+        for (std::size_t r = 0; r < readers.size(); ++r) {
+            const std::size_t pair = c * readers.size() + r;
+            if (excused && pair < excused->size() && (*excused)[pair]) continue;
+            if (!taken) captured = kCaptures[c].take(image, modulesAcross), taken = true;
+            if (readsAs(readers[r], captured.image, bytes)) continue;
+            outcome.capture = static_cast<int>(c);
+            outcome.reader = static_cast<int>(r);
+            outcome.failed = std::move(captured);
+            return outcome;
+        }
+    }
+    outcome.passed = true;
+    return outcome;
+}
+
+bool readsInCapture(const GreyImage& image, int modulesAcross, std::string_view bytes, int capture, int reader) {
+    const auto& readers = readersOrThrow();
+    if (capture < 0 || reader < 0 || at(capture) >= kCaptures.size() || at(reader) >= readers.size()) return false;
+    return readsAs(readers[at(reader)], kCaptures[at(capture)].take(image, modulesAcross).image, bytes);
+}
+
+bool decodesTo(const RgbImage& image, std::string_view bytes) {
+    const GreyImage grey = toGrey(image);
+    for (const Reader& reader : readersOrThrow())
+        if (!readsAs(reader, grey, bytes)) return false;
+    return true;
+}
+
+std::vector<int> weakModules(const Captured& captured, const ModuleGrid& grid, int modulePixels, int quietZone,
+                             int slack) {
+    const GreyImage& img = captured.image;
+    const int w = img.width, h = img.height;
+    // Summed-area table for the local means.
+    std::vector<std::int64_t> sat(at(w + 1) * at(h + 1), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            sat[at(y + 1) * at(w + 1) + at(x + 1)] = img.at(x, y) + sat[at(y) * at(w + 1) + at(x + 1)] +
+                                                   sat[at(y + 1) * at(w + 1) + at(x)] - sat[at(y) * at(w + 1) + at(x)];
+    auto boxMean = [&](int x0, int y0, int x1, int y1) {
+        x0 = std::clamp(x0, 0, w), x1 = std::clamp(x1, 0, w), y0 = std::clamp(y0, 0, h), y1 = std::clamp(y1, 0, h);
+        const std::int64_t area = static_cast<std::int64_t>(x1 - x0) * (y1 - y0);
+        if (area <= 0) return 128;
+        const std::int64_t s = sat[at(y1) * at(w + 1) + at(x1)] - sat[at(y0) * at(w + 1) + at(x1)] -
+                               sat[at(y1) * at(w + 1) + at(x0)] + sat[at(y0) * at(w + 1) + at(x0)];
+        return static_cast<int>(s / area);
+    };
+    std::vector<int> weak;
+    const int n = grid.size();
+    for (int my = 0; my < n; ++my)
+        for (int mx = 0; mx < n; ++mx) {
+            if (grid.function(mx, my)) continue;
+            const double cx = (mx + quietZone + 0.5) * modulePixels, cy = (my + quietZone + 0.5) * modulePixels;
+            double u = 0, v = 0, u1 = 0, v1 = 0;
+            captured.where.apply(cx, cy, &u, &v);
+            captured.where.apply(cx + modulePixels, cy, &u1, &v1);
+            const double step = std::sqrt((u1 - u) * (u1 - u) + (v1 - v) * (v1 - v));
+            const int reach = std::max(2, static_cast<int>(2.5 * step));
+            const int ui = static_cast<int>(std::floor(u)), vi = static_cast<int>(std::floor(v));
+            const int threshold = boxMean(ui - reach, vi - reach, ui + reach + 1, vi + reach + 1);
+            // A reader takes one pixel near the centre, which one depends on rounding: the worst of
+            // the four nearest decides.
+            const int px = static_cast<int>(std::floor(u - 0.5)), py = static_cast<int>(std::floor(v - 0.5));
+            int worst = grid.dark(mx, my) ? 0 : 255;
+            for (int dy = 0; dy <= 1; ++dy)
+                for (int dx = 0; dx <= 1; ++dx) {
+                    const int s = img.at(std::clamp(px + dx, 0, w - 1), std::clamp(py + dy, 0, h - 1));
+                    worst = grid.dark(mx, my) ? std::max(worst, s) : std::min(worst, s);
+                }
+            const bool ok = grid.dark(mx, my) ? worst < threshold - slack : worst > threshold + slack;
+            if (!ok) weak.push_back(my * n + mx);
+        }
+    return weak;
 }
 
 }  // namespace tarvo::qrgen

@@ -1,20 +1,79 @@
 #pragma once
-// The proof that an image scans: read it back with a real decoder.
+// The proof that an image scans: simulated captures of it, each read back by every decoder the
+// program carries.
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "qrgen/image.h"
+#include "qrgen/qr_grid.h"
 
 namespace tarvo::qrgen {
 
-/// Pixels a module gets in the far view: what a phone camera sees from a little further away.
-constexpr double kFarPixelsPerModule = 2.5;
+/// 8-bit grey pixels, rows top to bottom, no padding: what the readers take.
+struct GreyImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
 
-/// True when a QR code found in the image holds exactly these bytes.
+    GreyImage() = default;
+    GreyImage(int w, int h, std::uint8_t fill = 255)
+        : width(w), height(h), pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), fill) {}
+    std::uint8_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
+    std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
+};
+
+/// Luminance (0.30 R + 0.59 G + 0.11 B, in whole numbers) of each pixel.
+int luminance(const std::uint8_t* rgb);
+GreyImage toGrey(const RgbImage& image);
+
+/// Where a point of the generated image lands in a capture: a projective map, pixels to pixels
+/// (pixel centres at .5).
+struct Projection {
+    double h[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    void apply(double x, double y, double* u, double* v) const;
+};
+
+/// The image as a camera might hand it to a reader, and where each point of the original went.
+struct Captured {
+    GreyImage image;
+    Projection where;
+};
+
+/// One simulated capture. modulesAcross counts the quiet zone; the image is modulesAcross ×
+/// modulePixels on a side.
+struct Capture {
+    const char* name;
+    Captured (*take)(const GreyImage& image, int modulesAcross);
+};
+
+/// The battery's captures, those most likely to fail first. Fixed seeds: the same image always
+/// gives the same captures.
+const std::vector<Capture>& captures();
+
+/// What the battery found: passed, or the first (capture, reader) pair that read something else.
+struct BatteryOutcome {
+    bool passed = false;
+    int capture = -1;  // index into captures()
+    int reader = -1;   // index into qrReaders()
+    Captured failed;   // that capture, to see what went wrong
+};
+
+/// Walks every (capture, reader) pair in one loop and stops at the first that does not read back
+/// exactly these bytes. excused (capture × readers + reader, may be null) marks pairs not asked.
+/// Throws std::runtime_error with a Chinese reason when no reader can be loaded.
+BatteryOutcome runBattery(const GreyImage& image, int modulesAcross, std::string_view bytes,
+                          const std::vector<bool>* excused = nullptr);
+
+/// True when this one (capture, reader) pair reads back exactly these bytes.
+bool readsInCapture(const GreyImage& image, int modulesAcross, std::string_view bytes, int capture, int reader);
+
+/// True when every reader finds a QR code in the image at full size holding exactly these bytes.
 bool decodesTo(const RgbImage& image, std::string_view bytes);
 
-/// True when the image decodes to exactly these bytes both as it is and in the far view, where
-/// each module shrinks to kFarPixelsPerModule pixels and mixes with the picture round it.
-/// modulesAcross counts the quiet zone.
-bool scansAs(const RgbImage& image, int modulesAcross, std::string_view bytes);
+/// Data modules of the grid that a simple reader (sample at the module centre, local-mean
+/// threshold) gets wrong in the capture, or gets right by less than slack; indices y × size + x.
+std::vector<int> weakModules(const Captured& captured, const ModuleGrid& grid, int modulePixels, int quietZone,
+                             int slack);
 
 }  // namespace tarvo::qrgen

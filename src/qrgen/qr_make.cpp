@@ -1,12 +1,16 @@
 #include "qrgen/qr_make.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
+#include <vector>
 
 #include "qrgen/picture_io.h"
 #include "qrgen/png_io.h"
 #include "qrgen/qr_blend.h"
 #include "qrgen/qr_check.h"
+#include "qrgen/decoders.h"
 #include "qrgen/qr_grid.h"
 
 namespace tarvo::qrgen {
@@ -18,7 +22,15 @@ bool fail(std::string* error, std::string message) {
     return false;
 }
 
-bool render(const platform::QrSettings& settings, MadeQr* made, std::string* error, Verification verification) {
+// How much a failing capture raises the margins: its weak modules, their neighbours, or (when the
+// simple reader finds nothing weak) every module a little.
+constexpr int kWeakRaise = 24;
+constexpr int kNeighbourRaise = 10;
+constexpr int kWideRaise = 16;
+// Modules read right by fewer lightness steps than this count as weak.
+constexpr int kWeakSlack = 20;
+
+bool render(const platform::QrSettings& settings, MadeQr* made, std::string* error, const BlendTuning& tuning) {
     const auto level = parseLevel(settings.level);
     if (!level) return fail(error, "不支持的纠错等级：" + settings.level);
     const std::string& words = settings.words;
@@ -37,22 +49,57 @@ bool render(const platform::QrSettings& settings, MadeQr* made, std::string* err
 
     made->version = grid->version();
     made->modulePixels = m;
-    if (verification == Verification::FixedStep) {
-        made->image = blend(*grid, backdrop, m, strengthStep(kFixedStrengthStep));
-        made->strengthStep = kFixedStrengthStep;
-        return true;
-    }
+    const int n = grid->size();
+    const int across = n + 2 * kQuietZone;
+    const std::size_t pairs = captures().size() * qrReaders(nullptr).size();
+    std::vector<bool> excused(pairs, false), plainTried(pairs, false);
+    std::vector<int> margins(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), tuning.margin);
+    RgbImage plain;  // made when first needed
 
-    // Step by step towards the plain code until a real decoder gives back exactly the content.
-    // The plain code is as strong as it gets: there a decode at full size is proof enough.
-    for (int step = 0; step < strengthSteps(); ++step) {
-        RgbImage image = blend(*grid, backdrop, m, strengthStep(step));
-        const bool plain = step == strengthSteps() - 1;
-        if (plain ? decodesTo(image, words) : scansAs(image, grid->size() + 2 * kQuietZone, words)) {
+    // Strengthen only where the failing capture shows weak modules, until every capture reads.
+    for (int round = 0; round < kMaxRounds; ++round) {
+        RgbImage image = blend(*grid, backdrop, m, margins, tuning);
+        BatteryOutcome outcome = runBattery(toGrey(image), across, words, &excused);
+        if (outcome.passed) {
             made->image = std::move(image);
-            made->strengthStep = step;
+            made->rounds = round + 1;
             return true;
         }
+        const std::size_t pair = static_cast<std::size_t>(outcome.capture) * qrReaders(nullptr).size() +
+                                 static_cast<std::size_t>(outcome.reader);
+        if (!plainTried[pair]) {
+            // A reader that cannot read even the plain code so captured is not asked to read this one.
+            plainTried[pair] = true;
+            if (plain.width == 0) plain = blend(*grid, RgbImage(), m, margins);
+            if (!readsInCapture(toGrey(plain), across, words, outcome.capture, outcome.reader)) {
+                excused[pair] = true;
+                --round;  // nothing was learnt about the picture
+                continue;
+            }
+        }
+        const std::vector<int> weak = weakModules(outcome.failed, *grid, m, kQuietZone, kWeakSlack);
+        if (std::getenv("TARVO_QR_DEBUG")) std::fprintf(stderr, "round %d: %s / %d weak %zu\n", round, captures()[static_cast<std::size_t>(outcome.capture)].name, outcome.reader, weak.size());
+        if (weak.empty()) {
+            for (int& margin : margins) margin = std::min(margin + kWideRaise, kSolidMargin);
+            continue;
+        }
+        for (const int i : weak) {
+            const int x = i % n, y = i / n;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (x + dx < 0 || y + dy < 0 || x + dx >= n || y + dy >= n) continue;
+                    int& margin = margins[static_cast<std::size_t>(i + dy * n + dx)];
+                    margin = std::min(margin + (dx == 0 && dy == 0 ? kWeakRaise : kNeighbourRaise), kSolidMargin);
+                }
+        }
+    }
+    // The last resort: the plain code, as strong as it gets.
+    if (plain.width == 0) plain = blend(*grid, RgbImage(), m, margins);
+    if (decodesTo(plain, words)) {
+        made->image = std::move(plain);
+        made->rounds = kMaxRounds;
+        made->plain = true;
+        return true;
     }
     return fail(error, "生成的二维码无法被识别，已放弃保存");
 }
@@ -60,9 +107,9 @@ bool render(const platform::QrSettings& settings, MadeQr* made, std::string* err
 }  // namespace
 
 bool renderColourQr(const platform::QrSettings& settings, MadeQr* made, std::string* error,
-                    Verification verification) {
+                    const BlendTuning& tuning) {
     try {
-        return render(settings, made, error, verification);
+        return render(settings, made, error, tuning);
     } catch (const std::bad_alloc&) {
         return fail(error, "内存不足，无法生成二维码");
     } catch (const std::exception& e) {

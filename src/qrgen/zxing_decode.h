@@ -1,5 +1,5 @@
 #pragma once
-// The QR decoder behind a plain C interface: on Linux it lives in a module loaded on first use,
+// ZXing's QR reader behind a plain C interface: on Linux it lives in a module loaded on first use,
 // so that its C++ shared libraries are not loaded at every start of the program.
 #include <stddef.h>
 
@@ -25,27 +25,4 @@ typedef long (*tarvo_zxing_decode_qr_fn)(const unsigned char*, int, int, int, un
 
 #ifdef __cplusplus
 }  // extern "C"
-#endif
-
-#ifdef __cplusplus
-#include <string>
-
-namespace tarvo::qrgen {
-
-#if defined(TARVO_QR_NO_DECODER)
-// Built without a decoder: the generator draws at a fixed strength instead of checking.
-inline tarvo_zxing_decode_qr_fn zxingDecoder(std::string* error) {
-    if (error) *error = "本程序版本不含二维码识别组件";
-    return nullptr;
-}
-#elif defined(_WIN32)
-// The Windows program is one static file: the decoder is linked in.
-inline tarvo_zxing_decode_qr_fn zxingDecoder(std::string*) { return &tarvo_zxing_decode_qr; }
-#else
-/// The decoder, loaded on first call; null with a Chinese reason in *error when the module can't
-/// be loaded.
-tarvo_zxing_decode_qr_fn zxingDecoder(std::string* error);
-#endif
-
-}  // namespace tarvo::qrgen
 #endif

@@ -1,10 +1,12 @@
-// Loads the decoder module on first use: it brings the C++ shared libraries of the decoder with
+// Loads the decoder module on first use: it brings the C++ shared libraries of the decoders with
 // it, which would otherwise be loaded (and cost start-up time) on every run.
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "qrgen/decoders.h"
+#include "qrgen/zbar_decode.h"
 #include "qrgen/zxing_decode.h"
 
 namespace tarvo::qrgen {
@@ -21,9 +23,16 @@ std::string programFolder() {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+tarvo_zxing_decode_qr_fn zxingDecode = nullptr;
+
+long zxingGrey(const unsigned char* grey, int width, int height, unsigned char* out, long capacity) {
+    return zxingDecode(grey, width, height, 1, out, capacity);
+}
+
 struct Module {
     void* handle = nullptr;
     tarvo_zxing_decode_qr_fn decode = nullptr;
+    std::vector<Reader> readers;
     std::string error;
 
     Module() {
@@ -41,23 +50,32 @@ struct Module {
             return;
         }
         decode = reinterpret_cast<tarvo_zxing_decode_qr_fn>(dlsym(handle, "tarvo_zxing_decode_qr"));
-        if (!decode) {
+        const auto zbar = reinterpret_cast<tarvo_zbar_decode_qr_fn>(dlsym(handle, "tarvo_zbar_decode_qr"));
+        if (!decode || !zbar) {
             error = "二维码识别模块 " TARVO_ZXING_MODULE_NAME " 不完整，无法检验生成的图片";
+            decode = nullptr;
             dlclose(handle);
             handle = nullptr;
+            return;
         }
+        zxingDecode = decode;
+        readers = {{"ZXing", &zxingGrey}, {"zbar", zbar}};
     }
     // Never unloaded: C++ libraries unloaded while their exit-time clean-up is registered crash.
     Module(const Module&) = delete;
     Module& operator=(const Module&) = delete;
 };
 
+const Module& module() {
+    static const Module loaded;
+    return loaded;
+}
+
 }  // namespace
 
-tarvo_zxing_decode_qr_fn zxingDecoder(std::string* error) {
-    static const Module module;
-    if (!module.decode && error) *error = module.error;
-    return module.decode;
+const std::vector<Reader>& qrReaders(std::string* error) {
+    if (module().readers.empty() && error) *error = module().error;
+    return module().readers;
 }
 
 }  // namespace tarvo::qrgen

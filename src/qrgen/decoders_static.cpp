@@ -1,0 +1,40 @@
+// The readers linked into a static program (Windows): whichever of them the build found.
+#include "qrgen/decoders.h"
+
+#ifdef TARVO_HAVE_ZXING
+#include "qrgen/zxing_decode.h"
+#endif
+#ifdef TARVO_HAVE_ZBAR
+#include "qrgen/zbar_decode.h"
+#endif
+
+namespace tarvo::qrgen {
+
+namespace {
+
+#ifdef TARVO_HAVE_ZXING
+long zxingGrey(const unsigned char* grey, int width, int height, unsigned char* out, long capacity) {
+    return tarvo_zxing_decode_qr(grey, width, height, 1, out, capacity);
+}
+#endif
+
+std::vector<Reader> linkedReaders() {
+    std::vector<Reader> readers;
+#ifdef TARVO_HAVE_ZXING
+    readers.push_back({"ZXing", &zxingGrey});
+#endif
+#ifdef TARVO_HAVE_ZBAR
+    readers.push_back({"zbar", &tarvo_zbar_decode_qr});
+#endif
+    return readers;
+}
+
+}  // namespace
+
+const std::vector<Reader>& qrReaders(std::string* error) {
+    static const std::vector<Reader> readers = linkedReaders();
+    if (readers.empty() && error) *error = "本程序版本不含二维码识别组件，无法检验生成的图片";
+    return readers;
+}
+
+}  // namespace tarvo::qrgen
