@@ -423,10 +423,10 @@ for ((i = 0; i < ${#components[@]}; i += 2)); do
   fi
   rm -f "$prefix/.done-$name"
   rm -rf "$work/build/$name"
-  t0=$SECONDS
-  "${components[i + 1]}"
+  # Wall-clock and CPU time: on a busy machine only the latter compares across runs.
+  TIMEFORMAT="[windows-deps] $name took %0R s (%0U s user + %0S s system CPU)"
+  time "${components[i + 1]}"
   echo "${wanted_fp[$name]}" >"$prefix/.done-$name"
-  log "$name took $((SECONDS - t0)) s"
 done
 
 # Static linking: whatever a .pc keeps private must be linked anyway.
