@@ -27,7 +27,7 @@ public:
         // Touch the whole row: an over-read shows under AddressSanitizer.
         unsigned sum = 0;
         for (std::size_t i = 0; i < static_cast<std::size_t>(width_) * 3; ++i) sum += rgb[i];
-        sink_ += sum;
+        asm volatile("" : : "r"(sum));  // keeps the reads
         ++next_;
     }
     bool complete() const { return begun_ && next_ == height_; }
@@ -35,7 +35,6 @@ public:
 private:
     bool begun_ = false;
     int width_ = 0, height_ = 0, next_ = 0;
-    volatile unsigned sink_ = 0;
 };
 
 using Reader = bool (*)(qrgen::ByteSource&, qrgen::RowSink&, const qrgen::PictureRequest&, std::string*);

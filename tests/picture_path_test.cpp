@@ -1,0 +1,21 @@
+// Typed picture paths on every platform: one that no file can have is a missing picture.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "qrgen/picture_io.h"
+
+namespace tarvo::testing {
+namespace {
+
+TEST(PicturePath, BytesThatAreNotUtf8AreAMissingPicture) {
+    // Windows cannot even form such a name; elsewhere no such file exists here.
+    const std::string typed = "照片\xff\xfe/IMG\xc3.jpg";
+    qrgen::WholeImage sink;
+    std::string error;
+    EXPECT_FALSE(qrgen::readPictureRows(typed, sink, 640, &error));
+    EXPECT_EQ(error, "找不到图片：" + typed);
+}
+
+}  // namespace
+}  // namespace tarvo::testing
