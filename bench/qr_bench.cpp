@@ -1,5 +1,5 @@
-// The whole colour QR code, from PNG file to PNG file with the decode check, for a typical
-// photo-sized picture and a large one.
+// The whole colour QR code, from PNG file to PNG file with the capture battery, for a typical
+// photo-sized picture, a large one, and the hardest kind (a picture that is itself a code).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "qrgen/png_io.h"
+#include "qrgen/qr_grid.h"
 #include "qrgen/qr_make.h"
 
 #if __has_include(<sys/resource.h>)
@@ -52,8 +53,36 @@ fs::path writePicture(int width, int height) {
     return file;
 }
 
+/// The hardest picture: the bare module pattern of another code, which the capture battery
+/// keeps refusing until the right modules are firm enough.
+fs::path writeOtherCode(int side) {
+    const fs::path dir = fs::temp_directory_path() / "tarvo_qr_bench";
+    fs::create_directories(dir);
+    const fs::path file = dir / ("other_code_" + std::to_string(side) + ".png");
+    if (fs::exists(file)) return file;
+    const auto other = tarvo::qrgen::encodeBytes(url100() + "/other", 1, tarvo::qrgen::EcLevel::H);
+    if (!other) throw std::runtime_error("cannot encode");
+    tarvo::qrgen::RgbImage image(side, side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const bool dark = other->dark(x * other->size() / side, y * other->size() / side);
+            auto* p = image.at(x, y);
+            p[0] = dark ? 20 : 240, p[1] = dark ? 40 : 220, p[2] = dark ? 90 : 200;
+        }
+    std::string error;
+    if (!tarvo::qrgen::writePng(file, image, &error)) throw std::runtime_error(error);
+    return file;
+}
+
+void makeQrFrom(benchmark::State& state, const fs::path& picture);
+
 void makeQr(benchmark::State& state) {
-    const fs::path picture = writePicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    makeQrFrom(state, writePicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+}
+
+void makeQrOverAnotherCode(benchmark::State& state) { makeQrFrom(state, writeOtherCode(1024)); }
+
+void makeQrFrom(benchmark::State& state, const fs::path& picture) {
     tarvo::platform::QrSettings settings;
     settings.words = url100();
     settings.picture = picture.string();
@@ -77,6 +106,7 @@ void makeQr(benchmark::State& state) {
 // The 1024 × 1024 case runs first so that its peak memory is not hidden by the large picture's.
 BENCHMARK(makeQr)->Args({1024, 1024})->Unit(benchmark::kMillisecond);
 BENCHMARK(makeQr)->Args({4000, 3000})->Unit(benchmark::kMillisecond);
+BENCHMARK(makeQrOverAnotherCode)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

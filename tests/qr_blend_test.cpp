@@ -1,5 +1,10 @@
-// Working the picture into the grid: sizes, exact centring, solid function patterns, tones.
+// Working the picture into the grid: sizes, solid function patterns, pushes only where and as far
+// as needed, hue kept, tones.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
 
 #include "qrgen/qr_blend.h"
 #include "qrgen/qr_grid.h"
@@ -21,19 +26,6 @@ RgbImage filled(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return image;
 }
 
-TEST(QrBlend, CentreSquareKeepsTheModulesParity) {
-    struct Case {
-        int module;
-        double fraction;
-        int centre;
-    };
-    for (const Case c : {Case{4, 0.45, 2}, Case{5, 0.45, 3}, Case{6, 0.45, 2}, Case{10, 0.45, 4}, Case{11, 0.45, 5},
-                         Case{18, 0.45, 8}, Case{21, 0.45, 9}, Case{23, 0.45, 11}, Case{10, 0.65, 6}, Case{7, 1.0, 7},
-                         Case{4, 0.1, 2}, Case{5, 0.1, 1}}) {
-        EXPECT_EQ(centreSquarePixels(c.module, c.fraction), c.centre) << c.module << " × " << c.fraction;
-    }
-}
-
 TEST(QrBlend, EveryVersionGetsAtLeastFourPixelsAModuleAndAFewHundredPixels) {
     for (int version = 1; version <= 40; ++version) {
         const int size = 17 + 4 * version;
@@ -45,43 +37,96 @@ TEST(QrBlend, EveryVersionGetsAtLeastFourPixelsAModuleAndAFewHundredPixels) {
     }
 }
 
-TEST(QrBlend, QuietZoneFunctionPatternsAndCentredSquares) {
-    const auto grid = encodeBytes("centred squares", 1, EcLevel::H);
+std::vector<int> margins(const ModuleGrid& grid, int margin) {
+    return std::vector<int>(static_cast<std::size_t>(grid.size()) * static_cast<std::size_t>(grid.size()), margin);
+}
+
+TEST(QrBlend, QuietZoneWhiteFunctionPatternsSolidDataModulesPushedOnlyTheirWay) {
+    const auto grid = encodeBytes("solid patterns", 1, EcLevel::H);
     ASSERT_TRUE(grid);
     const int n = grid->size();
-    const int m = 11;  // odd module, odd square
-    const RgbImage backdrop = filled(n * m, n * m, 200, 100, 50);
-    const RgbImage image = blend(*grid, backdrop, m, strengthStep(0));
+    const int m = 9;
+    const RgbImage backdrop = filled(n * m, n * m, 200, 100, 50);  // luminance 125
+    const RgbImage image = blend(*grid, backdrop, m, margins(*grid, 20));
     ASSERT_EQ(image.width, (n + 8) * m);
-    const int centre = centreSquarePixels(m, 0.45);
-    ASSERT_EQ(centre, 5);
-    const int lo = (m - centre) / 2;
-
-    for (int y = 0; y < image.height; ++y) {
+    ASSERT_EQ(image.height, image.width);
+    for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
             const auto* p = image.at(x, y);
             const int mx = x / m - kQuietZone, my = y / m - kQuietZone;
-            std::array<int, 3> want{};
+            const std::array<int, 3> got{p[0], p[1], p[2]};
             if (mx < 0 || my < 0 || mx >= n || my >= n) {
-                want = {255, 255, 255};
-            } else {
+                ASSERT_EQ(got, (std::array<int, 3>{255, 255, 255})) << "quiet zone " << x << "," << y;
+            } else if (grid->function(mx, my)) {
                 const int ink = grid->dark(mx, my) ? 0 : 255;
-                const int px = x % m, py = y % m;
-                const bool inCentre = px >= lo && px < lo + centre && py >= lo && py < lo + centre;
-                if (grid->function(mx, my) || inCentre)
-                    want = {ink, ink, ink};
-                else
-                    want = {200, 100, 50};
+                ASSERT_EQ(got, (std::array<int, 3>{ink, ink, ink})) << "pattern " << x << "," << y;
+            } else if (grid->dark(mx, my)) {
+                // Darkened keeping the hue: the channels keep their ratios (to rounding).
+                ASSERT_LE(lum(p), 125) << x << "," << y;
+                ASSERT_NEAR(p[0], 2 * p[1], 2) << x << "," << y;
+                ASSERT_NEAR(p[1], 2 * p[2], 2) << x << "," << y;
+            } else {
+                // Lightened towards white: the distances to white keep their ratios.
+                ASSERT_GE(lum(p), 124) << x << "," << y;  // rounding of the channels
+                ASSERT_NEAR((255 - p[1]) * 55, (255 - p[0]) * 155, 2 * 155) << x << "," << y;
+                ASSERT_NEAR((255 - p[2]) * 155, (255 - p[1]) * 205, 2 * 205) << x << "," << y;
             }
-            ASSERT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), want) << "pixel " << x << "," << y;
         }
-    }
-    // Exactly centred: as much room to the left of the square as to the right.
-    EXPECT_EQ(lo, m - lo - centre);
 }
 
-TEST(QrBlend, StrongerStepsPullThePictureTowardsEachModulesColour) {
-    const auto grid = encodeBytes("strength", 1, EcLevel::H);
+TEST(QrBlend, CentreChangesFirstAndOnlyAsFarAsNeeded) {
+    const auto grid = encodeBytes("centre first", 1, EcLevel::H);
+    const int n = grid->size();
+    const int m = 12;
+    const RgbImage grey = filled(n * m, n * m, 128, 128, 128);
+    // The threshold held at 128 everywhere: near the finders it would follow their light.
+    BlendTuning mid;
+    mid.thresholdLow = mid.thresholdHigh = 128;
+    const RgbImage image = blend(*grid, grey, m, margins(*grid, 20), mid);
+    int untouchedCorners = 0, dataModules = 0;
+    for (int my = 0; my < n; ++my)
+        for (int mx = 0; mx < n; ++mx) {
+            if (grid->function(mx, my)) continue;
+            ++dataModules;
+            const int x = (mx + kQuietZone) * m, y = (my + kQuietZone) * m;
+            const int centre = lum(image.at(x + m / 2, y + m / 2));
+            // On mid-grey every module needs a push, strongest in the middle.
+            if (grid->dark(mx, my))
+                EXPECT_LT(centre, 128 - 20) << mx << "," << my;
+            else
+                EXPECT_GT(centre, 128 + 20) << mx << "," << my;
+            untouchedCorners += lum(image.at(x, y)) == 128;
+        }
+    // The picture stays round the centre: most module corners are still the picture.
+    EXPECT_GT(untouchedCorners * 10, dataModules * 8) << untouchedCorners << " of " << dataModules;
+
+    // A backdrop that already shows the code clearly enough is left exactly as it is.
+    RgbImage firm(n * m, n * m);
+    for (int y = 0; y < n * m; ++y)
+        for (int x = 0; x < n * m; ++x) {
+            auto* p = firm.at(x, y);
+            const bool dark = grid->dark(x / m, y / m);
+            p[0] = dark ? 60 : 210;
+            p[1] = dark ? 40 : 200;
+            p[2] = dark ? 50 : 190;
+        }
+    const RgbImage kept = blend(*grid, firm, m, margins(*grid, 20), mid);
+    int keptModules = 0;
+    for (int my = 0; my < n; ++my)
+        for (int mx = 0; mx < n; ++mx) {
+            if (grid->function(mx, my)) continue;
+            bool same = true;
+            for (int y = my * m; y < (my + 1) * m; ++y)
+                for (int x = mx * m; x < (mx + 1) * m; ++x)
+                    same = same && std::equal(firm.at(x, y), firm.at(x, y) + 3, kept.at(x + kQuietZone * m, y + kQuietZone * m));
+            keptModules += same;
+        }
+    // Only a few modules with light all round (or dark all round) need their centre pushed.
+    EXPECT_GT(keptModules * 3, dataModules * 2) << keptModules << " of " << dataModules;
+}
+
+TEST(QrBlend, LargerMarginsChangeMoreAndTheLargestIsThePlainCode) {
+    const auto grid = encodeBytes("margins", 1, EcLevel::H);
     const int n = grid->size();
     const int m = 8;
     // Half the backdrop near black, half near white: both kinds of module meet a hostile ground.
@@ -91,27 +136,36 @@ TEST(QrBlend, StrongerStepsPullThePictureTowardsEachModulesColour) {
             auto* p = backdrop.at(x, y);
             p[0] = 240, p[1] = 235, p[2] = 250;
         }
-    int previousSquare = 0;
-    for (int step = 0; step < strengthSteps(); ++step) {
-        const Strength s = strengthStep(step);
-        const int square = centreSquarePixels(m, s.centreFraction);
-        EXPECT_GE(square, previousSquare) << step;
-        previousSquare = square;
-        const RgbImage image = blend(*grid, backdrop, m, s);
-        for (int my = 0; my < n; ++my)
-            for (int mx = 0; mx < n; ++mx) {
-                if (grid->function(mx, my)) continue;
-                const auto* corner = image.at((mx + kQuietZone) * m, (my + kQuietZone) * m);
-                if (grid->dark(mx, my))
-                    EXPECT_LE(lum(corner), s.darkCeiling + 1) << step;
-                else
-                    EXPECT_GE(lum(corner), s.lightFloor - 1) << step;
-            }
+    const RgbImage plain = blend(*grid, backdrop, m, margins(*grid, kSolidMargin));
+    long previous = -1;
+    for (const int margin : {0, 20, 40, 80, kSolidMargin}) {
+        const RgbImage image = blend(*grid, backdrop, m, margins(*grid, margin));
+        long changed = 0;
+        for (int y = 0; y < n * m; ++y)
+            for (int x = 0; x < n * m; ++x) changed += std::abs(lum(image.at(x + kQuietZone * m, y + kQuietZone * m)) - lum(backdrop.at(x, y)));
+        EXPECT_GT(changed, previous) << margin;
+        previous = changed;
     }
-    // The last step is the plain code: nothing of the picture is left.
-    const RgbImage plain = blend(*grid, backdrop, m, strengthStep(strengthSteps() - 1));
-    for (std::size_t i = 0; i < plain.pixels.size(); ++i)
-        ASSERT_TRUE(plain.pixels[i] == 0 || plain.pixels[i] == 255) << i;
+    for (std::size_t i = 0; i < plain.pixels.size(); ++i) ASSERT_TRUE(plain.pixels[i] == 0 || plain.pixels[i] == 255) << i;
+    // No picture at all (or one of the wrong size): the plain code too.
+    EXPECT_EQ(blend(*grid, RgbImage(), m, margins(*grid, 20)).pixels, plain.pixels);
+
+    // One module's margin reaches it alone.
+    std::vector<int> one = margins(*grid, 0);
+    int target = -1;
+    for (int i = 0; i < n * n && target < 0; ++i)
+        if (!grid->function(i % n, i / n) && !grid->dark(i % n, i / n) && i % n < n / 2) target = i;
+    ASSERT_GE(target, 0);
+    one[static_cast<std::size_t>(target)] = kSolidMargin;
+    const RgbImage single = blend(*grid, backdrop, m, one);
+    const RgbImage none = blend(*grid, backdrop, m, margins(*grid, 0));
+    const int tx = (target % n + kQuietZone) * m, ty = (target / n + kQuietZone) * m;
+    for (int y = 0; y < m; ++y)
+        for (int x = 0; x < m; ++x) ASSERT_EQ(lum(single.at(tx + x, ty + y)), 255);
+    int differing = 0;
+    for (int y = 0; y < single.height; ++y)
+        for (int x = 0; x < single.width; ++x) differing += lum(single.at(x, y)) != lum(none.at(x, y));
+    EXPECT_LE(differing, 9 * m * m);  // the module and, through their thresholds, at most its neighbours
 }
 
 TEST(QrBlend, BackdropIsTheCentreSquareOfThePicture) {

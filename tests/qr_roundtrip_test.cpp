@@ -1,6 +1,10 @@
-// Generated images read back by real decoders: ZXing (the generator's own check, run again on
-// the file as written) and zbar as a second opinion.
+// Generated images read back: the capture battery run again on the file as written, and zbar
+// called directly as a second opinion.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "qr_decoders.h"
 #include "qr_fixtures.h"
@@ -72,9 +76,20 @@ TEST_P(RoundTrip, EveryTextComesBackExactly) {
         EXPECT_GE(made.modulePixels, 4);
         EXPECT_GE(written.width, 500);
         EXPECT_EQ(written.width, (made.version * 4 + 17 + 8) * made.modulePixels);
-        // The picture shows round the centre squares: most pixels of the data modules are neither
-        // pure black nor pure white (the see-through picture is mostly white, as it should be).
-        if (made.strengthStep == 0 && GetParam() != Fixture::Transparent) {
+        // The picture shows: most pixels of the data modules are neither pure black nor pure
+        // white (the see-through picture is mostly white, as it should be).
+        // Every capture of the battery reads it, by both decoders.
+        const int across = written.width / made.modulePixels;
+        // The last resort, the plain code, is only proved at full size.
+        if (!made.plain) {
+            EXPECT_TRUE(qrgen::runBattery(qrgen::toGrey(written), across, text.bytes, &made.excused).passed);
+        }
+        // Only the largest code may be too fine for a reader in some capture, plain or not.
+        if (text.bytes.size() < 1000) {
+            EXPECT_FALSE(made.plain);
+            EXPECT_EQ(std::count(made.excused.begin(), made.excused.end(), true), 0);
+        }
+        if (!made.plain && GetParam() != Fixture::Transparent) {
             const auto grid = qrgen::encodeBytes(text.bytes, 1, qrgen::EcLevel::H);
             const int m = made.modulePixels;
             std::size_t dataPixels = 0, picturePixels = 0;
@@ -86,7 +101,8 @@ TEST_P(RoundTrip, EveryTextComesBackExactly) {
                     ++dataPixels;
                     picturePixels += !ink;
                 }
-            EXPECT_GT(picturePixels * 10, dataPixels * 6);
+            // Modules are pushed from the centre out, the centre often to full black or white.
+            EXPECT_GT(picturePixels * 3, dataPixels);
         }
     }
 }
@@ -120,7 +136,7 @@ TEST(RoundTripZbar, SecondDecoderAgrees) {
 
 TEST(RoundTripStrength, APictureThatIsAnotherCodeIsOverruled) {
     // The picture is the bare module pattern of a different text at the same version: drawn
-    // gently, the far view would show the wrong code, so the generator must strengthen.
+    // gently, a small capture would show the wrong code.
     const ScratchDir dir;
     const fs::path picture = dir.path() / "other.png";
     const int otherVersion = writeOtherCodePicture(picture, "WRONG TEXT");
@@ -131,9 +147,27 @@ TEST(RoundTripStrength, APictureThatIsAnotherCodeIsOverruled) {
     std::string error;
     ASSERT_TRUE(qrgen::renderColourQr(settings, &made, &error)) << error;
     ASSERT_EQ(made.version, otherVersion);
-    EXPECT_GT(made.strengthStep, 0);
-    EXPECT_TRUE(qrgen::decodesTo(made.image, "RIGHT TEXT"));
+    EXPECT_TRUE(qrgen::runBattery(qrgen::toGrey(made.image), made.image.width / made.modulePixels, "RIGHT TEXT").passed);
     EXPECT_EQ(zbarDecode(made.image), "RIGHT TEXT");
+}
+
+TEST(RoundTripStrength, TheSameInputGivesTheSameFileByteForByte) {
+    const ScratchDir dir;
+    const fs::path picture = dir.path() / "busy.png";
+    writeFixture(picture, Fixture::Busy);
+    std::string files[2];
+    for (int i = 0; i < 2; ++i) {
+        platform::QrSettings settings;
+        settings.words = texts()[2].bytes;
+        settings.picture = picture.string();
+        settings.saveName = (dir.path() / ("out" + std::to_string(i) + ".png")).string();
+        std::string error;
+        ASSERT_TRUE(qrgen::makeColourQr(settings, &error)) << error;
+        std::ifstream in(settings.saveName, std::ios::binary);
+        files[i].assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(files[0].size(), 1000u);
+    EXPECT_TRUE(files[0] == files[1]);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ constexpr int kThresholdReach = 2;
 /// Lightness steps added to every margin for the rounding of colours.
 constexpr int kRounding = 2;
 /// Width of the camera's blur, as part of a module: a small or out-of-focus capture.
-constexpr double kSampleSigma = 0.4;
+constexpr double kSampleSigma = 0.3;
 
 /// e^x for x ≤ 0 from basic operations only (IEEE makes them alike everywhere): halve until
 /// small, a Taylor series, square back.
@@ -43,26 +43,41 @@ double basicExp(double x) {
     return sum;
 }
 
-/// Whole-number Gaussian weights round a module's centre over the module and one module each
-/// side, and the module's own pixels from the centre out.
+/// Whole-number Gaussian weights for a camera's sample near a module's centre, over the module
+/// and one module each side; one kernel for each place the sample may fall (the centre, or a
+/// quarter module off it, as in a capture of two pixels a module). Also the module's own pixels
+/// from the centre out.
 struct Sampler {
+    static constexpr int kPlaces = 5;
     int span;
-    std::vector<int> weight;  // span × span
-    std::int64_t total = 0;
-    std::vector<int> order;  // own pixels (y × m + x), heaviest first
+    std::vector<int> weight[kPlaces];  // span × span each
+    std::int64_t total[kPlaces] = {};
+    int lo[kPlaces], hi[kPlaces];  // rows and columns [lo, hi) where each kernel has weight
+    std::vector<int> order;  // own pixels (y × m + x), nearest the centre first
 
-    explicit Sampler(int m) : span(3 * m), weight(at(span) * at(span)) {
-        const double centre = m + (m - 1) / 2.0, sigma = kSampleSigma * m;
-        for (int y = 0; y < span; ++y)
-            for (int x = 0; x < span; ++x) {
-                const double d2 = (x - centre) * (x - centre) + (y - centre) * (y - centre);
-                const int k = static_cast<int>(1024 * basicExp(-d2 / (2 * sigma * sigma)) + 0.5);
-                weight[at(y) * at(span) + at(x)] = k;
-                total += k;
-            }
+    explicit Sampler(int m) : span(3 * m) {
+        const double centre = m + (m - 1) / 2.0, sigma = kSampleSigma * m, off = m / 4.0;
+        const double dx[kPlaces] = {0, -off, off, -off, off}, dy[kPlaces] = {0, -off, -off, off, off};
+        for (int k = 0; k < kPlaces; ++k) {
+            weight[k].resize(at(span) * at(span));
+            lo[k] = span;
+            hi[k] = 0;
+            for (int y = 0; y < span; ++y)
+                for (int x = 0; x < span; ++x) {
+                    const double ex = x - centre - dx[k], ey = y - centre - dy[k], d2 = ex * ex + ey * ey;
+                    // Cut at 2.5 σ: the tail hardly counts and would cost most of the time.
+                    const int w = d2 > 6.25 * sigma * sigma ? 0 : static_cast<int>(1024 * basicExp(-d2 / (2 * sigma * sigma)) + 0.5);
+                    if (w > 0) {
+                        lo[k] = std::min(lo[k], std::min(x, y));
+                        hi[k] = std::max(hi[k], std::max(x, y) + 1);
+                    }
+                    weight[k][at(y) * at(span) + at(x)] = w;
+                    total[k] += w;
+                }
+        }
         for (int i = 0; i < m * m; ++i) order.push_back(i);
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return weight[at(a / m + m) * at(span) + at(a % m + m)] > weight[at(b / m + m) * at(span) + at(b % m + m)];
+            return weight[0][at(a / m + m) * at(span) + at(a % m + m)] > weight[0][at(b / m + m) * at(span) + at(b % m + m)];
         });
     }
 };
@@ -85,7 +100,7 @@ void tone(RgbImage& image, const PictureTone& tone) {
     if (tone.contrast != 1.0 && !px.empty()) {
         double sum = 0;
         for (std::size_t i = 0; i + 2 < px.size(); i += 3) sum += luminance(&px[i]);
-        const double mean = sum / static_cast<double>(px.size() / 3);
+        const double mean = sum * 3 / static_cast<double>(px.size());
         for (auto& v : px) v = clampByte(mean + (v - mean) * tone.contrast);
     }
     if (tone.brightness != 1.0) {
@@ -141,19 +156,20 @@ RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixel
     auto module = [n](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(n) + static_cast<std::size_t>(x); };
     auto solid = [&](int x, int y) { return !picture || grid.function(x, y) || margins[module(x, y)] >= kSolidMargin; };
 
-    // Lightness of the symbol area: the picture's, with solid modules drawn in.
-    std::vector<int> original(at(inner) * at(inner));
+    // Lightness of the symbol area, the picture's with solid modules drawn in, and one module of
+    // quiet zone round it so that a module's surroundings never fall outside.
+    const int stride = inner + 2 * m;
+    auto index = [stride, m](int x, int y) { return at(y + m) * at(stride) + at(x + m); };
+    std::vector<int> original(at(stride) * at(stride), 255);
     for (int y = 0; y < inner; ++y)
         for (int x = 0; x < inner; ++x) {
             const int mx = x / m, my = y / m;
-            original[at(y) * at(inner) + at(x)] =
-                solid(mx, my) ? (grid.dark(mx, my) ? 0 : 255) : luminance(backdrop.at(x, y));
+            original[index(x, y)] = solid(mx, my) ? (grid.dark(mx, my) ? 0 : 255) : luminance(backdrop.at(x, y));
         }
     std::vector<int> current = original;
 
     if (picture) {
         const Sampler sampler(m);
-        const int reach = m;  // the sampler's window starts a module before the module itself
         std::vector<int> next = current;
         std::vector<std::int64_t> moduleSum(at(n) * at(n));
         for (int pass = 0; pass < kPasses; ++pass) {
@@ -161,7 +177,7 @@ RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixel
                 for (int mx = 0; mx < n; ++mx) {
                     std::int64_t s = 0;
                     for (int y = my * m; y < (my + 1) * m; ++y)
-                        for (int x = mx * m; x < (mx + 1) * m; ++x) s += current[at(y) * at(inner) + at(x)];
+                        for (int x = mx * m; x < (mx + 1) * m; ++x) s += current[index(x, y)];
                     moduleSum[module(mx, my)] = s;
                 }
             for (int my = 0; my < n; ++my)
@@ -177,44 +193,46 @@ RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixel
                     const int span = 2 * kThresholdReach + 1;
                     const int threshold = std::clamp(static_cast<int>(around / (static_cast<std::int64_t>(span) * span * m * m)),
                                                      tuning.thresholdLow, tuning.thresholdHigh);
-                    // What a blurred camera samples at the centre: the module's own pixels as
-                    // they were, its neighbours as they are now.
-                    std::int64_t neighbours = 0, own = 0;
-                    const int x0 = mx * m - reach, y0 = my * m - reach;
-                    for (int wy = 0; wy < sampler.span; ++wy)
-                        for (int wx = 0; wx < sampler.span; ++wx) {
-                            const int x = x0 + wx, y = y0 + wy;
-                            const int k = sampler.weight[at(wy) * at(sampler.span) + at(wx)];
-                            const bool inside = x >= 0 && y >= 0 && x < inner && y < inner;
-                            const bool mine = x >= mx * m && x < (mx + 1) * m && y >= my * m && y < (my + 1) * m;
-                            if (mine)
-                                own += static_cast<std::int64_t>(k) * original[at(y) * at(inner) + at(x)];
-                            else
-                                neighbours += static_cast<std::int64_t>(k) * (inside ? current[at(y) * at(inner) + at(x)] : 255);
-                        }
+                    // What a blurred camera samples near the centre: the module's own pixels as
+                    // they were, its neighbours as they are now. Every place must read right.
                     const bool dark = grid.dark(mx, my);
                     const int margin = std::min(margins[module(mx, my)] + kRounding, 255);
-                    const std::int64_t goal = static_cast<std::int64_t>(dark ? threshold - margin : threshold + margin) * sampler.total - neighbours;
+                    const int aim = dark ? threshold - margin : threshold + margin;
+                    std::int64_t need[Sampler::kPlaces];
+                    // The window starts a module before the module: index(x0, y0) is its corner.
+                    const int x0 = (mx - 1) * m, y0 = (my - 1) * m;
+                    for (int k = 0; k < Sampler::kPlaces; ++k) {
+                        std::int64_t sum = 0;
+                        for (int wy = sampler.lo[k]; wy < sampler.hi[k]; ++wy) {
+                            const int* weights = &sampler.weight[k][at(wy) * at(sampler.span)];
+                            const int* row = &current[index(x0, y0 + wy)];
+                            for (int wx = sampler.lo[k]; wx < sampler.hi[k]; ++wx) sum += static_cast<std::int64_t>(weights[wx]) * row[wx];
+                        }
+                        // The module's own pixels count as they were before this pass.
+                        for (int py = 0; py < m; ++py)
+                            for (int px = 0; px < m; ++px) {
+                                const std::size_t p = index(mx * m + px, my * m + py);
+                                sum += static_cast<std::int64_t>(sampler.weight[k][at(py + m) * at(sampler.span) + at(px + m)]) *
+                                       (original[p] - current[p]);
+                            }
+                        const std::int64_t goal = static_cast<std::int64_t>(aim) * sampler.total[k];
+                        need[k] = dark ? sum - goal : goal - sum;
+                    }
                     // Change the pixels nearest the centre first: the most seen by the camera for
                     // the least seen by the eye.
-                    std::int64_t need = dark ? own - goal : goal - own;
                     for (const int i : sampler.order) {
                         const int px = i % m, py = i / m;
-                        const std::size_t p = at(my * m + py) * at(inner) + at(mx * m + px);
-                        int v = original[p];
-                        if (need > 0) {
-                            const int k = sampler.weight[at(py + reach) * at(sampler.span) + at(px + reach)];
-                            const int room = dark ? v : 255 - v;
-                            if (static_cast<std::int64_t>(k) * room <= need) {
-                                need -= static_cast<std::int64_t>(k) * room;
-                                v = dark ? 0 : 255;
-                            } else {
-                                const int step = static_cast<int>((need + k - 1) / k);
-                                need = 0;
-                                v = dark ? v - step : v + step;
-                            }
+                        const std::size_t p = index(mx * m + px, my * m + py);
+                        const int v = original[p];
+                        const int room = dark ? v : 255 - v;
+                        const std::size_t wi = at(py + m) * at(sampler.span) + at(px + m);
+                        int step = 0;
+                        for (int k = 0; k < Sampler::kPlaces; ++k) {
+                            const int w = sampler.weight[k][wi];
+                            if (need[k] > 0 && w > 0) step = std::max(step, static_cast<int>(std::min<std::int64_t>((need[k] + w - 1) / w, room)));
                         }
-                        next[p] = v;
+                        for (int k = 0; k < Sampler::kPlaces; ++k) need[k] -= static_cast<std::int64_t>(sampler.weight[k][wi]) * step;
+                        next[p] = dark ? v - step : v + step;
                     }
                 }
             std::swap(current, next);
@@ -225,7 +243,7 @@ RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixel
     for (int y = 0; y < inner; ++y)
         for (int x = 0; x < inner; ++x) {
             std::uint8_t* o = out.at(q + x, q + y);
-            const int want = current[at(y) * at(inner) + at(x)];
+            const int want = current[index(x, y)];
             if (solid(x / m, y / m)) {
                 o[0] = o[1] = o[2] = static_cast<std::uint8_t>(want);
                 continue;

@@ -49,11 +49,11 @@ RgbImage prepareBackdrop(const RgbImage& picture, int side, const PictureTone& t
 struct BlendTuning {
     /// How far past the local threshold each data module's centre-weighted lightness is pushed
     /// at first, in luminance steps (0-255).
-    int margin = 32;
+    int margin = 20;
     /// The local threshold is kept within [thresholdLow, thresholdHigh]: in a very dark or very
     /// light part of the picture the code still spans a contrast a camera keeps.
-    int thresholdLow = 80;
-    int thresholdHigh = 176;
+    int thresholdLow = 96;
+    int thresholdHigh = 160;
 };
 
 /// A margin this large draws the module solid, as in the plain code.

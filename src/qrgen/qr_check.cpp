@@ -101,6 +101,7 @@ void gaussianBlur(GreyImage& image, double sigma) {
             tmp[at(y) * at(w) + at(x)] = s;
         }
     const std::int64_t total = static_cast<std::int64_t>(sum) * sum;
+    if (total <= 0) return;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             std::int64_t s = 0;

@@ -1,7 +1,5 @@
 #include "qrgen/qr_make.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <new>
 #include <vector>
@@ -22,13 +20,12 @@ bool fail(std::string* error, std::string message) {
     return false;
 }
 
-// How much a failing capture raises the margins: its weak modules, their neighbours, or (when the
-// simple reader finds nothing weak) every module a little.
-constexpr int kWeakRaise = 24;
-constexpr int kNeighbourRaise = 10;
+// How much a failing capture raises the margins: of its weak modules, or (when the simple reader
+// finds nothing weak, or the same capture fails again) of every module.
+constexpr int kWeakRaise = 16;
 constexpr int kWideRaise = 16;
 // Modules read right by fewer lightness steps than this count as weak.
-constexpr int kWeakSlack = 20;
+constexpr int kWeakSlack = 8;
 
 bool render(const platform::QrSettings& settings, MadeQr* made, std::string* error, const BlendTuning& tuning) {
     const auto level = parseLevel(settings.level);
@@ -55,14 +52,21 @@ bool render(const platform::QrSettings& settings, MadeQr* made, std::string* err
     std::vector<bool> excused(pairs, false), plainTried(pairs, false);
     std::vector<int> margins(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), tuning.margin);
     RgbImage plain;  // made when first needed
+    std::size_t lastFailure = pairs;
 
     // Strengthen only where the failing capture shows weak modules, until every capture reads.
-    for (int round = 0; round < kMaxRounds; ++round) {
-        RgbImage image = blend(*grid, backdrop, m, margins, tuning);
-        BatteryOutcome outcome = runBattery(toGrey(image), across, words, &excused);
+    RgbImage image;
+    GreyImage grey;
+    for (int round = 0; round < kMaxRounds;) {
+        if (grey.width == 0) {
+            image = blend(*grid, backdrop, m, margins, tuning);
+            grey = toGrey(image);
+        }
+        const BatteryOutcome outcome = runBattery(grey, across, words, &excused);
         if (outcome.passed) {
             made->image = std::move(image);
             made->rounds = round + 1;
+            made->excused = std::move(excused);
             return true;
         }
         const std::size_t pair = static_cast<std::size_t>(outcome.capture) * qrReaders(nullptr).size() +
@@ -73,25 +77,23 @@ bool render(const platform::QrSettings& settings, MadeQr* made, std::string* err
             if (plain.width == 0) plain = blend(*grid, RgbImage(), m, margins);
             if (!readsInCapture(toGrey(plain), across, words, outcome.capture, outcome.reader)) {
                 excused[pair] = true;
-                --round;  // nothing was learnt about the picture
-                continue;
+                continue;  // the same image again, without that pair
             }
         }
+        // Firmer where the simple reader sees weak modules. The same pair failing again means the
+        // real reader goes wrong where the simple one does not look (its grid slightly off, say):
+        // then, as when nothing looks weak, every module is made a little firmer too.
+        const bool again = pair == lastFailure;
+        lastFailure = pair;
         const std::vector<int> weak = weakModules(outcome.failed, *grid, m, kQuietZone, kWeakSlack);
-        if (std::getenv("TARVO_QR_DEBUG")) std::fprintf(stderr, "round %d: %s / %d weak %zu\n", round, captures()[static_cast<std::size_t>(outcome.capture)].name, outcome.reader, weak.size());
-        if (weak.empty()) {
+        if (again || weak.empty())
             for (int& margin : margins) margin = std::min(margin + kWideRaise, kSolidMargin);
-            continue;
-        }
         for (const int i : weak) {
-            const int x = i % n, y = i / n;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    if (x + dx < 0 || y + dy < 0 || x + dx >= n || y + dy >= n) continue;
-                    int& margin = margins[static_cast<std::size_t>(i + dy * n + dx)];
-                    margin = std::min(margin + (dx == 0 && dy == 0 ? kWeakRaise : kNeighbourRaise), kSolidMargin);
-                }
+            int& margin = margins[static_cast<std::size_t>(i)];
+            margin = std::min(margin + kWeakRaise, kSolidMargin);
         }
+        grey = GreyImage();
+        ++round;
     }
     // The last resort: the plain code, as strong as it gets.
     if (plain.width == 0) plain = blend(*grid, RgbImage(), m, margins);
@@ -99,6 +101,7 @@ bool render(const platform::QrSettings& settings, MadeQr* made, std::string* err
         made->image = std::move(plain);
         made->rounds = kMaxRounds;
         made->plain = true;
+        made->excused = std::move(excused);
         return true;
     }
     return fail(error, "生成的二维码无法被识别，已放弃保存");

@@ -2,6 +2,7 @@
 // The whole colour QR code: grid, picture, proof by simulated captures, file. Portable; each
 // platform's QrGenerator calls it.
 #include <string>
+#include <vector>
 
 #include "platform/qr_generator.h"
 #include "qrgen/image.h"
@@ -19,6 +20,9 @@ struct MadeQr {
     int modulePixels = 0;
     int rounds = 0;      // blends tried before one passed the capture battery
     bool plain = false;  // the last resort: the plain code without the picture
+    /// (capture × readers + reader) pairs not asked, because they cannot read even the plain code
+    /// of this content so captured (a very large code at two pixels a module, say).
+    std::vector<bool> excused;
 };
 
 /// Makes the image without writing it. false with a Chinese reason in *error.

@@ -1,0 +1,111 @@
+// The capture battery: what it accepts, what it refuses, and what it tells the blend.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "qrgen/decoders.h"
+#include "qrgen/qr_blend.h"
+#include "qrgen/qr_check.h"
+#include "qrgen/qr_grid.h"
+
+namespace tarvo::qrgen {
+namespace {
+
+const Capture& capture(std::string_view name) {
+    for (const Capture& c : captures())
+        if (std::string_view(c.name).find(name) != std::string_view::npos) return c;
+    throw std::runtime_error("no capture " + std::string(name));
+}
+
+RgbImage plainCode(const ModuleGrid& grid, int m) {
+    return blend(grid, RgbImage(), m, std::vector<int>(static_cast<std::size_t>(grid.size()) * grid.size(), kSolidMargin));
+}
+
+TEST(QrBattery, BothReadersAreLoadedAndThePlainCodePassesEveryCapture) {
+    std::string error;
+    const auto& readers = qrReaders(&error);
+    ASSERT_EQ(readers.size(), 2u) << error;
+    EXPECT_STREQ(readers[0].name, "ZXing");
+    EXPECT_STREQ(readers[1].name, "zbar");
+    struct Case {
+        const char* text;
+        int modulePixels;
+    };
+    for (const Case c : {Case{"https://t.cn/x7Qa", 4}, Case{"你好，世界！二维码", 10}, Case{"https://www.example.com/products/category/item?id=1234567&ref=homepage", 7}}) {
+        SCOPED_TRACE(c.text);
+        const auto grid = encodeBytes(c.text, 1, EcLevel::H);
+        ASSERT_TRUE(grid);
+        const BatteryOutcome outcome = runBattery(toGrey(plainCode(*grid, c.modulePixels)), grid->size() + 2 * kQuietZone, c.text);
+        EXPECT_TRUE(outcome.passed) << (outcome.capture >= 0 ? captures()[static_cast<std::size_t>(outcome.capture)].name : "")
+                                    << " / " << outcome.reader;
+    }
+}
+
+TEST(QrBattery, RefusesOtherBytesAndImagesWithoutACode) {
+    const auto grid = encodeBytes("RIGHT TEXT", 1, EcLevel::H);
+    const int across = grid->size() + 2 * kQuietZone;
+    const GreyImage code = toGrey(plainCode(*grid, 6));
+    for (const char* other : {"RIGHT TEX", "RIGHT TEXT!", "right text", ""}) {
+        const BatteryOutcome outcome = runBattery(code, across, other);
+        EXPECT_FALSE(outcome.passed) << other;
+        EXPECT_EQ(outcome.capture, 0) << other;  // found out at the first capture already
+    }
+    EXPECT_FALSE(runBattery(GreyImage(across * 6, across * 6, 128), across, "RIGHT TEXT").passed);
+    EXPECT_FALSE(decodesTo(RgbImage(across * 6, across * 6), "RIGHT TEXT"));
+    EXPECT_TRUE(decodesTo(plainCode(*grid, 6), "RIGHT TEXT"));
+}
+
+TEST(QrBattery, CapturesAreTheSameEveryTimeAndSizedAsSaid) {
+    const auto grid = encodeBytes("same every time", 1, EcLevel::H);
+    const int m = 7, across = grid->size() + 2 * kQuietZone;
+    const GreyImage code = toGrey(plainCode(*grid, m));
+    ASSERT_GE(captures().size(), 5u);
+    for (const Capture& capture : captures()) {
+        SCOPED_TRACE(capture.name);
+        const Captured a = capture.take(code, across), b = capture.take(code, across);
+        EXPECT_EQ(a.image.pixels, b.image.pixels);
+        ASSERT_GT(a.image.width, 0);
+        // The symbol's centre lands inside the capture.
+        double u = 0, v = 0;
+        a.where.apply(code.width / 2.0, code.height / 2.0, &u, &v);
+        EXPECT_GT(u, 0);
+        EXPECT_LT(u, a.image.width);
+        EXPECT_GT(v, 0);
+        EXPECT_LT(v, a.image.height);
+    }
+    // The small captures are as small as their names say.
+    EXPECT_EQ(capture("2 px").take(code, across).image.width, 2 * across);
+    EXPECT_EQ(capture("full size").take(code, across).image.pixels, code.pixels);
+}
+
+TEST(QrBattery, WeakModulesAreTheOnesAReaderWouldGetWrong) {
+    const auto grid = encodeBytes("weak modules", 1, EcLevel::H);
+    const int n = grid->size(), m = 8, across = n + 2 * kQuietZone;
+    RgbImage image = plainCode(*grid, m);
+    // Sharp captures of the plain code read every module right (blurred ones may not: a light
+    // module among dark ones turns grey).
+    for (const char* sharp : {"full size", "2 px"})
+        EXPECT_TRUE(weakModules(capture(sharp).take(toGrey(image), across), *grid, m, kQuietZone, 8).empty()) << sharp;
+
+    // Two data modules painted the wrong colour: exactly those are weak at full size and at two
+    // pixels a module.
+    std::vector<int> painted;
+    for (int i = 0; i < n * n && painted.size() < 2; i += 37)
+        if (!grid->function(i % n, i / n)) painted.push_back(i);
+    for (const int i : painted) {
+        const std::uint8_t ink = grid->dark(i % n, i / n) ? 255 : 0;
+        for (int y = 0; y < m; ++y)
+            for (int x = 0; x < m; ++x) {
+                auto* p = image.at((i % n + kQuietZone) * m + x, (i / n + kQuietZone) * m + y);
+                p[0] = p[1] = p[2] = ink;
+            }
+    }
+    const GreyImage grey = toGrey(image);
+    EXPECT_EQ(weakModules(capture("full size").take(grey, across), *grid, m, kQuietZone, 8), painted);
+    EXPECT_EQ(weakModules(capture("2 px").take(grey, across), *grid, m, kQuietZone, 8), painted);
+}
+
+}  // namespace
+}  // namespace tarvo::qrgen
