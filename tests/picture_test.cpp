@@ -528,8 +528,14 @@ TEST(PictureSizeGuard, HugeClaimsAreRefusedBeforeAnyPixel) {
     bmp[22] = 0xA0, bmp[23] = 0x86, bmp[24] = 0x01;  // height 100000
     const Bytes webp{'R', 'I', 'F', 'F', 30, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'X', 10, 0, 0, 0,
                      0, 0, 0, 0, 0xFF, 0x3F, 0, 0xFF, 0x3F, 0, 'V', 'P', '8', 'L', 0, 0, 0, 0};
+    // Lossless WebP, 12000 × 12000: within the limit of all formats, but that decoder holds it whole.
+    Bytes lossless{'R', 'I', 'F', 'F', 17, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'L', 5, 0, 0, 0, 0x2F};
+    const std::uint32_t bits = (12000 - 1) | (12000 - 1) << 14;
+    for (int i = 0; i < 4; ++i) lossless.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+    lossless.push_back(0);
     const std::pair<Bytes, std::string> cases[] = {
         {png, "图片太大（100000×100000）：最多支持20000万像素，请先缩小图片"},
+        {lossless, "图片太大（12000×12000）：无损WebP图片最多支持10000万像素，请先缩小图片"},
         {jpeg, "图片太大（60000×60000）：最多支持20000万像素，请先缩小图片"},
         {gif, "图片太大（65535×65535）：最多支持20000万像素，请先缩小图片"},
         {bmp, "图片太大（100000×100000）：最多支持20000万像素，请先缩小图片"},
@@ -547,6 +553,18 @@ TEST(PictureSizeGuard, HugeClaimsAreRefusedBeforeAnyPixel) {
         EXPECT_EQ(error, message);
         EXPECT_FALSE(sink.told);
     }
+}
+
+TEST(PictureSizeGuard, ProgressiveJpegTooLargeToHoldIsRefusedInChinese) {
+    // Progressive, 15000 × 13000 with full-size colour: its coefficients alone would take over a
+    // gigabyte before the first pixel.
+    const Bytes jpeg{0xFF, 0xD8, 0xFF, 0xC2, 0, 17, 8, 0x32, 0xC8, 0x3A, 0x98, 3, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0,
+                     0xFF, 0xDA, 0, 12, 3, 1, 0, 2, 0, 3, 0, 0, 0, 0};
+    qrgen::WholeImage sink;
+    std::string error;
+    EXPECT_FALSE(qrgen::readPictureBytes(jpeg, sink, 640, &error));
+    EXPECT_EQ(error, "内存不足，无法读取图片：（内存中的图片）");
+    EXPECT_EQ(sink.image.width, 0);
 }
 
 TEST(PictureFile, MissingFolderAndEmptyAnswersAreNamed) {

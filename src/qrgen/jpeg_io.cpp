@@ -21,8 +21,9 @@ namespace {
 // libjpeg reports errors by longjmp. The functions that call setjmp below hold no object with a
 // destructor, so the jump never skips one; every buffer belongs to the caller.
 
-// Progressive pictures keep every coefficient; past this the library refuses cleanly.
-constexpr long kMaxDecoderMemory = 1024L * 1024 * 1024;
+// Progressive pictures keep every coefficient (3 to 6 bytes a pixel) until the last scan; past
+// this the library refuses cleanly instead of taking the machine's memory.
+constexpr long kMaxDecoderMemory = 512L * 1024 * 1024;
 // A crafted file can hold thousands of tiny scans, each a pass over the whole picture.
 constexpr int kMaxScans = 500;
 

@@ -69,6 +69,12 @@ bool readWebpPicture(ByteSource& source, RowSink& sink, const PictureRequest& re
     if (!pictureSizeAllowed(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height), error))
         return false;
     if (features.has_animation) return fail("暂不支持动画WebP图片，请先另存为JPG或PNG：" + request.name);
+    // The lossless decoder holds the whole picture at four bytes a pixel, however small the output.
+    constexpr std::uint64_t kMaxLosslessPixels = 100'000'000;
+    if (features.format == 2 &&
+        static_cast<std::uint64_t>(features.width) * static_cast<std::uint64_t>(features.height) > kMaxLosslessPixels)
+        return fail("图片太大（" + std::to_string(features.width) + "×" + std::to_string(features.height) +
+                    "）：无损WebP图片最多支持" + std::to_string(kMaxLosslessPixels / 10'000) + "万像素，请先缩小图片");
 
     const int factor = shrinkFactor(static_cast<std::uint64_t>(features.width),
                                     static_cast<std::uint64_t>(features.height), request.wantedSide);
