@@ -21,6 +21,8 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 constexpr int kPasses = 3;
 /// Modules each side of a module that make its local threshold (a reader's window is a few wide).
 constexpr int kThresholdReach = 2;
+/// The same for readers that look far round (a large share of the code at two pixels a module).
+constexpr int kWideReach = 10;
 /// Lightness steps added to every margin for the rounding of colours.
 constexpr int kRounding = 2;
 /// Width of the camera's blur, as part of a module: a small or out-of-focus capture.
@@ -43,30 +45,38 @@ double basicExp(double x) {
     return sum;
 }
 
-/// Whole-number Gaussian weights for a camera's sample near a module's centre, over the module
-/// and one module each side; one kernel for each place the sample may fall (the centre, or a
-/// quarter module off it, as in a capture of two pixels a module). Also the module's own pixels
-/// from the centre out.
+/// Whole-number weights for what a reader may sample of a module: a blurred camera's view of its
+/// centre (Gaussian, reaching into the neighbours), and each quarter of it, which is one pixel
+/// of a capture at two pixels a module. Also the module's own pixels from the centre out.
 struct Sampler {
-    static constexpr int kPlaces = 5;
-    int span;
+    static constexpr int kPlaces = 5;  // the centre, then the quarters
+    int span;                          // the window: the module and one module each side
     std::vector<int> weight[kPlaces];  // span × span each
     std::int64_t total[kPlaces] = {};
     int lo[kPlaces], hi[kPlaces];  // rows and columns [lo, hi) where each kernel has weight
     std::vector<int> order;  // own pixels (y × m + x), nearest the centre first
 
     explicit Sampler(int m) : span(3 * m) {
-        const double centre = m + (m - 1) / 2.0, sigma = kSampleSigma * m, off = m / 4.0;
-        const double dx[kPlaces] = {0, -off, off, -off, off}, dy[kPlaces] = {0, -off, -off, off, off};
+        const double centre = m + (m - 1) / 2.0, sigma = kSampleSigma * m;
+        // Share (in quarters of a pixel's side) of own pixel x lying in half h of the module.
+        auto inHalf = [m](int x, int h) {
+            const int a = std::max(2 * x, h * m), b = std::min(2 * x + 2, (h + 1) * m);
+            return std::max(0, b - a);  // 0, 1 or 2 halves of the pixel
+        };
         for (int k = 0; k < kPlaces; ++k) {
             weight[k].resize(at(span) * at(span));
             lo[k] = span;
             hi[k] = 0;
             for (int y = 0; y < span; ++y)
                 for (int x = 0; x < span; ++x) {
-                    const double ex = x - centre - dx[k], ey = y - centre - dy[k], d2 = ex * ex + ey * ey;
-                    // Cut at 2.5 σ: the tail hardly counts and would cost most of the time.
-                    const int w = d2 > 6.25 * sigma * sigma ? 0 : static_cast<int>(1024 * basicExp(-d2 / (2 * sigma * sigma)) + 0.5);
+                    int w = 0;
+                    if (k == 0) {
+                        const double ex = x - centre, ey = y - centre, d2 = ex * ex + ey * ey;
+                        // Cut at 2.5 σ: the tail hardly counts and would cost most of the time.
+                        w = d2 > 6.25 * sigma * sigma ? 0 : static_cast<int>(1024 * basicExp(-d2 / (2 * sigma * sigma)) + 0.5);
+                    } else if (x >= m && x < 2 * m && y >= m && y < 2 * m) {
+                        w = 256 * inHalf(x - m, (k - 1) % 2) * inHalf(y - m, (k - 1) / 2);
+                    }
                     if (w > 0) {
                         lo[k] = std::min(lo[k], std::min(x, y));
                         hi[k] = std::max(hi[k], std::max(x, y) + 1);
@@ -172,6 +182,15 @@ RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixel
         const Sampler sampler(m);
         std::vector<int> next = current;
         std::vector<std::int64_t> moduleSum(at(n) * at(n));
+        const int padded = n + 2 * kWideReach;
+        std::vector<std::int64_t> table(at(padded + 1) * at(padded + 1), 0);
+        // Mean lightness of the (2 reach + 1)² modules centred on (mx, my).
+        auto localMean = [&](int mx, int my, int reach) {
+            const int x0 = mx + kWideReach - reach, y0 = my + kWideReach - reach, x1 = x0 + 2 * reach + 1, y1 = y0 + 2 * reach + 1;
+            const std::int64_t sum = table[at(y1) * at(padded + 1) + at(x1)] - table[at(y0) * at(padded + 1) + at(x1)] -
+                                     table[at(y1) * at(padded + 1) + at(x0)] + table[at(y0) * at(padded + 1) + at(x0)];
+            return static_cast<int>(sum / (static_cast<std::int64_t>(2 * reach + 1) * (2 * reach + 1) * m * m));
+        };
         for (int pass = 0; pass < kPasses; ++pass) {
             for (int my = 0; my < n; ++my)
                 for (int mx = 0; mx < n; ++mx) {
@@ -180,22 +199,27 @@ RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixel
                         for (int x = mx * m; x < (mx + 1) * m; ++x) s += current[index(x, y)];
                     moduleSum[module(mx, my)] = s;
                 }
+            // Summed-area table over modules, kWideReach modules of white all round.
+            for (int y = 0; y < padded; ++y)
+                for (int x = 0; x < padded; ++x) {
+                    const int mx = x - kWideReach, my = y - kWideReach;
+                    const std::int64_t v = mx < 0 || my < 0 || mx >= n || my >= n ? 255LL * m * m : moduleSum[module(mx, my)];
+                    table[at(y + 1) * at(padded + 1) + at(x + 1)] = v + table[at(y) * at(padded + 1) + at(x + 1)] +
+                                                                    table[at(y + 1) * at(padded + 1) + at(x)] -
+                                                                    table[at(y) * at(padded + 1) + at(x)];
+                }
             for (int my = 0; my < n; ++my)
                 for (int mx = 0; mx < n; ++mx) {
                     if (solid(mx, my)) continue;
-                    // The reader's threshold: the mean lightness a few modules round, quiet zone included.
-                    std::int64_t around = 0;
-                    for (int dy = -kThresholdReach; dy <= kThresholdReach; ++dy)
-                        for (int dx = -kThresholdReach; dx <= kThresholdReach; ++dx) {
-                            const int x = mx + dx, y = my + dy;
-                            around += x < 0 || y < 0 || x >= n || y >= n ? 255LL * m * m : moduleSum[module(x, y)];
-                        }
-                    const int span = 2 * kThresholdReach + 1;
-                    const int threshold = std::clamp(static_cast<int>(around / (static_cast<std::int64_t>(span) * span * m * m)),
+                    // The reader's threshold: the mean lightness round the module, quiet zone
+                    // included. Readers differ in how far round they look, so the module must
+                    // clear both a near and a wide one.
+                    const int near = localMean(mx, my, kThresholdReach), wide = localMean(mx, my, kWideReach);
+                    const bool dark = grid.dark(mx, my);
+                    const int threshold = std::clamp(dark ? std::min(near, wide) : std::max(near, wide),
                                                      tuning.thresholdLow, tuning.thresholdHigh);
                     // What a blurred camera samples near the centre: the module's own pixels as
                     // they were, its neighbours as they are now. Every place must read right.
-                    const bool dark = grid.dark(mx, my);
                     const int margin = std::min(margins[module(mx, my)] + kRounding, 255);
                     const int aim = dark ? threshold - margin : threshold + margin;
                     std::int64_t need[Sampler::kPlaces];

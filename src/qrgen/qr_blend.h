@@ -49,7 +49,7 @@ RgbImage prepareBackdrop(const RgbImage& picture, int side, const PictureTone& t
 struct BlendTuning {
     /// How far past the local threshold each data module's centre-weighted lightness is pushed
     /// at first, in luminance steps (0-255).
-    int margin = 20;
+    int margin = 16;
     /// The local threshold is kept within [thresholdLow, thresholdHigh]: in a very dark or very
     /// light part of the picture the code still spans a contrast a camera keeps.
     int thresholdLow = 96;
