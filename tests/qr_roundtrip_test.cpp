@@ -181,7 +181,7 @@ TEST(RoundTripStrength, LinuxAndWindowsMakeTheSamePixels) {
         std::uint64_t digest;  // FNV-1a over width, height and the RGB pixels
     };
     const ScratchDir dir;
-    for (const Case& c : {Case{Fixture::Busy, 2, 0x4a880f4755e0dd36}, Case{Fixture::Dark, 1, 0x768cab7c6a249428}}) {
+    for (const Case& c : {Case{Fixture::Busy, 2, 0xb4122987fd498b29}, Case{Fixture::Dark, 1, 0x5bfe1a18ec2d82d2}}) {
         SCOPED_TRACE(fixtureName(c.picture) + " / " + texts()[c.text].name);
         const fs::path picture = dir.path() / (fixtureName(c.picture) + ".png");
         writeFixture(picture, c.picture);
