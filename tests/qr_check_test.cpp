@@ -47,6 +47,14 @@ TEST(QrBattery, BothReadersAreLoadedAndThePlainCodePassesEveryCapture) {
         const BatteryOutcome outcome = runBattery(toGrey(plainCode(*grid, c.modulePixels)), grid->size() + 2 * kQuietZone, c.text);
         EXPECT_TRUE(outcome.passed) << (outcome.capture >= 0 ? captures()[static_cast<std::size_t>(outcome.capture)].name : "")
                                     << " / " << outcome.reader;
+        // The captures a build with a single reader adds are fair too.
+        const GreyImage grey = toGrey(plainCode(*grid, c.modulePixels));
+        for (std::size_t i = 0; i < captures().size(); ++i) {
+            if (!captures()[i].whenAlone) continue;
+            for (int r = 0; r < static_cast<int>(readers.size()); ++r)
+                EXPECT_TRUE(readsInCapture(grey, grid->size() + 2 * kQuietZone, c.text, static_cast<int>(i), r))
+                    << captures()[i].name << " / " << r;
+        }
     }
 }
 

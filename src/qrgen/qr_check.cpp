@@ -265,6 +265,21 @@ const std::vector<Capture> kCaptures{
          return tilted(image, across, 4, kCos7, kSin7, {-0.04, 0.05, 0.03, -0.03, 0.05, 0.04, -0.05, -0.02}, 2);
      }},
     {"full size", [](const GreyImage& image, int) { return Captured{image, Projection{}}; }},
+    {"2 px a module, half a module off",
+     [](const GreyImage& image, int across) {
+         // The grid of the small capture falls across the modules instead of along them.
+         const int shift = image.width / across / 2;
+         GreyImage moved(image.width, image.height);
+         for (int y = 0; y + shift < image.height; ++y)
+             for (int x = 0; x + shift < image.width; ++x) moved.at(x + shift, y + shift) = image.at(x, y);
+         Captured c = scaled(moved, across, 2);
+         Projection move;
+         move.h[2] = move.h[5] = shift;
+         c.where = then(move, c.where);
+         return c;
+     },
+     true},
+    {"box-downscaled to 3 px a module", [](const GreyImage& image, int across) { return scaled(image, across, 3); }, true},
 };
 
 bool readsAs(const Reader& reader, const GreyImage& image, std::string_view bytes) {
@@ -308,6 +323,7 @@ BatteryOutcome runBattery(const GreyImage& image, int modulesAcross, std::string
     const auto& readers = readersOrThrow();
     BatteryOutcome outcome;
     for (std::size_t c = 0; c < kCaptures.size(); ++c) {
+        if (kCaptures[c].whenAlone && readers.size() > 1) continue;
         Captured captured;
         bool taken = false;
         for (std::size_t r = 0; r < readers.size(); ++r) {

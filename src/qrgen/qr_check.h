@@ -45,6 +45,9 @@ struct Captured {
 struct Capture {
     const char* name;
     Captured (*take)(const GreyImage& image, int modulesAcross);
+    /// Asked only when the build has a single reader (the Windows program without ZXing): more
+    /// ways of seeing the code make up for the second opinion.
+    bool whenAlone = false;
 };
 
 /// The battery's captures, those most likely to fail first. Fixed seeds: the same image always

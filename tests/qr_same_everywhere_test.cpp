@@ -1,0 +1,74 @@
+// The colour QR code is made with whole-number or exactly-rounded arithmetic only, so the Linux
+// and the Windows program make the same pixels from the same input: both builds run this test
+// against the same checksums.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "qrgen/decoders.h"
+#include "qrgen/png_io.h"
+#include "qrgen/qr_blend.h"
+#include "qrgen/qr_check.h"
+#include "qrgen/qr_grid.h"
+#include "qrgen/qr_make.h"
+#include "scratch.h"
+
+namespace tarvo::testing {
+namespace {
+
+std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes) {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (const std::uint8_t b : bytes) h = (h ^ b) * 1099511628211ULL;
+    return h;
+}
+
+/// A picture with smooth colour, hard edges and fine texture, from whole numbers alone.
+qrgen::RgbImage picture(int width, int height) {
+    qrgen::RgbImage image(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            auto* p = image.at(x, y);
+            const int d = (x - width / 3) * (x - width / 3) + (y - height / 2) * (y - height / 2);
+            p[0] = static_cast<std::uint8_t>(x * 255 / width);
+            p[1] = static_cast<std::uint8_t>(d < width * width / 16 ? 40 : 200 - y * 150 / height);
+            p[2] = static_cast<std::uint8_t>((x * 7 + y * 13) % 97 + 80);
+        }
+    return image;
+}
+
+TEST(QrSameEverywhere, BlendAndCapturesGiveTheseChecksums) {
+    const auto grid = qrgen::encodeBytes("https://www.example.com/tarvo", 1, qrgen::EcLevel::H);
+    ASSERT_TRUE(grid);
+    const int n = grid->size(), m = qrgen::chooseModulePixels(n), across = n + 2 * qrgen::kQuietZone;
+    const std::vector<int> margins(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 16);
+    const qrgen::RgbImage image = qrgen::blend(*grid, picture(n * m, n * m), m, margins);
+    EXPECT_EQ(fnv1a(image.pixels), 8608315997469659084ULL);
+    const qrgen::GreyImage grey = qrgen::toGrey(image);
+    std::vector<std::uint64_t> got;
+    for (const qrgen::Capture& capture : qrgen::captures()) got.push_back(fnv1a(capture.take(grey, across).image.pixels));
+    EXPECT_EQ(got, (std::vector<std::uint64_t>{11894721436459956034ULL, 18170478803459415533ULL, 2594059007365313163ULL,
+                                               11640860848501357364ULL, 8165750597202500037ULL, 13889159563435962254ULL,
+                                               12652329593320880605ULL, 11876895968514345134ULL}));
+}
+
+TEST(QrSameEverywhere, TheGeneratorMakesTheSameImageFromTheSameFile) {
+    if (qrgen::qrReaders(nullptr).empty()) GTEST_SKIP() << "no QR reader in this build";
+    const ScratchDir dir;
+    std::string error;
+    const auto file = dir.path() / "picture.png";
+    ASSERT_TRUE(qrgen::writePng(file, picture(640, 480), &error)) << error;
+    platform::QrSettings settings;
+    settings.words = "你好，tarvo！https://www.example.com/";
+    settings.picture = file.string();
+    qrgen::MadeQr made;
+    ASSERT_TRUE(qrgen::renderColourQr(settings, &made, &error)) << error;
+    // Passed at the first try: with zbar alone (Windows without ZXing) it would be the same
+    // decision, and so the same image.
+    EXPECT_EQ(made.rounds, 1);
+    EXPECT_EQ(fnv1a(made.image.pixels), 14311287609637651551ULL);
+}
+
+}  // namespace
+}  // namespace tarvo::testing
