@@ -13,7 +13,7 @@ packages=(
 # too; they are installed only when asked for, so a Linux-only run goes without.
 windows_packages=(
   mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
-  wine wine64 tcl googletest xz-utils
+  wine wine64 tcl googletest xz-utils patch
 )
 # Making and checking the packages (scripts/package.sh, tests/package/check.sh).
 packaging_packages=(dpkg-dev lintian desktop-file-utils man-db gzip zip unzip)

@@ -5,12 +5,23 @@
 #   libqrencode its CMake build
 #   libpng      its CMake build, on zlib from Debian's libz-mingw-w64-dev
 #   ZXing-C++   its CMake build (readers for the decode check, writers)
+#   libjpeg-turbo its CMake build
+#   giflib      its own Makefile's static library target
+#   libwebp     its CMake build (libwebp, libwebpdemux, libwebpmux)
+#   zbar        its image scanner's sources, QR only, compiled directly: the
+#               tarball has no configure, and making one takes libtool and
+#               gettext's autopoint; its iconv calls go to a small shim over
+#               the Windows code-page functions (scripts/windows-iconv)
 #   GoogleTest  from the sources Debian's googletest package installs
 # Nothing is fetched but Debian source packages, through a private deb-src list:
-# the system's apt configuration and state are left as they are.
+# the system's apt configuration and state are left as they are. Debian's own
+# changes (debian/patches, security fixes among them) are applied.
 #
 # Usage: scripts/windows-deps.sh [PREFIX]      (default build-win/deps)
-# A prefix that is already complete for this script's recipe is left alone.
+# Each component leaves a stamp holding the fingerprint of its build steps; a
+# run rebuilds only the components whose steps changed or are new, so adding
+# one does not rebuild the others. A prefix complete for every component is
+# left alone without going to the network.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -23,37 +34,37 @@ triple=x86_64-w64-mingw32
 jobs=${TARVO_JOBS:-2}
 step_timeout=${TARVO_STEP_TIMEOUT:-1500}   # seconds for any one download or build step
 
-# The recipe's fingerprint: its version (raise it whenever a build step below
-# changes), the toolchain file and the compiler.
-recipe_version=1
+# The prefix's layout: its version (raise it to start every prefix from
+# scratch), the toolchain file and the compiler. A prefix of another layout is
+# emptied first; within one layout every component has its own fingerprint.
+recipe_version=2
 stamp=$prefix/.tarvo-deps-complete
-recipe=$( { echo "$recipe_version"; cat "$toolchain"; "$triple-g++-posix" --version | head -1; } | sha256sum | cut -c1-16)
-if [[ -f $stamp && $(cat "$stamp") == "$recipe" ]]; then
-  echo "windows-deps: $prefix is complete, nothing to do"
-  exit 0
-fi
+layout=$( { echo "$recipe_version"; cat "$toolchain"; "$triple-g++-posix" --version | head -1; } | sha256sum | cut -c1-16)
 
 log() { printf '[windows-deps %(%H:%M:%S)T] %s\n' -1 "$*" >&2; }
 die() { echo "windows-deps: $*" >&2; exit 1; }
 bounded() { timeout --kill-after=30 "$step_timeout" "$@"; }
 
-for tool in "$triple-gcc-posix" "$triple-g++-posix" tclsh cmake apt-get sha256sum make cc; do
+for tool in "$triple-gcc-posix" "$triple-g++-posix" tclsh cmake apt-get sha256sum make cc patch; do
   command -v "$tool" >/dev/null || die "missing tool: $tool (run: TARVO_SETUP_WINDOWS=1 bash scripts/setup.sh)"
 done
 [[ -f /usr/$triple/lib/libz.a ]] || die "missing /usr/$triple/lib/libz.a (Debian package libz-mingw-w64-dev)"
 [[ -f /usr/src/googletest/CMakeLists.txt ]] || die "missing /usr/src/googletest (Debian package googletest)"
 
-# A different recipe starts from scratch; the same one resumes after the last
-# component that was finished (each leaves a stamp of its own).
-if [[ ! -f $prefix/.tarvo-deps-recipe || $(cat "$prefix/.tarvo-deps-recipe") != "$recipe" ]]; then
-  rm -rf "$prefix" "$work/build"
-  mkdir -p "$prefix"
-  echo "$recipe" >"$prefix/.tarvo-deps-recipe"
-fi
-mkdir -p "$work/build" "$work/src"
-
 # --- Debian source packages through a private deb-src list -------------------
 apt_dir=$work/apt
+apt_opts=(
+  -o "Dir::Etc::sourceparts=$apt_dir/sources.list.d"
+  -o "Dir::Etc::sourcelist=/dev/null"
+  -o "Dir::State::Lists=$apt_dir/lists"
+  -o "Dir::Cache=$apt_dir/cache"
+  -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache="
+  -o "Acquire::Retries=3" -o "Acquire::http::Timeout=60"
+  -o "APT::Sandbox::User=root"
+)
+
+# Only a run that has something to build goes to the network.
+read_indexes() {
 mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
 src_list=$apt_dir/sources.list.d/tarvo-deb-src.sources
 : >"$src_list"
@@ -77,29 +88,23 @@ for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
   sed -n 's/^[[:space:]]*deb[[:space:]]\+/deb-src /p' "$f" >>"$apt_dir/sources.list.d/tarvo-deb-src.list"
 done
 [[ -s $src_list || -s $apt_dir/sources.list.d/tarvo-deb-src.list ]] || die "no Debian source entries could be derived from /etc/apt"
-
-apt_opts=(
-  -o "Dir::Etc::sourceparts=$apt_dir/sources.list.d"
-  -o "Dir::Etc::sourcelist=/dev/null"
-  -o "Dir::State::Lists=$apt_dir/lists"
-  -o "Dir::Cache=$apt_dir/cache"
-  -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache="
-  -o "Acquire::Retries=3" -o "Acquire::http::Timeout=60"
-  -o "APT::Sandbox::User=root"
-)
 log "reading the Debian source indexes"
 bounded apt-get "${apt_opts[@]}" -qq update
+}
 
 # Verifies a file against the Checksums-Sha256 field of a .dsc.
 dsc_sha256() {  # dsc file
   awk -v f="$2" '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 } on && $3 == f { print $1 }' "$1"
 }
 
-# fetch PACKAGE -> prints the directory of the unpacked upstream tarball.
-# Every version the indexes list is tried, newest first, until one arrives whose
-# upstream tarball matches its .dsc (a mirror may lack a suite's files).
+# fetch PACKAGE [patched] -> prints the directory of the unpacked upstream
+# tarball with Debian's patches applied. Every version the indexes list is
+# tried, newest first, until one arrives whose tarballs match its .dsc (a
+# mirror may lack a suite's files). With "patched" a version whose Debian
+# changes did not arrive is not used: those libraries read untrusted input,
+# and Debian's patches carry their security fixes.
 fetch() {
-  local pkg=$1 dir=$work/src/$1 version
+  local pkg=$1 need=${2:-} dir=$work/src/$1 version
   local versions
   versions=$(apt-cache "${apt_opts[@]}" showsrc "$pkg" 2>/dev/null | awk '/^Version:/ { print $2 }' | sort -uVr)
   [[ -n $versions ]] || { log "no source package $pkg in the Debian indexes"; return 1; }
@@ -107,7 +112,7 @@ fetch() {
     rm -rf "$dir"
     mkdir -p "$dir"
     log "source package $pkg $version"
-    if try_fetch "$pkg" "$version" "$dir"; then
+    if try_fetch "$pkg" "$version" "$dir" "$need"; then
       find "$dir/upstream" -mindepth 1 -maxdepth 1 -type d | head -1
       return 0
     fi
@@ -116,10 +121,11 @@ fetch() {
   return 1
 }
 
-try_fetch() {  # package, version, directory
-  local pkg=$1 version=$2 dir=$3
-  # A .debian.tar the mirror does not serve is tolerated: only the upstream
-  # tarball is used, and it must match the .dsc's checksum.
+try_fetch() {  # package, version, directory, need ("patched" or empty)
+  local pkg=$1 version=$2 dir=$3 need=$4
+  # Unless Debian's changes are needed, a .debian.tar the mirror does not
+  # serve is tolerated: the upstream tarball alone is used, and it must match
+  # the .dsc's checksum.
   (cd "$dir" && bounded apt-get "${apt_opts[@]}" -qq --download-only source "$pkg=$version") >&2 ||
     log "apt-get source $pkg=$version reported an error; checking what arrived"
   local dsc
@@ -135,7 +141,36 @@ try_fetch() {  # package, version, directory
   [[ -n $want && $want == "$have" ]] || { log "checksum of $orig does not match $(basename "$dsc")"; return 1; }
   mkdir -p "$dir/upstream"
   tar -xf "$dir/$orig" -C "$dir/upstream" || return 1
-  [[ -n $(find "$dir/upstream" -mindepth 1 -maxdepth 1 -type d) ]] || { log "empty upstream tarball for $pkg"; return 1; }
+  local top
+  top=$(find "$dir/upstream" -mindepth 1 -maxdepth 1 -type d | head -1)
+  [[ -n $top ]] || { log "empty upstream tarball for $pkg"; return 1; }
+  apply_debian_patches "$pkg" "$version" "$dir" "$dsc" "$top" "$need"
+}
+
+apply_debian_patches() {  # package, version, directory, .dsc, source tree, need
+  local pkg=$1 version=$2 dir=$3 dsc=$4 top=$5 need=$6 debian
+  debian=$(awk '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 } on && $3 ~ /\.debian\.tar\./ { print $3 }' "$dsc" | head -1)
+  [[ -n $debian ]] || { log "$pkg $version carries no Debian changes"; return 0; }
+  if [[ ! -f $dir/$debian || $(dsc_sha256 "$dsc" "$debian") != $(sha256sum "$dir/$debian" | cut -d' ' -f1) ]]; then
+    if [[ $need == patched ]]; then
+      log "Debian's changes to $pkg $version did not arrive intact; that version is not used"
+      return 1
+    fi
+    log "Debian's changes to $pkg $version did not arrive intact; building its upstream sources as they are"
+    return 0
+  fi
+  mkdir -p "$dir/debian-pkg"
+  tar -xf "$dir/$debian" -C "$dir/debian-pkg" || return 1
+  local series=$dir/debian-pkg/debian/patches/series name opt count=0
+  [[ -f $series ]] || return 0
+  while read -r name opt _; do
+    [[ -z $name || $name == \#* ]] && continue
+    [[ $opt == -p[0-9] ]] || opt=-p1
+    patch -d "$top" "$opt" --batch --forward --silent -i "$dir/debian-pkg/debian/patches/$name" >&2 ||
+      { log "Debian's patch $name does not apply to $pkg $version"; return 1; }
+    count=$((count + 1))
+  done <"$series"
+  log "$pkg $version: $count of Debian's patches applied"
 }
 
 cmake_cross() {  # source dir, build dir, extra options...
@@ -158,9 +193,9 @@ build_sqlite() {
 local sqlite_src
 sqlite_src=$(fetch sqlite3) || die "SQLite sources unavailable"
 log "SQLite: amalgamation (native, tclsh)"
-mkdir -p "$work/build/sqlite-native"
+mkdir -p "$work/build/sqlite"
 (
-  cd "$work/build/sqlite-native"
+  cd "$work/build/sqlite"
   bounded "$sqlite_src/configure" --disable-tcl --disable-readline >configure.log 2>&1 ||
     { tail -40 configure.log; exit 1; }
   bounded make -j"$jobs" sqlite3.c >make.log 2>&1 || { tail -40 make.log; exit 1; }
@@ -168,7 +203,7 @@ mkdir -p "$work/build/sqlite-native"
 log "SQLite: cross-compiling sqlite3.c"
 mkdir -p "$prefix/include" "$prefix/lib/pkgconfig"
 (
-  cd "$work/build/sqlite-native"
+  cd "$work/build/sqlite"
   bounded "$triple-gcc-posix" -O2 -DNDEBUG -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION \
     -DSQLITE_DQS=0 -c sqlite3.c -o sqlite3-win.o
   "$triple-ar" rcs "$prefix/lib/libsqlite3.a" sqlite3-win.o
@@ -200,7 +235,7 @@ cmake_cross "$qrencode_src" "$work/build/qrencode" -DWITH_TOOLS=NO -DWITH_TESTS=
 # --- libpng ------------------------------------------------------------------
 build_png() {
 local png_src
-png_src=$(fetch libpng1.6) || die "libpng sources unavailable"
+png_src=$(fetch libpng1.6 patched) || die "libpng sources unavailable"
 log "libpng"
 cmake_cross "$png_src" "$work/build/libpng" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
   -DPNG_EXECUTABLES=OFF -DPNG_BUILD_ZLIB=OFF -DSKIP_INSTALL_EXECUTABLES=ON -DSKIP_INSTALL_PROGRAMS=ON \
@@ -217,13 +252,103 @@ local zxing_src
 # image is decoded on the Linux side of the tests instead.
 if ! zxing_src=$(fetch zxing-cpp); then
   log "ZXing-C++ is not available for Windows; going on without it"
-  echo "ZXing-C++: upstream tarball not served by the Debian mirror" >"$prefix/MISSING"
+  note_missing ZXing-C++ "upstream tarball not served by the Debian mirror"
   return 0
 fi
+note_missing ZXing-C++
 log "ZXing-C++"
 cmake_cross "$zxing_src" "$work/build/zxing" -DBUILD_READERS=ON -DBUILD_WRITERS=ON \
   -DBUILD_EXAMPLES=OFF -DBUILD_BLACKBOX_TESTS=OFF -DBUILD_UNIT_TESTS=OFF -DBUILD_PYTHON_MODULE=OFF \
   -DBUILD_DEPENDENCIES=LOCAL
+}
+
+# --- libjpeg-turbo -------------------------------------------------------------
+build_jpeg() {
+local jpeg_src
+jpeg_src=$(fetch libjpeg-turbo patched) || die "libjpeg-turbo sources unavailable"
+log "libjpeg-turbo"
+# No SIMD: it would need nasm, and the program decodes photos scaled down by the
+# library, where most of the time goes to the Huffman decoder, which has none.
+# Measured on a 12-megapixel photo (CPU time, Debian's djpeg with and without
+# JSIMD_FORCENONE): 1/8 scale 60 ms instead of 50, 1/2 scale 110 instead of 70.
+cmake_cross "$jpeg_src" "$work/build/libjpeg" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
+  -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF -DCMAKE_INSTALL_DOCDIR="$work/build/libjpeg-doc" \
+  -DCMAKE_INSTALL_MANDIR="$work/build/libjpeg-doc"
+}
+
+# --- giflib --------------------------------------------------------------------
+build_gif() {
+local gif_src bld=$work/build/giflib
+gif_src=$(fetch giflib patched) || die "giflib sources unavailable"
+log "giflib"
+rm -rf "$bld"
+cp -a "$gif_src" "$bld"
+bounded make -C "$bld" -j"$jobs" libgif.a CC="$triple-gcc-posix" AR="$triple-ar" OFLAGS="-O2 -DNDEBUG" \
+  >"$bld.build.log" 2>&1 || { tail -40 "$bld.build.log"; die "build failed: giflib"; }
+mkdir -p "$prefix/lib" "$prefix/include"
+cp "$bld/libgif.a" "$prefix/lib/"
+cp "$bld/gif_lib.h" "$prefix/include/"
+}
+
+# --- libwebp -------------------------------------------------------------------
+build_webp() {
+local webp_src
+webp_src=$(fetch libwebp patched) || die "libwebp sources unavailable"
+log "libwebp"
+cmake_cross "$webp_src" "$work/build/libwebp" -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF \
+  -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF \
+  -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF -DWEBP_BUILD_LIBWEBPMUX=ON
+}
+
+# --- zbar ----------------------------------------------------------------------
+# The library's image scanner with the QR decoder, nothing of its camera,
+# window or processor parts, and the config.h its configure would write for
+# that (--enable-codes=qrcode --disable-video, no window system).
+build_zbar() {
+local zbar_src bld=$work/build/zbar version
+zbar_src=$(fetch zbar patched) || die "zbar sources unavailable"
+log "zbar (image scanner, QR only)"
+version=$(sed -n 's/^AC_INIT(\[zbar\], *\[\([0-9.]*\)\].*/\1/p' "$zbar_src/configure.ac")
+[[ $version =~ ^([0-9]+)\.([0-9]+)\.([0-9]+)$ ]] || die "zbar: no version in configure.ac"
+rm -rf "$bld"
+mkdir -p "$bld/include" "$prefix/lib/pkgconfig" "$prefix/include"
+cp "$root/scripts/windows-iconv/iconv.h" "$bld/include/"
+{
+  echo "#define ZBAR_VERSION_MAJOR ${BASH_REMATCH[1]}"
+  echo "#define ZBAR_VERSION_MINOR ${BASH_REMATCH[2]}"
+  echo "#define ZBAR_VERSION_PATCH ${BASH_REMATCH[3]}"
+  echo "#define ENABLE_QRCODE 1"
+  for code in EAN DATABAR CODE128 CODE93 CODE39 CODABAR I25 PDF417 SQCODE; do
+    echo "#define ENABLE_$code 0"
+  done
+  for header in ERRNO_H FCNTL_H INTTYPES_H LIMITS_H STDINT_H STDLIB_H STRING_H SYS_TIME_H SYS_TYPES_H UNISTD_H ICONV; do
+    echo "#define HAVE_$header 1"
+  done
+} >"$bld/include/config.h"
+local z=$zbar_src/zbar
+(
+  cd "$bld"
+  bounded "$triple-gcc-posix" -std=gnu99 -O2 -DNDEBUG -DDEBUG_LEVEL=0 -I"$bld/include" -I"$zbar_src/include" -I"$z" \
+    -c "$z"/{config,error,symbol,image,convert,refcnt,img_scanner,scanner,decoder,misc}.c \
+    "$z/decoder/qr_finder.c" "$z"/qrcode/{qrdec,qrdectxt,rs,isaac,bch15_5,binarize,util}.c \
+    "$root/scripts/windows-iconv/iconv.c" >build.log 2>&1 || { tail -40 build.log; exit 1; }
+  rm -f "$prefix/lib/libzbar.a"
+  "$triple-ar" rcs "$prefix/lib/libzbar.a" ./*.o
+) || die "build failed: zbar"
+# zbar.h read as C++ includes the C++ wrappers beside it.
+rm -rf "$prefix/include/zbar"
+cp -r "$zbar_src/include/zbar.h" "$zbar_src/include/zbar" "$prefix/include/"
+cat >"$prefix/lib/pkgconfig/zbar.pc" <<PC
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: zbar
+Description: bar code scanning and decoding (image scanner, QR only)
+Version: $version
+Libs: -L\${libdir} -lzbar
+Cflags: -I\${includedir}
+PC
 }
 
 # --- GoogleTest --------------------------------------------------------------
@@ -233,21 +358,76 @@ cmake_cross /usr/src/googletest "$work/build/googletest" -DINSTALL_GTEST=ON -DBU
   -Dgtest_force_shared_crt=OFF
 }
 
-component() {  # name, function
-  if [[ -f $prefix/.done-$1 ]]; then
-    log "$1 already in the prefix"
-    return 0
+# --- which components to build -------------------------------------------------
+# Each line of MISSING names a component that could not be built, and why.
+note_missing() {  # component [reason]: records the reason, or clears the line without one
+  local file=$prefix/MISSING
+  if [[ -f $file ]]; then
+    grep -v "^$1:" "$file" >"$file.tmp" || true
+    mv "$file.tmp" "$file"
+    [[ -s $file ]] || rm -f "$file"
   fi
-  local t0=$SECONDS
-  "$2"
-  touch "$prefix/.done-$1"
-  log "$1 took $((SECONDS - t0)) s"
+  [[ -z ${2:-} ]] || echo "$1: $2" >>"$file"
 }
-component sqlite build_sqlite
-component qrencode build_qrencode
-component libpng build_png
-component zxing build_zxing
-component googletest build_gtest
+
+# A component's fingerprint: the layout and the code of its build steps (bash
+# prints a function without its comments), with the files they compile.
+fingerprint() {  # build function
+  {
+    echo "$layout"
+    declare -f "$1" fetch try_fetch apply_debian_patches cmake_cross
+    if [[ $1 == build_zbar ]]; then cat "$root"/scripts/windows-iconv/iconv.{h,c}; fi
+  } | sha256sum | cut -c1-16
+}
+
+components=(
+  sqlite build_sqlite
+  qrencode build_qrencode
+  libpng build_png
+  zxing build_zxing
+  libjpeg build_jpeg
+  giflib build_gif
+  libwebp build_webp
+  zbar build_zbar
+  googletest build_gtest
+)
+
+if [[ ! -f $prefix/.tarvo-deps-recipe || $(cat "$prefix/.tarvo-deps-recipe") != "$layout" ]]; then
+  rm -rf "$prefix" "$work/build"
+  mkdir -p "$prefix"
+  echo "$layout" >"$prefix/.tarvo-deps-recipe"
+fi
+declare -A wanted_fp
+stale=()
+everything=$layout
+for ((i = 0; i < ${#components[@]}; i += 2)); do
+  name=${components[i]}
+  wanted_fp[$name]=$(fingerprint "${components[i + 1]}")
+  everything+=" $name=${wanted_fp[$name]}"
+  [[ -f $prefix/.done-$name && $(cat "$prefix/.done-$name") == "${wanted_fp[$name]}" ]] || stale+=("$name")
+done
+complete=$(sha256sum <<<"$everything" | cut -c1-16)
+if [[ -f $stamp && $(cat "$stamp") == "$complete" ]]; then
+  echo "windows-deps: $prefix is complete, nothing to do"
+  exit 0
+fi
+rm -f "$stamp"
+mkdir -p "$work/build" "$work/src"
+[[ ${#stale[@]} -eq 0 ]] || read_indexes
+
+for ((i = 0; i < ${#components[@]}; i += 2)); do
+  name=${components[i]}
+  if [[ " ${stale[*]} " != *" $name "* ]]; then
+    log "$name already in the prefix"
+    continue
+  fi
+  rm -f "$prefix/.done-$name"
+  rm -rf "$work/build/$name"
+  # Wall-clock and CPU time: on a busy machine only the latter compares across runs.
+  TIMEFORMAT="[windows-deps] $name took %0R s (%0U s user + %0S s system CPU)"
+  time "${components[i + 1]}"
+  echo "${wanted_fp[$name]}" >"$prefix/.done-$name"
+done
 
 # Static linking: whatever a .pc keeps private must be linked anyway.
 for pc in "$prefix"/lib/pkgconfig/*.pc "$prefix"/share/pkgconfig/*.pc; do
@@ -275,13 +455,14 @@ Cflags: -I\${prefix}/include
 PC
 fi
 
-wanted=(libsqlite3.a libqrencode.a libpng16.a libz.a libgtest.a libgtest_main.a)
+wanted=(libsqlite3.a libqrencode.a libpng16.a libz.a libjpeg.a libgif.a libwebp.a libwebpdemux.a libzbar.a
+  libgtest.a libgtest_main.a pkgconfig/libwebp.pc pkgconfig/libwebpdemux.pc pkgconfig/zbar.pc)
 [[ -f $prefix/MISSING ]] && grep -q '^ZXing' "$prefix/MISSING" || wanted+=(libZXing.a)
 for lib in "${wanted[@]}"; do
   [[ -f $prefix/lib/$lib ]] || die "expected $prefix/lib/$lib after the build"
 done
-echo "$recipe" >"$stamp"
+echo "$complete" >"$stamp"
 # Build trees and unpacked sources are not needed any more (the downloads stay).
-rm -rf "$work/build" "$work"/src/*/upstream
+rm -rf "$work/build" "$work"/src/*/upstream "$work"/src/*/debian-pkg
 [[ -f $prefix/MISSING ]] && log "not built: $(tr '\n' ';' <"$prefix/MISSING")"
 log "done: $prefix"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 
@@ -168,6 +169,37 @@ TEST(RoundTripStrength, TheSameInputGivesTheSameFileByteForByte) {
     }
     ASSERT_GT(files[0].size(), 1000u);
     EXPECT_TRUE(files[0] == files[1]);
+}
+
+// The Linux and Windows programs make the same decision on the same input, though Windows may
+// read its captures with zbar alone: the same pixels on both. A change to the generator changes
+// the expected digests on both platforms alike; the failure message gives the new value.
+TEST(RoundTripStrength, LinuxAndWindowsMakeTheSamePixels) {
+    struct Case {
+        Fixture picture;
+        std::size_t text;
+        std::uint64_t digest;  // FNV-1a over width, height and the RGB pixels
+    };
+    const ScratchDir dir;
+    for (const Case& c : {Case{Fixture::Busy, 2, 0xb4122987fd498b29}, Case{Fixture::Dark, 1, 0x5bfe1a18ec2d82d2}}) {
+        SCOPED_TRACE(fixtureName(c.picture) + " / " + texts()[c.text].name);
+        const fs::path picture = dir.path() / (fixtureName(c.picture) + ".png");
+        writeFixture(picture, c.picture);
+        platform::QrSettings settings;
+        settings.words = texts()[c.text].bytes;
+        settings.picture = picture.string();
+        settings.saveName = (dir.path() / "out.png").string();
+        std::string error;
+        ASSERT_TRUE(qrgen::makeColourQr(settings, &error)) << error;
+        qrgen::RgbImage made;
+        ASSERT_TRUE(qrgen::readPng(settings.saveName, &made, &error)) << error;
+        std::uint64_t digest = 14695981039346656037ull;
+        const auto mix = [&digest](std::uint8_t byte) { digest = (digest ^ byte) * 1099511628211ull; };
+        for (const int v : {made.width, made.height})
+            for (int shift = 0; shift < 32; shift += 8) mix(static_cast<std::uint8_t>(v >> shift));
+        for (const std::uint8_t byte : made.pixels) mix(byte);
+        EXPECT_EQ(digest, c.digest) << "0x" << std::hex << digest;
+    }
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 # the menu, an unknown code, a web address added and then listed (its store is
 # my.db3 in the working directory), a port probe of a listener (typed in
 # full-width digits) and of a closed port, a colour QR code made from a picture
-# with a Chinese file name and read back here by zbar, then 9999; and a Chinese
-# command-line argument, refused by name.
+# with a Chinese file name and read back here by zbar, then 9999; a second run makes a code from a
+# JPEG photo in a Chinese folder and meets a damaged PNG and a path that is not UTF-8; and a
+# Chinese command-line argument, refused by name.
 #   Usage: windows.sh path/to/tarvo.exe
 set -euo pipefail
 exe=$(realpath "$1")
@@ -103,6 +104,45 @@ if grep -q $'稍候\e\\[0m\r' out.txt; then
 fi
 menus=$(grep -c "0004.端口是否被占用" out.txt || true)
 [[ $menus -eq 7 ]] || { echo "menu drawn $menus times, expected 7"; fail=1; }
+if ((fail)); then
+  echo "--- output"; cat -A out.txt | head -80
+  echo "--- stderr"; head -20 err.txt
+  exit 1
+fi
+
+# A phone photo: a JPEG in a folder with a Chinese name, made into a code that reads back. Then
+# a PNG cut short, which only our Chinese line may answer (nothing of the library's on the
+# console), and a typed path that is not UTF-8, answered like a missing picture.
+mkdir -p "手机 相册"
+python3 - <<'PY2' | cjpeg -quality 90 >"手机 相册/IMG_0001.JPG"
+import sys
+w, h = 800, 600
+rows = bytearray()
+for y in range(h):
+    rows += bytes(c for x in range(w) for c in ((x * 255) // w, (y * 255) // h, 128 + ((x ^ y) & 63)))
+sys.stdout.buffer.write(b"P6 %d %d 255\n" % (w, h) + rows)
+PY2
+head -c 300 "图片 夹/风景 1.png" >cut.png
+photo_words='相册里的照片 https://www.example.com/照片?id=1'
+rm -rf qrimg
+printf '0011\n%s\n手机 相册/IMG_0001.JPG\n0011\ncut\ncut.png\n0011\nbroken\nbad\377name.png\n9999\n' "$photo_words" >input2.txt
+status=0
+timeout 120 "$wine" "$exe" <input2.txt >out.txt 2>err.txt || status=$?
+[[ $status -eq 0 ]] || { echo "photo run: exit status $status, expected 0"; fail=1; }
+[[ $(grep -o '生成完毕 请在qrimg目录查看' out.txt | wc -l) -eq 1 ]] || { echo "the JPEG photo made no code"; fail=1; }
+if [[ -f qrimg/myqr.png ]]; then
+  got=$(zbarimg -q --raw -Sbinary qrimg/myqr.png 2>/dev/null) || got="(no code found)"
+  [[ $got == "$photo_words" ]] || { echo "zbar read from the photo's code: $got"; fail=1; }
+else
+  echo "no qrimg/myqr.png was written from the JPEG photo"
+  fail=1
+fi
+expect '生成失败：PNG图片已损坏，无法读取：cut.png'
+expect '生成失败：找不到图片：bad'
+if grep -qi 'libpng\|filesystem error' out.txt err.txt; then
+  echo "a library's own words reached the console: $(grep -hi 'libpng\|filesystem error' out.txt err.txt | head -3)"
+  fail=1
+fi
 
 # The command line arrives in UTF-16: a Chinese argument is named intact in the refusal.
 status=0
@@ -116,4 +156,4 @@ if ((fail)); then
   echo "--- stderr"; head -20 err.txt
   exit 1
 fi
-echo "windows e2e: menu, unknown code, shortcut added and listed, port ${port} in use, port ${closed} free, QR code read by zbar, 9999, an unknown argument refused: all as expected"
+echo "windows e2e: menu, unknown code, shortcut added and listed, port ${port} in use, port ${closed} free, QR codes from a PNG and a JPEG photo read by zbar, damaged and non-UTF-8 pictures answered in Chinese, 9999, an unknown argument refused: all as expected"
