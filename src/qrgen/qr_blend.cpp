@@ -1,6 +1,7 @@
 #include "qrgen/qr_blend.h"
 
 #include "qrgen/qr_check.h"
+#include "qrgen/exact_math.h"
 #include "qrgen/resample.h"
 
 #include <algorithm>
@@ -28,22 +29,6 @@ constexpr int kRounding = 2;
 /// Width of the camera's blur, as part of a module: a small or out-of-focus capture.
 constexpr double kSampleSigma = 0.3;
 
-/// e^x for x ≤ 0 from basic operations only (IEEE makes them alike everywhere): halve until
-/// small, a Taylor series, square back.
-double basicExp(double x) {
-    int halvings = 0;
-    while (x < -0.125 && halvings < 60) {
-        x /= 2;
-        ++halvings;
-    }
-    double term = 1.0, sum = 1.0;
-    for (int k = 1; k <= 12; ++k) {
-        term = term * x / k;
-        sum += term;
-    }
-    while (halvings-- > 0) sum *= sum;
-    return sum;
-}
 
 /// Whole-number weights for what a reader may sample of a module: a blurred camera's view of its
 /// centre (Gaussian, reaching into the neighbours), and each quarter of it, which is one pixel

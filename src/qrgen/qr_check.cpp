@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qrgen/decoders.h"
+#include "qrgen/exact_math.h"
 
 namespace tarvo::qrgen {
 
@@ -21,22 +22,6 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 std::uint8_t clampByte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
 
-/// e^x for x ≤ 0 from basic operations only: halve until small, a Taylor series, square back.
-double basicExp(double x) {
-    if (x < -700.0) return 0.0;
-    int halvings = 0;
-    while (x < -0.125) {
-        x /= 2;
-        ++halvings;
-    }
-    double term = 1.0, sum = 1.0;
-    for (int k = 1; k <= 12; ++k) {
-        term = term * x / k;
-        sum += term;
-    }
-    while (halvings-- > 0) sum *= sum;
-    return sum;
-}
 
 /// Box averaging to dstWidth × dstHeight with exact whole-number overlaps (any ratio).
 GreyImage resizeArea(const GreyImage& src, int dstWidth, int dstHeight) {
