@@ -29,4 +29,6 @@ windows_wine_start
 echo "windows: Wine prefix ready in $((SECONDS - t2)) s"
 
 cd build-win/cmake
-timeout 1200 ctest --output-on-failure --timeout 300 -j"${TARVO_JOBS:-2}"
+# Wine now and then fails to start a process at all (no output, a failure within milliseconds);
+# a second try tells that apart from a real failure, which fails twice.
+timeout 1200 ctest --output-on-failure --timeout 300 --repeat until-pass:2 -j"${TARVO_JOBS:-2}"
