@@ -26,15 +26,36 @@ constexpr int kThresholdReach = 2;
 constexpr int kWideReach = 10;
 /// Lightness steps added to every margin for the rounding of colours.
 constexpr int kRounding = 2;
-/// Width of the camera's blur, as part of a module: a small or out-of-focus capture.
-constexpr double kSampleSigma = 0.3;
 
+/// One way a reader may see a module: a Gaussian of width sigma (modules) centred off the
+/// module's centre by (dx, dy) modules — a blurred or small capture whose sampling grid lies a
+/// little off — or, with sigma 0, a quarter of the module (one pixel of a capture at two pixels a
+/// module). The module must clear the threshold by share/4 of its margin in each.
+struct View {
+    double sigma, dx, dy;
+    int quarter;  // 0-3 when sigma is 0
+    int share;
+};
 
-/// Whole-number weights for what a reader may sample of a module: a blurred camera's view of its
-/// centre (Gaussian, reaching into the neighbours), and each quarter of it, which is one pixel
-/// of a capture at two pixels a module. Also the module's own pixels from the centre out.
+// The family the blend keeps a margin under: sharp at the centre, blurred up to half a module,
+// the sampling point a quarter module off in each diagonal, and the quarters.
+constexpr View kViews[] = {
+    {0.3, 0, 0, 0, 4},
+    {0.5, 0, 0, 0, 3},
+    {0.35, 0.25, 0.25, 0, 3},
+    {0.35, -0.25, 0.25, 0, 3},
+    {0.35, 0.25, -0.25, 0, 3},
+    {0.35, -0.25, -0.25, 0, 3},
+    {0, 0, 0, 0, 4},
+    {0, 0, 0, 1, 4},
+    {0, 0, 0, 2, 4},
+    {0, 0, 0, 3, 4},
+};
+
+/// Whole-number weights for every view, over the module and one module each side, and the
+/// module's own pixels from the centre out.
 struct Sampler {
-    static constexpr int kPlaces = 5;  // the centre, then the quarters
+    static constexpr int kPlaces = static_cast<int>(sizeof kViews / sizeof kViews[0]);
     int span;                          // the window: the module and one module each side
     std::vector<int> weight[kPlaces];  // span × span each
     std::int64_t total[kPlaces] = {};
@@ -42,25 +63,27 @@ struct Sampler {
     std::vector<int> order;  // own pixels (y × m + x), nearest the centre first
 
     explicit Sampler(int m) : span(3 * m) {
-        const double centre = m + (m - 1) / 2.0, sigma = kSampleSigma * m;
         // Share (in quarters of a pixel's side) of own pixel x lying in half h of the module.
         auto inHalf = [m](int x, int h) {
             const int a = std::max(2 * x, h * m), b = std::min(2 * x + 2, (h + 1) * m);
             return std::max(0, b - a);  // 0, 1 or 2 halves of the pixel
         };
         for (int k = 0; k < kPlaces; ++k) {
+            const View& view = kViews[k];
             weight[k].resize(at(span) * at(span));
             lo[k] = span;
             hi[k] = 0;
+            const double cx = m + (m - 1) / 2.0 + view.dx * m, cy = m + (m - 1) / 2.0 + view.dy * m;
+            const double sigma = view.sigma * m;
             for (int y = 0; y < span; ++y)
                 for (int x = 0; x < span; ++x) {
                     int w = 0;
-                    if (k == 0) {
-                        const double ex = x - centre, ey = y - centre, d2 = ex * ex + ey * ey;
+                    if (view.sigma > 0) {
+                        const double ex = x - cx, ey = y - cy, d2 = ex * ex + ey * ey;
                         // Cut at 2.5 σ: the tail hardly counts and would cost most of the time.
                         w = d2 > 6.25 * sigma * sigma ? 0 : static_cast<int>(1024 * basicExp(-d2 / (2 * sigma * sigma)) + 0.5);
                     } else if (x >= m && x < 2 * m && y >= m && y < 2 * m) {
-                        w = 256 * inHalf(x - m, (k - 1) % 2) * inHalf(y - m, (k - 1) / 2);
+                        w = 256 * inHalf(x - m, view.quarter % 2) * inHalf(y - m, view.quarter / 2);
                     }
                     if (w > 0) {
                         lo[k] = std::min(lo[k], std::min(x, y));
@@ -138,6 +161,46 @@ RgbImage prepareBackdrop(const RgbImage& picture, int side, const PictureTone& t
     return builder.finish();
 }
 
+ModuleGrid chooseMask(const ModuleGrid& grid, EcLevel level, const RgbImage& backdrop, int modulePixels,
+                      const BlendTuning& tuning) {
+    const int n = grid.size(), m = modulePixels;
+    const int old = grid.mask(level);
+    if (old < 0 || backdrop.width != n * m || backdrop.height != n * m) return grid;
+    // Lightness of each module's central half (what a reader samples) and of the whole module.
+    std::vector<int> centre(at(n) * at(n)), whole(at(n) * at(n));
+    for (int my = 0; my < n; ++my)
+        for (int mx = 0; mx < n; ++mx) {
+            std::int64_t c = 0, w = 0, cn = 0;
+            for (int y = 0; y < m; ++y)
+                for (int x = 0; x < m; ++x) {
+                    const int v = luminance(backdrop.at(mx * m + x, my * m + y));
+                    w += v;
+                    if (4 * x + 4 >= m && 4 * x < 3 * m && 4 * y + 4 >= m && 4 * y < 3 * m) c += v, ++cn;
+                }
+            centre[at(my * n + mx)] = static_cast<int>(c / std::max<std::int64_t>(cn, 1));
+            whole[at(my * n + mx)] = static_cast<int>(w / (static_cast<std::int64_t>(m) * m));
+        }
+    // For every data module, the change it needs as dark and as light against the local mean
+    // (the 5 × 5 modules round it), then the total for each mask.
+    std::array<std::int64_t, 8> cost{};
+    for (int my = 0; my < n; ++my)
+        for (int mx = 0; mx < n; ++mx) {
+            if (grid.function(mx, my)) continue;
+            std::int64_t sum = 0, count = 0;
+            for (int y = std::max(0, my - 2); y <= std::min(n - 1, my + 2); ++y)
+                for (int x = std::max(0, mx - 2); x <= std::min(n - 1, mx + 2); ++x) sum += whole[at(y * n + x)], ++count;
+            const int threshold = std::clamp(static_cast<int>(sum / count), tuning.thresholdLow, tuning.thresholdHigh);
+            const int v = centre[at(my * n + mx)];
+            const int asDark = std::max(0, v - (threshold - tuning.margin));
+            const int asLight = std::max(0, threshold + tuning.margin - v);
+            // The module's colour without any mask, then under each.
+            const bool bare = grid.dark(mx, my) != maskFlips(old, mx, my);
+            for (int k = 0; k < 8; ++k) cost[at(k)] += (bare != maskFlips(k, mx, my)) ? asDark : asLight;
+        }
+    const int best = static_cast<int>(std::min_element(cost.begin(), cost.end()) - cost.begin());
+    return grid.withMask(best, level);
+}
+
 RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixels, const std::vector<int>& margins,
                const BlendTuning& tuning) {
     const int m = modulePixels;
@@ -206,7 +269,6 @@ RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixel
                     // What a blurred camera samples near the centre: the module's own pixels as
                     // they were, its neighbours as they are now. Every place must read right.
                     const int margin = std::min(margins[module(mx, my)] + kRounding, 255);
-                    const int aim = dark ? threshold - margin : threshold + margin;
                     std::int64_t need[Sampler::kPlaces];
                     // The window starts a module before the module: index(x0, y0) is its corner.
                     const int x0 = (mx - 1) * m, y0 = (my - 1) * m;
@@ -224,6 +286,8 @@ RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixel
                                 sum += static_cast<std::int64_t>(sampler.weight[k][at(py + m) * at(sampler.span) + at(px + m)]) *
                                        (original[p] - current[p]);
                             }
+                        const int share = margin >= kSolidMargin ? margin : margin * kViews[k].share / 4;
+                        const int aim = dark ? threshold - share : threshold + share;
                         const std::int64_t goal = static_cast<std::int64_t>(aim) * sampler.total[k];
                         need[k] = dark ? sum - goal : goal - sum;
                     }

@@ -56,6 +56,12 @@ struct BlendTuning {
     int thresholdHigh = 160;
 };
 
+/// Of the eight mask patterns (every reader takes any), the one whose data modules agree best
+/// with the backdrop's dark and light: the least lightness the blend has to change by
+/// tuning.margin. The grid returned carries that mask. Ties go to the lower mask number.
+ModuleGrid chooseMask(const ModuleGrid& grid, EcLevel level, const RgbImage& backdrop, int modulePixels,
+                      const BlendTuning& tuning = {});
+
 /// A margin this large draws the module solid, as in the plain code.
 constexpr int kSolidMargin = 255;
 
