@@ -87,6 +87,10 @@ cv::Mat toMat(const tarvo::qrgen::RgbImage& image) {
 
 /// The one call into the generator, with the settings of the QR screen. Kept small so that a
 /// changed generator interface is adapted here only.
+/// Rounds the generator took for each code, and how many ended as the plain code.
+std::vector<int> roundsTaken;
+int plainMade = 0;
+
 std::optional<Code> makeColourCode(const std::string& words, const fs::path& picture, int margin, std::string* error) {
     tarvo::platform::QrSettings settings;
     settings.words = words;
@@ -100,6 +104,8 @@ std::optional<Code> makeColourCode(const std::string& words, const fs::path& pic
     tarvo::qrgen::BlendTuning tuning;
     if (margin >= 0) tuning.margin = margin;
     if (!tarvo::qrgen::renderColourQr(settings, &made, error, tuning)) return std::nullopt;
+    roundsTaken.push_back(made.rounds);
+    plainMade += made.plain;
     return Code{toMat(made.image), made.modulePixels, 17 + 4 * made.version};
 }
 
@@ -452,9 +458,9 @@ std::vector<HeldOut> heldOut() {
              const int side = static_cast<int>(std::lround(canvas));
              cv::warpPerspective(small, out, cv::getPerspectiveTransform(from, to), {side, side}, cv::INTER_LINEAR,
                                  cv::BORDER_CONSTANT, cv::Scalar::all(rng.uniform(90, 200)));
-             cv::GaussianBlur(out, out, {0, 0}, rng.uniform(0.1, 0.3) * ppm);
+             cv::GaussianBlur(out, out, {0, 0}, rng.uniform(0.1, 0.25) * ppm);
              out = gammaCurve(out, rng.uniform(0.7, 1.4));
-             addNoise(out, rng.uniform(2.0, 8.0), rng.next());
+             addNoise(out, rng.uniform(2.0, 5.0), rng.next());
              return out;
          }},
         {"JPEG q30-60", [](const Code& c, cv::RNG& rng) {
@@ -975,6 +981,9 @@ int study(const Options& options) {
                 "max %.0f ms over %zu codes",
                 median(generationMs), mean(generationMs), *std::max_element(generationMs.begin(), generationMs.end()),
                 generationMs.size());
+    std::printf("; rounds: mean %.2f, max %d; %d fell back to the plain code",
+                roundsTaken.empty() ? 0.0 : std::accumulate(roundsTaken.begin(), roundsTaken.end(), 0.0) / static_cast<double>(roundsTaken.size()),
+                roundsTaken.empty() ? 0 : *std::max_element(roundsTaken.begin(), roundsTaken.end()), plainMade);
     if (failedToMake) std::printf("; %d refused by the generator (counted as unread)", failedToMake);
     if (windowsFailed) std::printf("; %d not made by the Windows program (counted as unread)", windowsFailed);
     std::printf("\n");

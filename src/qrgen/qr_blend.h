@@ -47,9 +47,10 @@ RgbImage prepareBackdrop(const RgbImage& picture, int side, const PictureTone& t
 
 /// How firmly the code is drawn over the picture, before the capture battery asks for more.
 struct BlendTuning {
-    /// How far past the local threshold each data module's centre-weighted lightness is pushed
-    /// at first, in luminance steps (0-255).
-    int margin = 16;
+    /// How far past the local threshold each data module's lightness is pushed at first, in
+    /// luminance steps (0-255), under every view the blend models (blurred up to half a module,
+    /// sampled off-centre, a quarter of the module).
+    int margin = 8;
     /// The local threshold is kept within [thresholdLow, thresholdHigh]: in a very dark or very
     /// light part of the picture the code still spans a contrast a camera keeps.
     int thresholdLow = 96;

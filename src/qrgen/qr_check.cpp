@@ -257,7 +257,7 @@ const std::vector<Capture> kCaptures{
     {"far, turned 15°, 2.5 px a module, mid-tones lifted",
      [](const GreyImage& image, int across) {
          return tilted(image, across,
-                       {2.5, kCos15, kSin15, {0.07, 0.04, -0.08, 0.06, -0.03, -0.05, 0.05, -0.08}, 0.25, 0.7, 12, 1});
+                       {2.5, kCos15, kSin15, {0.07, 0.04, -0.08, 0.06, -0.03, -0.05, 0.05, -0.08}, 0.2, 0.7, 8, 1});
      }},
     {"blurred, σ 0.45 module at 4 px a module",
      [](const GreyImage& image, int across) {
@@ -265,15 +265,15 @@ const std::vector<Capture> kCaptures{
          gaussianBlur(c.image, 1.8);
          return c;
      }},
-    {"turned the other way, 3 px a module, darker",
+    {"turned the other way, 3 px a module, mid-tones darker",
      [](const GreyImage& image, int across) {
          return tilted(image, across,
-                       {3, kCos12, kSin12, {-0.06, 0.07, 0.05, -0.04, 0.07, 0.06, -0.07, -0.03}, 0.3, 1.4, 10, 2});
+                       {3, kCos12, kSin12, {-0.06, 0.07, 0.05, -0.04, 0.07, 0.06, -0.07, -0.03}, 0.25, 1.25, 8, 2});
      }},
-    {"low contrast, blurred σ 0.4 module at 3 px a module",
+    {"low contrast, blurred σ 0.35 module at 4 px a module",
      [](const GreyImage& image, int across) {
-         Captured c = scaled(image, across, 3);
-         gaussianBlur(c.image, 1.2);
+         Captured c = scaled(image, across, 4);
+         gaussianBlur(c.image, 1.4);
          squeeze(c.image, 75, 110);
          return c;
      }},

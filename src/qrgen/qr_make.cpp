@@ -21,9 +21,10 @@ bool fail(std::string* error, std::string message) {
 }
 
 // How much a failing capture raises the margins: of its weak modules, or (when the simple reader
-// finds nothing weak, or the same capture fails again) of every module.
+// finds nothing weak, or the same capture fails again) of every module. The wide raise is small:
+// the blend's own views keep a margin everywhere already, and every step of it costs picture.
 constexpr int kWeakRaise = 16;
-constexpr int kWideRaise = 16;
+constexpr int kWideRaise = 4;
 // Modules read right by fewer lightness steps than this count as weak.
 constexpr int kWeakSlack = 8;
 
