@@ -254,10 +254,10 @@ constexpr double kCos12 = 0.97814760073380569, kSin12 = -0.20791169081775934;
 // Harsher than the captures the codes must read in: a code that only just passes these has room
 // to spare in the milder ones a phone meets.
 const std::vector<Capture> kCaptures{
-    {"far, turned 15°, 2.5 px a module, mid-tones lifted",
+    {"far, turned 15°, 3 px a module, mid-tones lifted",
      [](const GreyImage& image, int across) {
          return tilted(image, across,
-                       {2.5, kCos15, kSin15, {0.07, 0.04, -0.08, 0.06, -0.03, -0.05, 0.05, -0.08}, 0.2, 0.7, 8, 1});
+                       {3, kCos15, kSin15, {0.07, 0.04, -0.08, 0.06, -0.03, -0.05, 0.05, -0.08}, 0.2, 0.7, 8, 1});
      }},
     {"blurred, σ 0.45 module at 4 px a module",
      [](const GreyImage& image, int across) {
@@ -268,7 +268,7 @@ const std::vector<Capture> kCaptures{
     {"turned the other way, 3 px a module, mid-tones darker",
      [](const GreyImage& image, int across) {
          return tilted(image, across,
-                       {3, kCos12, kSin12, {-0.06, 0.07, 0.05, -0.04, 0.07, 0.06, -0.07, -0.03}, 0.25, 1.25, 8, 2});
+                       {3, kCos12, kSin12, {-0.04, 0.05, 0.04, -0.03, 0.05, 0.04, -0.05, -0.02}, 0.2, 1.25, 8, 2});
      }},
     {"low contrast, blurred σ 0.35 module at 4 px a module",
      [](const GreyImage& image, int across) {

@@ -21,8 +21,10 @@ bool fail(std::string* error, std::string message) {
 }
 
 // How much a failing capture raises the margins: of its weak modules, or (when the simple reader
-// finds nothing weak, or the same capture fails again) of every module. The wide raise is small:
-// the blend's own views keep a margin everywhere already, and every step of it costs picture.
+// finds nothing weak, or the same capture fails again) of every module. The wide raise starts
+// small, as the blend's own views keep a margin everywhere already and every step of it costs
+// picture, and doubles each time it is needed again: a capture that keeps failing gets its firm
+// code within the rounds.
 constexpr int kWeakRaise = 16;
 constexpr int kWideRaise = 4;
 // Modules read right by fewer lightness steps than this count as weak.
@@ -56,6 +58,7 @@ bool render(const platform::QrSettings& settings, MadeQr* made, std::string* err
     std::vector<int> margins(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), tuning.margin);
     RgbImage plain;  // made when first needed
     std::size_t lastFailure = pairs;
+    int wideRaise = kWideRaise;
 
     // Strengthen only where the failing capture shows weak modules, until every capture reads.
     RgbImage image;
@@ -89,8 +92,10 @@ bool render(const platform::QrSettings& settings, MadeQr* made, std::string* err
         const bool again = pair == lastFailure;
         lastFailure = pair;
         const std::vector<int> weak = weakModules(outcome.failed, grid, m, kQuietZone, kWeakSlack);
-        if (again || weak.empty())
-            for (int& margin : margins) margin = std::min(margin + kWideRaise, kSolidMargin);
+        if (again || weak.empty()) {
+            for (int& margin : margins) margin = std::min(margin + wideRaise, kSolidMargin);
+            wideRaise *= 2;
+        }
         for (const int i : weak) {
             int& margin = margins[static_cast<std::size_t>(i)];
             margin = std::min(margin + kWeakRaise, kSolidMargin);
