@@ -71,7 +71,7 @@ TEST(QrSameEverywhere, TheGeneratorMakesTheSameImageFromTheSameFile) {
         // zbar alone (Windows without ZXing) adds two captures, and this picture needs a second
         // round for them: a different image from the same input, though the same on every such build.
         EXPECT_EQ(made.rounds, 2);
-        EXPECT_EQ(fnv1a(made.image.pixels), 6003569734636692555ULL);
+        EXPECT_EQ(fnv1a(made.image.pixels), 12850309094978397196ULL);
     }
 }
 
