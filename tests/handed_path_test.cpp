@@ -43,6 +43,8 @@ TEST(HandedPath, PictureAnswersAsPeopleTypeThem) {
         {"two quoted texts", "\"a\" \"b\"", {"a\" \"b"}, "\"a\" \"b\""},
         {"an empty pair", "\"\"", {""}, "\"\""},
         {"a broken escape", "file:///tmp/a%2.png", {"/tmp/a%2.png"}, "file:///tmp/a%2.png"},
+        {"an escape cut short at the end", "file:///tmp/a%", {"/tmp/a%", "/tmp/a"}, "file:///tmp/a%"},
+        {"a URI with no path", "file://", {"", "/"}, "file://"},
         {"an encoded NUL", "file:///tmp/a%00.png", {"/tmp/a"}, "file:///tmp/a%00.png"},
         {"another machine's file", "file://server/share/a.png", {"/share/a.png", "//server/share/a.png"},
          "file://server/share/a.png"},
