@@ -1,5 +1,5 @@
 // The Windows implementations, run under Wine in CI. Wine stubs LockWorkStation
-// and speech and pretends ShellExecuteW worked, so those are checked through
+// and speech and pretends ShellExecuteExW worked, so those are checked through
 // their seams; sockets, the clock and the UTF-16 conversions are the real ones.
 #include <winsock2.h>
 #include <ws2tcpip.h>
