@@ -4,7 +4,8 @@
 # my.db3 in the working directory), a port probe of a listener (typed in
 # full-width digits) and of a closed port, a colour QR code made from a picture
 # with a Chinese file name and read back here by zbar, then 9999; a second run makes a code from a
-# JPEG photo in a Chinese folder and meets a damaged PNG and a path that is not UTF-8; and a
+# JPEG photo in a Chinese folder, its path quoted as Explorer copies it, meets a damaged PNG and a
+# path that is not UTF-8, and opens a saved program that is not there; and a
 # Chinese command-line argument, refused by name.
 #   Usage: windows.sh path/to/tarvo.exe
 set -euo pipefail
@@ -125,7 +126,11 @@ PY2
 head -c 300 "图片 夹/风景 1.png" >cut.png
 photo_words='相册里的照片 https://www.example.com/照片?id=1'
 rm -rf qrimg
-printf '0011\n%s\n手机 相册/IMG_0001.JPG\n0011\ncut\ncut.png\n0011\nbroken\nbad\377name.png\n9999\n' "$photo_words" >input2.txt
+# The photo is given as Explorer's "Copy as path" gives it: absolute, in double quotes; so is a
+# saved program that is not there, which gets one line instead of a dialog.
+copied="\"Z:${PWD//\//\\}\\手机 相册\\IMG_0001.JPG\""
+printf '0011\n%s\n%s\n0011\ncut\ncut.png\n0011\nbroken\nbad\377name.png\n' "$photo_words" "$copied" >input2.txt
+printf '%s\n' 0002 100 "工具" '"Z:\没有这个目录\工具.exe"' 0002 400 1 9999 >>input2.txt
 status=0
 timeout 120 "$wine" "$exe" <input2.txt >out.txt 2>err.txt || status=$?
 [[ $status -eq 0 ]] || { echo "photo run: exit status $status, expected 0"; fail=1; }
@@ -139,6 +144,7 @@ else
 fi
 expect '生成失败：PNG图片已损坏，无法读取：cut.png'
 expect '生成失败：找不到图片：bad'
+expect '无法打开 Z:\没有这个目录\工具.exe：系统找不到指定的'
 if grep -qi 'libpng\|filesystem error' out.txt err.txt; then
   echo "a library's own words reached the console: $(grep -hi 'libpng\|filesystem error' out.txt err.txt | head -3)"
   fail=1
