@@ -78,6 +78,43 @@ for kind in ("jpeg", "gif", "bmp", "webp"):
         f.write(data)
     table.append((name, too_big))
 
+# A progressive JPEG of 157 megapixels in a few bytes: its coefficients alone would take 314 MB.
+def marker(code, body):
+    return b"\xff" + bytes([code]) + struct.pack(">H", len(body) + 2) + body
+
+
+jpeg = (b"\xff\xd8" + marker(0xDB, b"\0" + bytes([1] * 64)) +
+        marker(0xC2, struct.pack(">BHHB", 8, 2400, 65500, 1) + b"\x01\x11\x00") +
+        marker(0xC4, b"\x00" + bytes([1] + [0] * 15) + b"\x00") +
+        marker(0xDA, b"\x01\x01\x00\x00\x00\x00") + b"\0" * 16 + b"\xff\xd9")
+with open(os.path.join(out, "huge_progressive.jpeg"), "wb") as f:
+    f.write(jpeg)
+table.append(("huge_progressive.jpeg", "内存不足，无法读取图片："))
+
+# A lossless WebP of 98 megapixels in a few bytes: one symbol per code, so no bit per pixel.
+def bits_le(fields):
+    value, at = 0, 0
+    for v, n in fields:
+        value |= v << at
+        at += n
+    return value.to_bytes((at + 7) // 8, "little")
+
+
+def webp_lossless(width, height):
+    fields = [(0x2F, 8), (width - 1, 14), (height - 1, 14), (0, 1), (0, 3)]
+    fields += [(0, 1), (0, 1), (0, 1)]  # no transform, no colour cache, one group of codes
+    fields += [(1, 1), (0, 1), (0, 1), (0, 1)] * 5  # five simple codes of one symbol each
+    body = bits_le(fields) + b"\0" * 8
+    if len(body) % 2:
+        body += b"\0"
+    vp8l = b"VP8L" + struct.pack("<I", len(body)) + body
+    return b"RIFF" + struct.pack("<I", 4 + len(vp8l)) + b"WEBP" + vp8l
+
+
+with open(os.path.join(out, "huge_lossless.webp"), "wb") as f:
+    f.write(webp_lossless(16383, 6000))
+table.append(("huge_lossless.webp", "内存不足，无法读取图片："))
+
 # A BMP one row wide beyond the limit, its pixels absent.
 bmp = bytearray(b"BM" + struct.pack("<IHHI", 54, 0, 0, 54))
 bmp += struct.pack("<IiiHHIIiiII", 40, 150_000_000, 1, 1, 32, 0, 0, 2835, 2835, 0, 0)
