@@ -69,11 +69,10 @@ struct Header {
     bool alpha;
 };
 
-// Text, colour profiles and other side chunks are read whole into memory; none that a picture
-// needs is near this big. A chunk is also refused when it claims more bytes than the file has.
-constexpr png_alloc_size_t kMaxSideChunkBytes = 4u * 1024 * 1024;
-// Text and unknown chunks kept at once: a file can repeat them cheaply.
+// Text and unknown chunks kept at once, should any be kept: a file can repeat them cheaply.
 constexpr png_uint_32 kMaxKeptChunks = 64;
+// Side chunks that libpng reads whole into memory: zTXt and iCCP also unpack.
+constexpr png_alloc_size_t kMaxSideChunkBytes = 4u * 1024 * 1024;
 
 // Reads the header, up to the first image data, and nothing for the pixels yet.
 bool readInfo(png_structp png, png_infop info, ByteSource* source, Header* header) {
@@ -84,6 +83,12 @@ bool readInfo(png_structp png, png_infop info, ByteSource* source, Header* heade
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_set_chunk_malloc_max(png, static_cast<png_alloc_size_t>(std::min<std::uint64_t>(kMaxSideChunkBytes, source->size())));
     png_set_chunk_cache_max(png, kMaxKeptChunks);
+    // Text, profiles, times and the rest change nothing here, and libpng would allocate a text
+    // chunk's claimed length before reading it: every side chunk but tRNS is passed over unread,
+    // so one claiming 2 GB ends at the end of the file.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    static constexpr png_byte kTransparency[] = {'t', 'R', 'N', 'S', '\0'};
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kTransparency, 1);
     png_read_info(png, info);
     header->width = png_get_image_width(png, info);
     header->height = png_get_image_height(png, info);

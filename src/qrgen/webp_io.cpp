@@ -91,6 +91,15 @@ bool readWebpPicture(ByteSource& source, RowSink& sink, const PictureRequest& re
         config.options.scaled_width = (features.width + factor - 1) / factor;
         config.options.scaled_height = (features.height + factor - 1) / factor;
     }
+    // The decoder writes the whole (scaled) picture at once; past a free allowance that too must be
+    // paid for by the file, so that a few bytes never claim a full-size buffer.
+    constexpr std::uint64_t kFreeOutputBytes = 48ull * 1024 * 1024;
+    constexpr std::uint64_t kOutputBytesPerFileByte = 256;
+    const std::uint64_t outputBytes = static_cast<std::uint64_t>(factor > 1 ? config.options.scaled_width : features.width) *
+                                      static_cast<std::uint64_t>(factor > 1 ? config.options.scaled_height : features.height) *
+                                      (features.has_alpha ? 4 : 3);
+    if (outputBytes > std::max(kFreeOutputBytes, file.size() * kOutputBytesPerFileByte))
+        return fail("内存不足，无法读取图片：" + request.name);
     // Premultiplied, so that scaling mixes transparent pixels in by their weight.
     config.output.colorspace = features.has_alpha ? MODE_rgbA : MODE_RGB;
     if (WebPDecode(file.data(), file.size(), &config) != VP8_STATUS_OK) return fail(damaged);
