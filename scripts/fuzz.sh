@@ -30,9 +30,10 @@ for target in "${targets[@]}"; do
   [[ ! -d "$hostile/$name" ]] || seeds+=("$hostile/$name")
   echo "== fuzzing $name for ${seconds}s =="
   # New inputs go to a scratch corpus; the seeds are only read. Any allocation of 128 MB, or a
-  # process over 256 MB, is a finding: a small file must never cost that much.
+  # process over 256 MB, is a finding: a small file must never cost that much. AddressSanitizer's
+  # quarantine of freed memory is kept small so that it does not count against the program.
   status=0
-  (cd "$work" && ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 \
+  (cd "$work" && ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0:quarantine_size_mb=16 \
     "$root/build-fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=256 \
     -malloc_limit_mb=128 -print_final_stats=1 "$work/corpus" "${seeds[@]}" >"$work/log" 2>&1) || status=$?
   grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$work/log" || true
