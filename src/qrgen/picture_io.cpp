@@ -293,18 +293,21 @@ std::optional<std::filesystem::path> pathOf(const std::string& utf8) {
 bool readNamed(const std::filesystem::path& path, const std::string& name, RowSink& sink, int wantedSide,
                std::string* error) {
     if (path.empty()) return fail(error, "没有输入图片路径");
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (!std::filesystem::exists(status)) return fail(error, "找不到图片：" + name);
-    if (std::filesystem::is_directory(status)) return fail(error, "无法读取图片（这是一个文件夹）：" + name);
+    // Opened first: a device such as NUL on Windows is not seen by a status query.
     FileSource source(path);
     switch (source.refusal()) {
         case OpenRefusal::None: break;
-        case OpenRefusal::Missing: return fail(error, "找不到图片：" + name);
         case OpenRefusal::Directory: return fail(error, "无法读取图片（这是一个文件夹）：" + name);
         // A FIFO would wait for a writer forever, a device never ends.
         case OpenRefusal::NotRegular: return fail(error, "无法读取图片（不是普通文件）：" + name);
-        case OpenRefusal::Unreadable: return fail(error, "无法读取图片：" + name);
+        case OpenRefusal::Missing:
+        case OpenRefusal::Unreadable: {
+            std::error_code ec;
+            const auto status = std::filesystem::status(path, ec);
+            if (!std::filesystem::exists(status)) return fail(error, "找不到图片：" + name);
+            if (std::filesystem::is_directory(status)) return fail(error, "无法读取图片（这是一个文件夹）：" + name);
+            return fail(error, "无法读取图片：" + name);
+        }
     }
     return readFrom(source, sink, PictureRequest{wantedSide, name}, error);
 }

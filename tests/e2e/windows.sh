@@ -130,9 +130,9 @@ python3 "$here/hostile_pictures.py" hostile >/dev/null
 photo_words='相册里的照片 https://www.example.com/照片?id=1'
 rm -rf qrimg
 {
-  printf '0011\n%s\n手机 相册/IMG_0001.JPG\n0011\ncut\ncut.png\n0011\nbroken\nbad\377name.png\n' "$photo_words"
-  printf '0011\n%s\n' huge hostile/header_max.png device NUL pipe '\\.\pipe\tarvo-nobody'
-  printf '9999\n'
+  printf '0011\n%s\n手机 相册/IMG_0001.JPG\n0011\ncut\ncut.png\n' "$photo_words"
+  printf '0011\n%s\n%s\n' huge hostile/header_max.png device NUL pipe '\\.\pipe\tarvo-nobody'
+  printf '0011\nbroken\nbad\377name.png\n9999\n'
 } >input2.txt
 status=0
 timeout 120 "$wine" "$exe" <input2.txt >out.txt 2>err.txt || status=$?
