@@ -22,6 +22,6 @@ while read -r path; do
   printf '0011\nhostile\n%s\n9999\n' "$path" |
     /usr/bin/time -f '%e %M' -o time.txt faketime -f '+0 x50' "$tarvo" >out.txt 2>&1 || true
   read -r seconds kb <time.txt
-  answer=$(grep -o '生成失败：.*\|生成完毕' out.txt | head -1 | cut -c1-80)
+  answer=$(grep -o '生成失败：.*\|生成完毕' out.txt | head -1)
   printf '%-36s %8s %8.1f  %s\n' "${path#p/}" "$seconds" "$(echo "$kb / 1024" | bc -l)" "$answer"
 done <list
