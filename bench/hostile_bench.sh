@@ -23,5 +23,5 @@ while read -r path; do
     /usr/bin/time -f '%e %M' -o time.txt faketime -f '+0 x50' "$tarvo" >out.txt 2>&1 || true
   read -r seconds kb <time.txt
   answer=$(grep -o '生成失败：.*\|生成完毕' out.txt | head -1)
-  printf '%-36s %8s %8.1f  %s\n' "${path#p/}" "$seconds" "$(echo "$kb / 1024" | bc -l)" "$answer"
+  printf '%-36s %8s %8.1f  %s\n' "${path#p/}" "$seconds" "$(awk -v kb="$kb" 'BEGIN { print kb / 1024 }')" "$answer"
 done <list
