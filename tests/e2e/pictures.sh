@@ -10,14 +10,19 @@ py=/usr/bin/python3
 [[ -x $py ]] || py=python3
 
 # Address space, not resident memory: an allocation over the limit fails at once, however
-# little of it would be touched.
-limit=$((128 * 1024 * 1024))
+# little of it would be touched. A sanitized build maps terabytes of shadow memory, so there the
+# sanitizer's own limit on one allocation stands in for it (an allocation over it is a crash).
+limit=(prlimit --as=$((128 * 1024 * 1024)) --)
+if [[ -n ${TARVO_E2E_SANITIZED:-} ]]; then
+  limit=()
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}max_allocation_size_mb=128:allocator_may_return_null=0"
+fi
 # try PATH EXPECTED: one visit to 0011 with PATH; EXPECTED is the start of the reason after
 # "生成失败：", or empty when the code must be made.
 try() {
   set +e
   OUT=$(printf '0011\nhostile\n%s\n9999\n' "$1" |
-    timeout 30 prlimit --as=$limit -- faketime -f '+0 x50' "$TARVO" 2>&1)
+    timeout 60 "${limit[@]}" faketime -f '+0 x50' "$TARVO" 2>&1)
   STATUS=$?
   set -e
   if [[ $STATUS != 0 ]]; then
