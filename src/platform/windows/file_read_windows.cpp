@@ -7,13 +7,6 @@
 
 namespace tarvo {
 
-std::size_t ReadFile::read(void* buffer, std::size_t n) {
-    if (!file_ || n == 0) return 0;
-    const std::size_t got = std::fread(buffer, 1, n, file_.get());
-    if (got < n) std::clearerr(file_.get());  // a later seek may still succeed
-    return got;
-}
-
 bool ReadFile::seek(std::uint64_t offset) {
     if (!file_ || offset > size_) return false;
     return _fseeki64(file_.get(), static_cast<__int64>(offset), SEEK_SET) == 0;
