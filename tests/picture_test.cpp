@@ -387,6 +387,25 @@ TEST(PictureScaling, InterlacedPngAndGifHoldOnlyTheShrunkPicture) {
     }
 }
 
+TEST(PictureScaling, AGifScreenFarLargerThanItsFrameIsTheFrameAlone) {
+    // A 2×2 frame on a logical screen of 14000×14000: the screen costs the file nothing, so it
+    // must not cost us 196 megapixels of white either.
+    const Bytes indices{0, 1, 2, 3};
+    const Bytes rgbw{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    for (bool interlaced : {false, true}) {
+        Bytes gif = encodeGif(2, 2, indices, rgbw, -1, interlaced);
+        gif[6] = gif[8] = 14000 & 0xFF;
+        gif[7] = gif[9] = 14000 >> 8;
+        qrgen::RgbImage image;
+        std::string error;
+        ASSERT_TRUE(readBytes(gif, &image, &error, 0)) << error;
+        EXPECT_EQ(image.width, 2);
+        EXPECT_EQ(image.height, 2);
+        EXPECT_EQ(image.at(0, 0)[0], 255);
+        EXPECT_EQ(image.at(1, 1)[2], 255);
+    }
+}
+
 TEST(PictureScaling, JpegAndWebpDecodeSmallButNeverBelowTheWantedSide) {
     const qrgen::RgbImage big = cornerPicture(800, 600, kUpright);
     for (const Bytes& file : {encodeJpeg(big, JpegKind::Colour, 85), encodeWebp(800, 600, opaque(big), false)}) {

@@ -97,6 +97,99 @@ TEST_F(StubbedPath, AMissingProgramIsOneClearLineAndNoFailure) {
     EXPECT_EQ(error, "无法启动 xdg-open：系统中找不到这个程序");
 }
 
+/// Saved programs opened as a double click would, with only stand-ins on PATH: each records
+/// how it was started.
+class LaunchRules : public StubbedPath {
+protected:
+    std::string oldHome;
+    void SetUp() override {
+        StubbedPath::SetUp();
+        oldHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+        setenv("HOME", dir.c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        setenv("XDG_DATA_DIRS", (dir / "none").c_str(), 1);
+        for (const char* name : {"loginctl", "systemctl", "xdg-open"}) fs::remove(dir / "bin" / name);
+        // Nothing from the system: the stand-ins find their own tools.
+        setenv("PATH", (dir / "bin").c_str(), 1);
+        for (const char* name : {"xdg-open", "gio", "gtk-launch", "mytool"}) stub(dir / "bin" / name);
+    }
+    void TearDown() override {
+        setenv("HOME", oldHome.c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_DATA_DIRS");
+        StubbedPath::TearDown();
+    }
+    static void stub(const fs::path& where) {
+        fs::create_directories(where.parent_path());
+        fs::copy_file(fs::path(std::getenv("TARVO_TEST_STUBS")) / "record-detached", where);
+    }
+    /// Opens the stored text and gives the one line its stand-in recorded.
+    std::string opened(const std::string& stored) {
+        fs::remove(log);
+        std::string error;
+        EXPECT_TRUE(XdgShellOpener().open(stored, &error)) << stored << ": " << error;
+        std::string line = recorded();
+        for (int i = 0; i < 250 && line.find('\n') == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            line = recorded();
+        }
+        return line;
+    }
+};
+
+constexpr const char* kDetached = " own-session in=/dev/null out=/dev/null err=/dev/null\n";
+
+TEST_F(LaunchRules, ProgramsStartThemselvesDetachedAndEverythingElseGoesToXdgOpen) {
+    // A script in a folder whose names would break any shell command line.
+    const fs::path tools = dir / "my tools; $(id)";
+    stub(tools / "run \"it\" 'now'.sh");
+    std::ofstream(dir / "notes.txt") << "a document";
+    std::ofstream(dir / "marked.txt") << "a document on a disk that marks every file executable";
+    fs::permissions(dir / "marked.txt", fs::perms::owner_exec, fs::perm_options::add);
+    fs::create_directories(dir / "data/applications/office");
+    std::ofstream(dir / "data/applications/office/writer.desktop") << "[Desktop Entry]\n";
+    std::ofstream(dir / "Desktop.desktop") << "[Desktop Entry]\n";
+
+    struct Case {
+        std::string stored;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {(tools / "run \"it\" 'now'.sh").string(), "run \"it\" 'now'.sh" + std::string(kDetached)},
+        {"mytool", "mytool" + std::string(kDetached)},
+        {"\"mytool\"", "mytool" + std::string(kDetached)},
+        {"~/my tools; $(id)/run \"it\" 'now'.sh", "run \"it\" 'now'.sh" + std::string(kDetached)},
+        {"\"" + (dir / "notes.txt").string() + "\"", "xdg-open [" + (dir / "notes.txt").string() + "]" + kDetached},
+        {(dir / "marked.txt").string(), "xdg-open [" + (dir / "marked.txt").string() + "]" + kDetached},
+        {tools.string(), "xdg-open [" + tools.string() + "]" + kDetached},
+        {"no such program", "xdg-open [no such program]" + std::string(kDetached)},
+        {"https://example.com/?a=1 b", "xdg-open [https://example.com/?a=1 b]" + std::string(kDetached)},
+        {(dir / "Desktop.desktop").string(), "gio [launch] [" + (dir / "Desktop.desktop").string() + "]" + kDetached},
+    };
+    for (const auto& c : cases) EXPECT_EQ(opened(c.stored), c.expected) << c.stored;
+
+    // Without gio, gtk-launch takes an installed entry by its desktop file id.
+    fs::remove(dir / "bin/gio");
+    EXPECT_EQ(opened((dir / "data/applications/office/writer.desktop").string()),
+              "gtk-launch [office-writer.desktop]" + std::string(kDetached));
+    // An entry kept anywhere else has no id: xdg-open gets it.
+    EXPECT_EQ(opened((dir / "Desktop.desktop").string()),
+              "xdg-open [" + (dir / "Desktop.desktop").string() + "]" + kDetached);
+}
+
+TEST_F(LaunchRules, AProgramThatCannotStartIsOneClearReason) {
+    std::ofstream(dir / "broken") << "#!/no/such/interpreter\n";
+    fs::permissions(dir / "broken", fs::perms::owner_exec, fs::perm_options::add);
+    std::string error;
+    EXPECT_FALSE(XdgShellOpener().open((dir / "broken").string(), &error));
+    EXPECT_EQ(error, "无法启动 " + (dir / "broken").string() + "：系统中找不到这个程序");
+    fs::remove(dir / "bin/xdg-open");
+    EXPECT_FALSE(XdgShellOpener().open("notes.txt", &error));
+    EXPECT_EQ(error, "无法启动 xdg-open：系统中找不到这个程序");
+    EXPECT_FALSE(XdgBrowser().openUrl("https://example.com", &error));
+    EXPECT_EQ(error, "无法启动 xdg-open：系统中找不到这个程序");
+}
+
 TEST(PosixCommandRunner, ClsAndTheReportsWriteToTheConsole) {
     testing::FakeConsole console;
     PosixCommandRunner runner(console);

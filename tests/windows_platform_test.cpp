@@ -1,5 +1,5 @@
 // The Windows implementations, run under Wine in CI. Wine stubs LockWorkStation
-// and speech and pretends ShellExecuteW worked, so those are checked through
+// and speech and pretends ShellExecuteExW worked, so those are checked through
 // their seams; sockets, the clock and the UTF-16 conversions are the real ones.
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "fakes.h"
+#include "scratch.h"
 #include "platform/windows/native.h"
 #include "platform/windows/wide.h"
 
@@ -36,25 +39,25 @@ TEST(WindowsText, ConvertsBetweenUtf8AndUtf16Exactly) {
 }
 
 std::vector<std::wstring> executed;
-std::intptr_t executeResult = 42;
-std::intptr_t fakeExecute(const wchar_t* file) {
+unsigned long executeResult = ERROR_SUCCESS;
+unsigned long fakeExecute(const wchar_t* file) {
     executed.emplace_back(file);
     return executeResult;
 }
 
 TEST(WindowsShell, HandsTheWholeTargetToTheShellAsUtf16) {
     struct Case {
-        std::intptr_t result;
+        unsigned long result;
         bool ok;
         const char* reason;
     };
     const Case cases[] = {
-        {42, true, ""},
-        {33, true, ""},
+        {ERROR_SUCCESS, true, ""},
         {ERROR_FILE_NOT_FOUND, false, "系统找不到指定的文件"},
-        {SE_ERR_NOASSOC, false, "没有与之关联的程序"},
-        {SE_ERR_ACCESSDENIED, false, "拒绝访问"},
-        {32, false, "错误代码 32"},
+        {ERROR_NO_ASSOCIATION, false, "没有与之关联的程序"},
+        {ERROR_ACCESS_DENIED, false, "拒绝访问"},
+        {ERROR_CANCELLED, false, "操作已被取消"},
+        {1234, false, "错误代码 1234"},
     };
     for (const auto& c : cases) {
         executed.clear();
@@ -74,6 +77,42 @@ TEST(WindowsShell, HandsTheWholeTargetToTheShellAsUtf16) {
         EXPECT_EQ(executed[0], L"https://例子.cn/a b?q=二");
         EXPECT_EQ(error, c.ok ? "" : "无法打开网址 https://例子.cn/a b?q=二：" + std::string(c.reason));
     }
+    executeResult = ERROR_SUCCESS;
+}
+
+TEST(WindowsShell, AProgramPathKeptInItsQuotesOpensWithoutThem) {
+    // As "Copy as path" gives it, for a real file in a folder with a blank and Chinese.
+    testing::ScratchDir dir;
+    const auto folder = dir.path() / L"工具 箱";
+    std::filesystem::create_directories(folder);
+    const auto program = folder / L"记事本.exe";
+    std::ofstream(program) << "MZ";
+    const std::string path = narrow(program.wstring());
+    struct Case {
+        std::string stored;
+        std::wstring opened;
+    };
+    const Case cases[] = {
+        {"\"" + path + "\"", program.wstring()},
+        {" \"" + path + "\" ", program.wstring()},
+        {"\"notepad\"", L"notepad"},  // found by the shell, not on disk
+        {path, program.wstring()},
+        {"'" + path + "'", L"'" + program.wstring() + L"'"},  // only double quotes, as Windows writes them
+        {"\"https://例子.cn\"", L"https://例子.cn"},
+    };
+    for (const auto& c : cases) {
+        executed.clear();
+        std::string error;
+        EXPECT_TRUE(ShellExecuteOpener(&fakeExecute).open(c.stored, &error)) << error;
+        ASSERT_EQ(executed.size(), 1u);
+        EXPECT_EQ(executed[0], c.opened) << c.stored;
+    }
+    // The browser takes addresses as stored.
+    executed.clear();
+    std::string error;
+    EXPECT_TRUE(ShellExecuteBrowser(&fakeExecute).openUrl("\"https://例子.cn\"", &error));
+    ASSERT_EQ(executed.size(), 1u);
+    EXPECT_EQ(executed[0], L"\"https://例子.cn\"");
 }
 
 TEST(WindowsShell, TextWithANulIsRefusedRatherThanOpenedCutShort) {

@@ -23,4 +23,10 @@ public:
     virtual bool generate(const QrSettings& settings, std::string* error) = 0;
 };
 
+struct HandedPathRules;
+
+/// The portable generator, the picture taken as handed over (quoted, a file URI, "~/") where
+/// the path as typed names nothing; a failure still names the path as typed.
+bool makeColourQrFromAnswer(const QrSettings& settings, const HandedPathRules& rules, std::string* error);
+
 }  // namespace tarvo::platform

@@ -12,6 +12,9 @@ namespace tarvo::qrgen {
 
 namespace {
 
+/// How much of a logical screen may lie outside the frame without the frame paying for it.
+constexpr std::uint64_t kFreeGifScreenPixels = 16'000'000;
+
 int readFromSource(GifFileType* gif, GifByteType* buffer, int length) {
     if (length <= 0) return 0;
     return static_cast<int>(static_cast<ByteSource*>(gif->UserData)->read(buffer, static_cast<std::size_t>(length)));
@@ -68,8 +71,18 @@ bool readGifPicture(ByteSource& source, RowSink& sink, const PictureRequest& req
     const GifImageDesc& frame = gif->Image;
     if (frame.Left < 0 || frame.Top < 0 || frame.Width <= 0 || frame.Height <= 0) return fail(damaged);
     // The canvas is the logical screen, grown when the frame reaches past it (as viewers do).
-    const long canvasW = std::max<long>(gif->SWidth, static_cast<long>(frame.Left) + frame.Width);
-    const long canvasH = std::max<long>(gif->SHeight, static_cast<long>(frame.Top) + frame.Height);
+    // The screen and the frame's offset cost the file nothing, so a few bytes could claim 200
+    // megapixels of white around one pixel: past a generous allowance the frame stands alone.
+    long left = frame.Left, top = frame.Top;
+    long canvasW = std::max<long>(gif->SWidth, left + frame.Width);
+    long canvasH = std::max<long>(gif->SHeight, top + frame.Height);
+    const std::uint64_t framePixels = static_cast<std::uint64_t>(frame.Width) * static_cast<std::uint64_t>(frame.Height);
+    if (static_cast<std::uint64_t>(canvasW) * static_cast<std::uint64_t>(canvasH) >
+        std::max<std::uint64_t>(framePixels * 4, kFreeGifScreenPixels)) {
+        left = top = 0;
+        canvasW = frame.Width;
+        canvasH = frame.Height;
+    }
     if (!pictureSizeAllowed(static_cast<std::uint64_t>(canvasW), static_cast<std::uint64_t>(canvasH), error)) return false;
     const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
     if (!map || !map->Colors || map->ColorCount <= 0) return fail(damaged);
@@ -80,7 +93,7 @@ bool readGifPicture(ByteSource& source, RowSink& sink, const PictureRequest& req
     // Outside the frame and where it is transparent the picture is white.
     std::vector<std::uint8_t> line(static_cast<std::size_t>(width) * 3, 255);
     auto colour = [&]() {
-        std::uint8_t* out = line.data() + static_cast<std::size_t>(frame.Left) * 3;
+        std::uint8_t* out = line.data() + static_cast<std::size_t>(left) * 3;
         for (int x = 0; x < frame.Width; ++x, out += 3) {
             const int i = indices[static_cast<std::size_t>(x)];
             if (i == transparent) {
@@ -100,7 +113,7 @@ bool readGifPicture(ByteSource& source, RowSink& sink, const PictureRequest& req
     if (!frame.Interlace) {
         sink.begin(width, height);
         for (int y = 0; y < height; ++y) {
-            if (y < frame.Top || y >= frame.Top + frame.Height) {
+            if (y < top || y >= top + frame.Height) {
                 sink.row(y, white.data());
                 continue;
             }
@@ -113,14 +126,14 @@ bool readGifPicture(ByteSource& source, RowSink& sink, const PictureRequest& req
     ShrinkCanvas canvas(width, height, shrinkFactor(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
                                                     request.wantedSide));
     for (int y = 0; y < height; ++y) {
-        if (y < frame.Top || y >= frame.Top + frame.Height) canvas.add(y, 0, 1, white.data(), width);
+        if (y < top || y >= top + frame.Height) canvas.add(y, 0, 1, white.data(), width);
     }
     static constexpr int kStart[] = {0, 4, 2, 1};
     static constexpr int kStep[] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass) {
         for (int r = kStart[pass]; r < frame.Height; r += kStep[pass]) {
             if (DGifGetLine(gif, indices.data(), frame.Width) == GIF_ERROR) return fail(damaged);
-            canvas.add(frame.Top + r, 0, 1, colour(), width);
+            canvas.add(static_cast<int>(top) + r, 0, 1, colour(), width);
         }
     }
     canvas.deliver(sink);

@@ -1,6 +1,8 @@
 // JPEG through libjpeg(-turbo): decoded straight at the smallest scale the caller allows, so a
 // phone photo of any size costs a few megabytes.
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <csetjmp>
 #include <cstring>
@@ -24,6 +26,12 @@ namespace {
 // Progressive pictures keep every coefficient (3 to 6 bytes a pixel) until the last scan; past
 // this the library refuses cleanly instead of taking the machine's memory.
 constexpr long kMaxDecoderMemory = 512L * 1024 * 1024;
+// Below this, the coefficients of a multi-scan picture are set aside whatever the file's size.
+constexpr std::uint64_t kFreeCoefficientBytes = 48ull * 1024 * 1024;
+// Past it, a real photo's file has at least one byte per this many coefficient bytes: a
+// 48-megapixel progressive photo of a few megabytes keeps 144 MB of them. A tiny file that claims
+// a huge progressive picture is refused before the library zeroes them.
+constexpr std::uint64_t kCoefficientBytesPerFileByte = 128;
 // A crafted file can hold thousands of tiny scans, each a pass over the whole picture.
 constexpr int kMaxScans = 500;
 
@@ -172,6 +180,14 @@ bool readJpegPicture(ByteSource& source, RowSink& sink, const PictureRequest& re
     if (!start(d, source)) return fail("JPG图片已损坏，无法读取：" + request.name);
     if (d.cinfo.image_width == 0 || d.cinfo.image_height == 0) return fail("JPG图片已损坏，无法读取：" + request.name);
     if (!pictureSizeAllowed(d.cinfo.image_width, d.cinfo.image_height, error)) return false;
+    if (jpeg_has_multiple_scans(&d.cinfo)) {
+        std::uint64_t coefficientBytes = 0;
+        for (int c = 0; c < d.cinfo.num_components; ++c)
+            coefficientBytes += static_cast<std::uint64_t>(d.cinfo.comp_info[c].width_in_blocks) *
+                                d.cinfo.comp_info[c].height_in_blocks * sizeof(JBLOCK);
+        if (coefficientBytes > std::max(kFreeCoefficientBytes, source.size() * kCoefficientBytesPerFileByte))
+            return fail("内存不足，无法读取图片：" + request.name);
+    }
     const int orientation = orientationOf(d.cinfo);
     if (!startDecompress(d, scaleFor(d.cinfo.image_width, d.cinfo.image_height, request.wantedSide))) {
         if (d.error.base.msg_code == JERR_OUT_OF_MEMORY || d.error.base.msg_code == JERR_NO_BACKING_STORE)

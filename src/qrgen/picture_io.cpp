@@ -14,30 +14,15 @@ namespace tarvo::qrgen {
 
 // --- sources ---
 
-FileSource::FileSource(const std::filesystem::path& path) : in_(path, std::ios::binary) {
-    if (!in_) return;
-    in_.seekg(0, std::ios::end);
-    const auto end = in_.tellg();
-    in_.seekg(0, std::ios::beg);
-    if (end < 0 || !in_) return;
-    size_ = static_cast<std::uint64_t>(end);
-    ok_ = true;
+FileSource::FileSource(const std::filesystem::path& path) {
+    OpenedFile opened = openRegularFile(path);
+    file_ = std::move(opened.file);
+    refusal_ = opened.refusal;
 }
 
-std::size_t FileSource::read(void* buffer, std::size_t n) {
-    if (!ok_ || n == 0) return 0;
-    in_.read(static_cast<char*>(buffer), static_cast<std::streamsize>(n));
-    const auto got = static_cast<std::size_t>(in_.gcount());
-    if (got < n) in_.clear();  // a later seek may still succeed
-    return got;
-}
+std::size_t FileSource::read(void* buffer, std::size_t n) { return file_.read(buffer, n); }
 
-bool FileSource::seek(std::uint64_t offset) {
-    if (!ok_ || offset > size_) return false;
-    in_.clear();
-    in_.seekg(static_cast<std::streamoff>(offset), std::ios::beg);
-    return static_cast<bool>(in_);
-}
+bool FileSource::seek(std::uint64_t offset) { return file_.seek(offset); }
 
 std::size_t MemorySource::read(void* buffer, std::size_t n) {
     const std::size_t got = std::min(n, bytes_.size() - at_);
@@ -61,6 +46,12 @@ bool pictureSizeAllowed(std::uint64_t width, std::uint64_t height, std::string* 
                      std::to_string(kMaxPicturePixels / 10'000) + "万像素，请先缩小图片";
         return false;
     }
+    if (width > kMaxPictureWidth) {
+        if (error)
+            *error = "图片太大（" + std::to_string(width) + "×" + std::to_string(height) + "）：每行最多支持" +
+                     std::to_string(kMaxPictureWidth / 10'000) + "万像素，请先缩小图片";
+        return false;
+    }
     return true;
 }
 
@@ -70,10 +61,32 @@ int shrinkFactor(std::uint64_t width, std::uint64_t height, int wantedSide) {
     return static_cast<int>(std::max<std::uint64_t>(1, shorter / static_cast<std::uint64_t>(wantedSide)));
 }
 
+namespace {
+
+// The canvas holds at most this many shrunk pixels (12 bytes each while summing), however long
+// and thin the picture: such a picture is shrunk more than asked.
+constexpr std::uint64_t kMaxCanvasPixels = 2'000'000;
+
+int boundedFactor(int width, int height, int factor) {
+    auto cells = [&](std::uint64_t f) {
+        return ((static_cast<std::uint64_t>(width) + f - 1) / f) * ((static_cast<std::uint64_t>(height) + f - 1) / f);
+    };
+    std::uint64_t f = static_cast<std::uint64_t>(std::max(1, factor));
+    if (cells(f) <= kMaxCanvasPixels) return static_cast<int>(f);
+    std::uint64_t low = f, high = static_cast<std::uint64_t>(std::max({width, height, 1}));
+    while (low + 1 < high) {  // cells(high) is at most 1
+        const std::uint64_t mid = low + (high - low) / 2;
+        (cells(mid) <= kMaxCanvasPixels ? high : low) = mid;
+    }
+    return static_cast<int>(high);
+}
+
+}  // namespace
+
 ShrinkCanvas::ShrinkCanvas(int width, int height, int factor)
     : width_(width),
       height_(height),
-      factor_(std::max(1, factor)),
+      factor_(boundedFactor(width, height, factor)),
       outWidth_((width + factor_ - 1) / factor_),
       outHeight_((height + factor_ - 1) / factor_) {
     const std::size_t cells = static_cast<std::size_t>(outWidth_) * static_cast<std::size_t>(outHeight_) * 3;
@@ -280,12 +293,22 @@ std::optional<std::filesystem::path> pathOf(const std::string& utf8) {
 bool readNamed(const std::filesystem::path& path, const std::string& name, RowSink& sink, int wantedSide,
                std::string* error) {
     if (path.empty()) return fail(error, "没有输入图片路径");
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (!std::filesystem::exists(status)) return fail(error, "找不到图片：" + name);
-    if (std::filesystem::is_directory(status)) return fail(error, "无法读取图片（这是一个文件夹）：" + name);
+    // Opened first: a device such as NUL on Windows is not seen by a status query.
     FileSource source(path);
-    if (!source.ok()) return fail(error, "无法读取图片：" + name);
+    switch (source.refusal()) {
+        case OpenRefusal::None: break;
+        case OpenRefusal::Directory: return fail(error, "无法读取图片（这是一个文件夹）：" + name);
+        // A FIFO would wait for a writer forever, a device never ends.
+        case OpenRefusal::NotRegular: return fail(error, "无法读取图片（不是普通文件）：" + name);
+        case OpenRefusal::Missing:
+        case OpenRefusal::Unreadable: {
+            std::error_code ec;
+            const auto status = std::filesystem::status(path, ec);
+            if (!std::filesystem::exists(status)) return fail(error, "找不到图片：" + name);
+            if (std::filesystem::is_directory(status)) return fail(error, "无法读取图片（这是一个文件夹）：" + name);
+            return fail(error, "无法读取图片：" + name);
+        }
+    }
     return readFrom(source, sink, PictureRequest{wantedSide, name}, error);
 }
 

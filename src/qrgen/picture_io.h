@@ -13,6 +13,10 @@ namespace tarvo::qrgen {
 /// readers stream or decode scaled down, so the limit guards time rather than memory.
 constexpr std::uint64_t kMaxPicturePixels = 200'000'000;
 
+/// Widest picture accepted, in pixels: a decoder holds a few whole rows, so a row's width is
+/// what bounds its memory (a PNG row of this width in 16-bit RGBA is 8 MB).
+constexpr std::uint64_t kMaxPictureWidth = 1'000'000;
+
 /// The formats read, as the messages list them.
 inline constexpr const char* kPictureFormats = "PNG、JPG、GIF、BMP、WebP";
 
@@ -20,7 +24,7 @@ inline constexpr const char* kPictureFormats = "PNG、JPG、GIF、BMP、WebP";
 /// it to the sink as 8-bit RGB rows top to bottom: upright by its EXIF orientation, transparent
 /// parts over white. The picture may come scaled down as long as its shorter side stays at least
 /// wantedSide (0: full size). Pictures over kMaxPicturePixels are refused before any pixel is
-/// decoded. false with a Chinese reason in *error (the sink may then have had some rows).
+/// decoded, as are pictures wider than kMaxPictureWidth. false with a Chinese reason in *error (the sink may then have had some rows).
 bool readPictureRows(const std::filesystem::path& path, RowSink& sink, int wantedSide, std::string* error);
 
 /// The same for a path typed as UTF-8; one that no file can have is answered as a missing picture.

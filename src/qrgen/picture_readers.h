@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "file_read.h"
 #include "qrgen/image.h"
 
 namespace tarvo::qrgen {
@@ -25,19 +25,18 @@ public:
     virtual std::uint64_t size() const = 0;
 };
 
-/// A file opened for reading; ok() tells whether it opened.
+/// A regular file opened for reading; refusal() tells why it did not open.
 class FileSource final : public ByteSource {
 public:
     explicit FileSource(const std::filesystem::path& path);
-    bool ok() const { return ok_; }
+    OpenRefusal refusal() const { return refusal_; }
     std::size_t read(void* buffer, std::size_t n) override;
     bool seek(std::uint64_t offset) override;
-    std::uint64_t size() const override { return size_; }
+    std::uint64_t size() const override { return file_.size(); }
 
 private:
-    std::ifstream in_;
-    std::uint64_t size_ = 0;
-    bool ok_ = false;
+    ReadFile file_;
+    OpenRefusal refusal_ = OpenRefusal::None;
 };
 
 /// Bytes already in memory, not copied.

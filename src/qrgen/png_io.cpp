@@ -6,6 +6,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <fstream>
 #include <random>
@@ -68,16 +69,38 @@ struct Header {
     bool alpha;
 };
 
-// Reads the header and sets the transforms that turn every kind of PNG into 8-bit RGB, or RGBA
-// when it has transparency of any kind. Interlaced pictures come pass by pass, as sub-images.
-bool readHeader(png_structp png, png_infop info, ByteSource* source, Header* header) {
+// Text and unknown chunks kept at once, should any be kept: a file can repeat them cheaply.
+constexpr png_uint_32 kMaxKeptChunks = 64;
+// Side chunks that libpng reads whole into memory: zTXt and iCCP also unpack.
+constexpr png_alloc_size_t kMaxSideChunkBytes = 4u * 1024 * 1024;
+
+// Reads the header, up to the first image data, and nothing for the pixels yet.
+bool readInfo(png_structp png, png_infop info, ByteSource* source, Header* header) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, source, readFromSource);
-    // Pictures over the limit are refused before any pixel is decoded, in our own words.
+    // Width and height are checked by our own guard right after the header, in our own words,
+    // before libpng makes any row buffer.
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    png_set_chunk_malloc_max(png, static_cast<png_alloc_size_t>(std::min<std::uint64_t>(kMaxSideChunkBytes, source->size())));
+    png_set_chunk_cache_max(png, kMaxKeptChunks);
+    // Text, profiles, times and the rest change nothing here, and libpng would allocate a text
+    // chunk's claimed length before reading it: every side chunk but tRNS is passed over unread,
+    // so one claiming 2 GB ends at the end of the file.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    static constexpr png_byte kTransparency[] = {'t', 'R', 'N', 'S', '\0'};
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kTransparency, 1);
     png_read_info(png, info);
     header->width = png_get_image_width(png, info);
     header->height = png_get_image_height(png, info);
+    header->interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    return true;
+}
+
+// Sets the transforms that turn every kind of PNG into 8-bit RGB, or RGBA when it has
+// transparency of any kind; this makes libpng's row buffers. Interlaced pictures come pass by
+// pass, as sub-images.
+bool startRows(png_structp png, png_infop info, Header* header) {
+    if (setjmp(png_jmpbuf(png))) return false;
     const png_byte colorType = png_get_color_type(png, info);
     const png_byte bitDepth = png_get_bit_depth(png, info);
     if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
@@ -86,7 +109,6 @@ bool readHeader(png_structp png, png_infop info, ByteSource* source, Header* hea
     if (bitDepth == 16) png_set_scale_16(png);
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
     header->alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
-    header->interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     png_read_update_info(png, info);
     header->rowBytes = png_get_rowbytes(png, info);
     return true;
@@ -149,8 +171,10 @@ bool readPngPicture(ByteSource& source, RowSink& sink, const PictureRequest& req
     ReadHandles handles;
     if (!handles.png || !handles.info) return fail("无法读取图片（内存不足）：" + name);
     Header header{};
-    if (!readHeader(handles.png, handles.info, &source, &header)) return fail("PNG图片已损坏，无法读取：" + name);
+    if (!readInfo(handles.png, handles.info, &source, &header)) return fail("PNG图片已损坏，无法读取：" + name);
+    // Before any row buffer: a 68-byte file can claim 2147483647×2147483647.
     if (!pictureSizeAllowed(header.width, header.height, error)) return false;
+    if (!startRows(handles.png, handles.info, &header)) return fail("PNG图片已损坏，无法读取：" + name);
     const size_t channels = header.alpha ? 4 : 3;
     if (header.rowBytes != static_cast<size_t>(header.width) * channels) return fail("PNG图片格式无法识别：" + name);
 

@@ -1,5 +1,6 @@
 // WebP through libwebp: lossy, lossless and alpha, scaled down while decoding; the EXIF chunk
 // of the extended format gives the orientation.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <span>
@@ -69,12 +70,19 @@ bool readWebpPicture(ByteSource& source, RowSink& sink, const PictureRequest& re
     if (!pictureSizeAllowed(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height), error))
         return false;
     if (features.has_animation) return fail("暂不支持动画WebP图片，请先另存为JPG或PNG：" + request.name);
-    // The lossless decoder holds the whole picture at four bytes a pixel, however small the output.
+    // The lossless decoder holds the whole picture at four bytes a pixel, however small the output,
+    // and a file of a few bytes can describe any size of flat picture. Past a free allowance the
+    // pixels held must be paid for by the file: real lossless pictures take far more than a byte
+    // per this many.
     constexpr std::uint64_t kMaxLosslessPixels = 100'000'000;
-    if (features.format == 2 &&
-        static_cast<std::uint64_t>(features.width) * static_cast<std::uint64_t>(features.height) > kMaxLosslessPixels)
+    constexpr std::uint64_t kFreeLosslessPixels = 12'000'000;
+    constexpr std::uint64_t kLosslessPixelsPerFileByte = 64;
+    const std::uint64_t pixels = static_cast<std::uint64_t>(features.width) * static_cast<std::uint64_t>(features.height);
+    if (features.format == 2 && pixels > kMaxLosslessPixels)
         return fail("图片太大（" + std::to_string(features.width) + "×" + std::to_string(features.height) +
                     "）：无损WebP图片最多支持" + std::to_string(kMaxLosslessPixels / 10'000) + "万像素，请先缩小图片");
+    if (features.format == 2 && pixels > std::max(kFreeLosslessPixels, file.size() * kLosslessPixelsPerFileByte))
+        return fail("内存不足，无法读取图片：" + request.name);
 
     const int factor = shrinkFactor(static_cast<std::uint64_t>(features.width),
                                     static_cast<std::uint64_t>(features.height), request.wantedSide);
@@ -83,6 +91,15 @@ bool readWebpPicture(ByteSource& source, RowSink& sink, const PictureRequest& re
         config.options.scaled_width = (features.width + factor - 1) / factor;
         config.options.scaled_height = (features.height + factor - 1) / factor;
     }
+    // The decoder writes the whole (scaled) picture at once; past a free allowance that too must be
+    // paid for by the file, so that a few bytes never claim a full-size buffer.
+    constexpr std::uint64_t kFreeOutputBytes = 48ull * 1024 * 1024;
+    constexpr std::uint64_t kOutputBytesPerFileByte = 256;
+    const std::uint64_t outputBytes = static_cast<std::uint64_t>(factor > 1 ? config.options.scaled_width : features.width) *
+                                      static_cast<std::uint64_t>(factor > 1 ? config.options.scaled_height : features.height) *
+                                      (features.has_alpha ? 4 : 3);
+    if (outputBytes > std::max(kFreeOutputBytes, file.size() * kOutputBytesPerFileByte))
+        return fail("内存不足，无法读取图片：" + request.name);
     // Premultiplied, so that scaling mixes transparent pixels in by their weight.
     config.output.colorspace = features.has_alpha ? MODE_rgbA : MODE_RGB;
     if (WebPDecode(file.data(), file.size(), &config) != VP8_STATUS_OK) return fail(damaged);

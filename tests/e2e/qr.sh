@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real program, menu 0011: two visits and a failed one in a scratch working directory; the
-# image left behind is read back by zbar.
+# image left behind is read back by zbar. Then pictures handed over in quotes, as URIs, under ~/.
 set -euo pipefail
 tarvo=$1
 for tool in qrencode zbarimg faketime cjpeg python3; do
@@ -49,4 +49,17 @@ grep -q '生成失败：PNG图片已损坏，无法读取：cut.png' out.txt || 
 grep -q '生成失败：暂不支持HEIC格式的图片，请先另存为JPG或PNG' out.txt || fail "HEIC not named"
 grep -q '生成失败：找不到图片：bad␛\[91mred.png' out.txt || fail "escape in the path reached the console"
 if grep -q $'\033\[91mred' out.txt; then fail "the typed escape sequence was written raw"; fi
+# Pictures handed over as people do: dragged in quotes, pasted as a file URI (a blank and
+# Chinese percent-encoded), under ~/; a failure still names the answer as typed.
+mkdir -p "home/图片"
+cp pic.png "home/图片/咖啡 杯.png"
+rm -rf qrimg
+uri="file://$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$work/home/图片/咖啡 杯.png")"
+printf '0011\nquoted\n%s\n0011\nuri\n%s\n0011\nhome\n%s\n0011\nmissing\n%s\n9999\n' \
+  "'$work/home/图片/咖啡 杯.png' " "$uri" "~/图片/咖啡 杯.png" "\"$work/home/none.png\"" |
+  HOME="$work/home" faketime -f '+0 x50' "$tarvo" >out.txt 2>&1
+[[ $(grep -o '生成完毕 请在qrimg目录查看' out.txt | wc -l) -eq 3 ]] || fail "quoted, URI and ~/ pictures should each make a code"
+grep -qF "生成失败：找不到图片：\"$work/home/none.png\"" out.txt || fail "a missing quoted picture not named as typed"
+got=$(zbarimg -q --raw -Sbinary qrimg/myqr.png 2>/dev/null) || fail "zbar found no code over the handed-over picture"
+[[ "$got" == home ]] || fail "zbar read: $got"
 echo "qr e2e passed"

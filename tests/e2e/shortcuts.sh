@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End to end: the real program keeps shortcuts in ./my.db3 of an empty directory and opens them
-# through xdg-open, here a stub first on PATH that records its arguments.
+# through xdg-open, here a stub first on PATH that records its arguments and talks on both
+# output streams (which must reach nobody); saved programs start themselves.
 # Usage: shortcuts.sh path/to/tarvo
 set -euo pipefail
 
@@ -12,6 +13,8 @@ mkdir -p "$work/run" "$work/stubs" "$work/calls" "$work/empty"
 # Each call leaves one file with its arguments separated by NUL bytes.
 cat >"$work/stubs/xdg-open" <<EOF
 #!/usr/bin/env bash
+echo "xdg-open: stub talking on standard output"
+echo "xdg-open: stub talking on standard error" >&2
 f=\$(mktemp "$work/calls/call.XXXXXX")
 printf '%s\0' "\$@" >"\$f"
 EOF
@@ -74,10 +77,38 @@ for f in "$work"/calls/call.*; do
 done
 ((seen_url)) || fail "the web address was not handed to xdg-open as one argument"
 ((seen_app)) || fail "the program path was not handed to xdg-open as one argument"
+[[ $(count "stub talking") == 0 ]] || fail "the opener's output reached the console: $(grep -F 'stub talking' "$work/out")"
+
 
 # No xdg-open at all: one line says so, and the program goes on to the menu.
 run "$work/empty" 0002 400 1 9999 || fail "the program did not end with success without xdg-open"
 [[ $(count "无法启动 xdg-open：系统中找不到这个程序") == 1 ]] || fail "a missing xdg-open was not reported"
+
+# Saved programs start by themselves, detached, their whole path one name: by path, in the
+# quotes "Copy as path" leaves, and by name on PATH. They talk too, to nobody.
+rm -rf "$work/calls" "$work/run/my.db3" && mkdir "$work/calls"
+mkdir -p "$work/my tools"
+program="$work/my tools/say 'hi' now.sh"
+cat >"$program" <<EOF
+#!/usr/bin/env bash
+echo "program talking on standard output"
+echo "program talking on standard error" >&2
+f=\$(mktemp "$work/calls/program.XXXXXX")
+printf '%s\0' "\$(basename "\$0")" "\$#" >"\$f"
+EOF
+chmod +x "$program"
+cp "$program" "$work/stubs/mytool"
+run "$work/stubs:$PATH" 0002 100 a "$program" 0002 100 b "\"$program\"" 0002 100 c mytool \
+  0002 400 1 0002 400 2 0002 400 3 9999 || fail "the program did not end with success starting programs"
+for _ in $(seq 100); do
+  (($(find "$work/calls" -type f | wc -l) >= 3)) && break
+  sleep 0.1
+done
+sleep 0.2
+started=$(for f in "$work"/calls/*; do [[ -e $f ]] && tr '\0' ' ' <"$f" && echo; done | sort | tr '\n' '|')
+[[ $started == "mytool 0 |say 'hi' now.sh 0 |say 'hi' now.sh 0 |" ]] ||
+  fail "the saved programs started as: $started"
+[[ $(count "talking") == 0 ]] || fail "a started program's output reached the console: $(grep -F talking "$work/out")"
 
 # A bare CR before the end of input ends the last line: the path is stored without it.
 rm -rf "$work/calls" "$work/run/my.db3" && mkdir "$work/calls"

@@ -4,10 +4,12 @@
 # my.db3 in the working directory), a port probe of a listener (typed in
 # full-width digits) and of a closed port, a colour QR code made from a picture
 # with a Chinese file name and read back here by zbar, then 9999; a second run makes a code from a
-# JPEG photo in a Chinese folder and meets a damaged PNG and a path that is not UTF-8; and a
+# JPEG photo in a Chinese folder, its path quoted as Explorer copies it, meets a damaged PNG and a
+# path that is not UTF-8, and opens a saved program that is not there; and a
 # Chinese command-line argument, refused by name.
 #   Usage: windows.sh path/to/tarvo.exe
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 exe=$(realpath "$1")
 wine=${TARVO_WINE:-wine}
 export WINEDEBUG=${WINEDEBUG:--all}
@@ -112,7 +114,9 @@ fi
 
 # A phone photo: a JPEG in a folder with a Chinese name, made into a code that reads back. Then
 # a PNG cut short, which only our Chinese line may answer (nothing of the library's on the
-# console), and a typed path that is not UTF-8, answered like a missing picture.
+# console), and a typed path that is not UTF-8, answered like a missing picture. Then pictures
+# that must cost nothing: a 71-byte PNG claiming 2147483647×2147483647, the NUL device and a
+# named pipe nobody serves, each answered at once.
 mkdir -p "手机 相册"
 python3 - <<'PY2' | cjpeg -quality 90 >"手机 相册/IMG_0001.JPG"
 import sys
@@ -123,9 +127,18 @@ for y in range(h):
 sys.stdout.buffer.write(b"P6 %d %d 255\n" % (w, h) + rows)
 PY2
 head -c 300 "图片 夹/风景 1.png" >cut.png
+python3 "$here/hostile_pictures.py" hostile >/dev/null
 photo_words='相册里的照片 https://www.example.com/照片?id=1'
 rm -rf qrimg
-printf '0011\n%s\n手机 相册/IMG_0001.JPG\n0011\ncut\ncut.png\n0011\nbroken\nbad\377name.png\n9999\n' "$photo_words" >input2.txt
+# The photo is given as Explorer's "Copy as path" gives it: absolute, in double quotes; so is a
+# saved program that is not there, which gets one line instead of a dialog.
+copied="\"Z:${PWD//\//\\}\\手机 相册\\IMG_0001.JPG\""
+{
+  printf '0011\n%s\n%s\n0011\ncut\ncut.png\n' "$photo_words" "$copied"
+  printf '0011\n%s\n%s\n' huge hostile/header_max.png device NUL pipe '\\.\pipe\tarvo-nobody'
+  printf '0011\nbroken\nbad\377name.png\n'
+  printf '%s\n' 0002 100 "工具" '"Z:\没有这个目录\工具.exe"' 0002 400 1 9999
+} >input2.txt
 status=0
 timeout 120 "$wine" "$exe" <input2.txt >out.txt 2>err.txt || status=$?
 [[ $status -eq 0 ]] || { echo "photo run: exit status $status, expected 0"; fail=1; }
@@ -139,6 +152,10 @@ else
 fi
 expect '生成失败：PNG图片已损坏，无法读取：cut.png'
 expect '生成失败：找不到图片：bad'
+expect '无法打开 Z:\没有这个目录\工具.exe：系统找不到指定的'
+expect '生成失败：图片太大（2147483647×2147483647）：最多支持20000万像素，请先缩小图片'
+expect '生成失败：无法读取图片（不是普通文件）：NUL'
+expect '生成失败：找不到图片：\\.\pipe\tarvo-nobody'
 if grep -qi 'libpng\|filesystem error' out.txt err.txt; then
   echo "a library's own words reached the console: $(grep -hi 'libpng\|filesystem error' out.txt err.txt | head -3)"
   fail=1

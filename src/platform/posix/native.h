@@ -42,7 +42,8 @@ private:
     Console& console_;
 };
 
-/// Opens programs and documents with `xdg-open`.
+/// Opens as a double click would: programs start themselves, desktop entries through the
+/// desktop's launcher, documents, folders and the rest with `xdg-open`; all detached and quiet.
 class XdgShellOpener final : public ShellOpener {
 public:
     bool open(const std::string& target, std::string* error) override;

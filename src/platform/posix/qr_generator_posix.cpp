@@ -1,10 +1,10 @@
 #include "platform/posix/native.h"
-#include "qrgen/qr_make.h"
+#include "platform/handed_path.h"
 
 namespace tarvo::platform::posix {
 
 bool PosixQrGenerator::generate(const QrSettings& settings, std::string* error) {
-    return qrgen::makeColourQr(settings, error);
+    return makeColourQrFromAnswer(settings, localHandedPathRules(), error);
 }
 
 }  // namespace tarvo::platform::posix

@@ -1,10 +1,111 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/handed_path.h"
 #include "platform/posix/native.h"
 #include "platform/posix/spawn.h"
 
 namespace tarvo::platform::posix {
 
-bool XdgShellOpener::open(const std::string& target, std::string* error) {
-    return startDetached({"xdg-open", target}, error);
+namespace {
+
+/// An executable file that the system can run itself: a binary or a script with its #! line.
+/// Documents on disks that mark every file executable (FAT, NTFS) are left to xdg-open.
+bool isProgramFile(const std::string& path) {
+    if (access(path.c_str(), X_OK) != 0) return false;
+    std::ifstream in(path, std::ios::binary);
+    std::array<char, 4> head{};
+    in.read(head.data(), head.size());
+    const std::string_view start(head.data(), static_cast<std::size_t>(in.gcount()));
+    return start.starts_with("\x7f" "ELF") || start.starts_with("#!");
+}
+
+/// The folders that hold installed desktop entries, most personal first.
+std::vector<std::filesystem::path> applicationFolders() {
+    std::vector<std::filesystem::path> folders;
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (dataHome != nullptr && dataHome[0] == '/')
+        folders.emplace_back(std::filesystem::path(dataHome) / "applications");
+    else if (home != nullptr && home[0] == '/')
+        folders.emplace_back(std::filesystem::path(home) / ".local/share/applications");
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    const std::string_view dirs = dataDirs != nullptr && dataDirs[0] != '\0' ? dataDirs : "/usr/local/share:/usr/share";
+    std::size_t start = 0;
+    while (start < dirs.size()) {
+        std::size_t end = dirs.find(':', start);
+        if (end == std::string_view::npos) end = dirs.size();
+        if (end > start && dirs[start] == '/')
+            folders.emplace_back(std::filesystem::path(dirs.substr(start, end - start)) / "applications");
+        start = end + 1;
+    }
+    return folders;
+}
+
+/// gtk-launch takes a desktop file id, not a path: the entry's place under an applications
+/// folder with '/' turned into '-'. None for a file kept anywhere else.
+std::optional<std::string> desktopFileId(const std::string& path) {
+    std::error_code ec;
+    const auto file = std::filesystem::canonical(path, ec);
+    if (ec) return std::nullopt;
+    for (const auto& folder : applicationFolders()) {
+        const auto base = std::filesystem::canonical(folder, ec);
+        if (ec) continue;
+        const auto relative = file.lexically_relative(base);
+        if (relative.empty() || *relative.begin() == "..") continue;
+        std::string id = relative.generic_string();
+        for (char& c : id)
+            if (c == '/') c = '-';
+        return id;
+    }
+    return std::nullopt;
+}
+
+bool xdgOpen(const std::string& target, std::string* error) { return startDetached({"xdg-open", target}, error); }
+
+/// A desktop entry starts the program it describes, through the desktop's launcher.
+bool launchDesktopEntry(const std::string& path, std::string* error) {
+    if (const auto gio = findProgram("gio")) return startDetachedAt(*gio, {"gio", "launch", path}, error);
+    if (const auto gtkLaunch = findProgram("gtk-launch")) {
+        if (const auto id = desktopFileId(path)) return startDetachedAt(*gtkLaunch, {"gtk-launch", *id}, error);
+    }
+    return xdgOpen(path, error);
+}
+
+/// Names a file or folder, or a program on PATH.
+bool namesSomething(const std::string& text) {
+    if (existsOnDisk(text)) return true;
+    return text.find('/') == std::string::npos && findProgram(text).has_value();
+}
+
+}  // namespace
+
+// As a double click would: a program starts, a desktop entry launches, anything else goes to
+// xdg-open (documents, folders, web addresses). The stored text is one path, never split.
+bool XdgShellOpener::open(const std::string& stored, std::string* error) {
+    std::string target = withoutNeedlessQuotes(stored, &namesSomething);
+    if (const auto home = localHandedPathRules().home; !home.empty() && target.starts_with("~/") &&
+                                                       !namesSomething(target)) {
+        if (const std::string expanded = home + target.substr(1); existsOnDisk(expanded)) target = expanded;
+    }
+    struct stat st {};
+    if (stat(target.c_str(), &st) == 0) {
+        if (S_ISREG(st.st_mode) && target.ends_with(".desktop")) return launchDesktopEntry(target, error);
+        if (S_ISREG(st.st_mode) && isProgramFile(target)) return startDetachedAt(target, {target}, error);
+        return xdgOpen(target, error);
+    }
+    if (target.find('/') == std::string::npos) {
+        if (const auto program = findProgram(target)) return startDetachedAt(*program, {target}, error);
+    }
+    return xdgOpen(target, error);
 }
 
 }  // namespace tarvo::platform::posix

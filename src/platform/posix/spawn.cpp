@@ -1,12 +1,16 @@
 #include "platform/posix/spawn.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 extern char** environ;
 
@@ -25,7 +29,31 @@ std::vector<char*> cArgs(const std::vector<std::string>& argv) {
 std::string reason(const std::string& program, int err) {
     if (err == ENOENT) return "无法启动 " + program + "：系统中找不到这个程序";
     if (err == E2BIG) return "无法启动 " + program + "：要交给它的文字太长，系统无法传递";
+    if (err == EACCES) return "无法启动 " + program + "：没有运行它的权限";
+    if (err == ENOEXEC) return "无法启动 " + program + "：不是可以运行的程序";
     return "无法启动 " + program + "：" + std::strerror(err);
+}
+
+/// Owns a file descriptor.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd = -1) : fd_(fd) {}
+    ~UniqueFd() { reset(); }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    int get() const { return fd_; }
+    void reset() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+bool isExecutableFile(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
 /// An argument is handed over as a C string, so one holding a NUL byte would reach the
@@ -79,31 +107,101 @@ bool runAndWait(const std::vector<std::string>& argv, std::string* error) {
     return true;
 }
 
-bool startDetached(const std::vector<std::string>& argv, std::string* error) {
+std::optional<std::string> findProgram(const std::string& name) {
+    if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
+    if (name.find('/') != std::string::npos) return name;
+    const char* path = std::getenv("PATH");
+    const std::string_view folders = path != nullptr ? path : "/bin:/usr/bin";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string_view::npos) end = folders.size();
+        // An empty entry is the current folder, as the shell reads it.
+        const std::string_view folder = end == start ? std::string_view(".") : folders.substr(start, end - start);
+        std::string candidate(folder);
+        candidate += '/';
+        candidate += name;
+        if (isExecutableFile(candidate)) return candidate;
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+bool startDetachedAt(const std::string& path, const std::vector<std::string>& argv, std::string* error) {
     if (argv.empty() || refuseCutArguments(argv, error)) return false;
-    // An intermediate child starts the program and exits at once, so the program is
-    // adopted by init and never lingers as our zombie; its exit code carries the
-    // spawn error back.
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        if (error) *error = reason(argv[0], ENOENT);
+        return false;
+    }
+    // Everything the children need is made here: between fork and exec only calls that are
+    // safe in a forked child follow (no allocation, no locks).
+    auto args = cArgs(argv);
+    const char* file = path.c_str();
+    // Nothing the program prints reaches our console, and it reads no keys meant for the menu.
+    const UniqueFd devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    int ends[2] = {-1, -1};
+    if (devNull.get() < 0 || pipe2(ends, O_CLOEXEC) != 0) {
+        if (error) *error = reason(argv[0], errno);
+        return false;
+    }
+    // The program's start-up error comes back through the pipe; a successful exec closes it.
+    const UniqueFd readEnd(ends[0]);
+    UniqueFd writeEnd(ends[1]);
+    sigset_t noSignalsBlocked;
+    sigemptyset(&noSignalsBlocked);
+
+    // An intermediate child starts the program and exits at once, so the program is adopted
+    // by init and never lingers as our zombie.
     const pid_t middle = fork();
     if (middle < 0) {
         if (error) *error = reason(argv[0], errno);
         return false;
     }
     if (middle == 0) {
-        SpawnSetup setup;
-        posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSID);
-        auto args = cArgs(argv);
-        pid_t pid = 0;
-        const int rc = posix_spawnp(&pid, args[0], &setup.actions, &setup.attr, args.data(), environ);
-        _exit(rc == 0 ? 0 : (rc & 0x7f) + 1);
+        const pid_t program = fork();
+        if (program != 0) {
+            if (program < 0) {
+                const int err = errno;
+                [[maybe_unused]] const auto written = write(writeEnd.get(), &err, sizeof err);
+            }
+            _exit(0);
+        }
+        setsid();
+        sigprocmask(SIG_SETMASK, &noSignalsBlocked, nullptr);
+        for (int fd = 0; fd <= 2; ++fd) {
+            // dup2 onto itself would keep close-on-exec set.
+            if (devNull.get() == fd)
+                fcntl(fd, F_SETFD, 0);
+            else
+                dup2(devNull.get(), fd);
+        }
+        execve(file, args.data(), environ);
+        const int err = errno;
+        [[maybe_unused]] const auto written = write(writeEnd.get(), &err, sizeof err);
+        _exit(127);
     }
-    const int status = waitFor(middle);
-    if (status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-        if (error) *error = reason(argv[0], WEXITSTATUS(status) - 1);
+    writeEnd.reset();
+    waitFor(middle);
+    int err = 0;
+    ssize_t got = 0;
+    do {
+        got = read(readEnd.get(), &err, sizeof err);
+    } while (got < 0 && errno == EINTR);
+    if (got == static_cast<ssize_t>(sizeof err)) {
+        if (error) *error = reason(argv[0], err);
         return false;
     }
     return true;
+}
+
+bool startDetached(const std::vector<std::string>& argv, std::string* error) {
+    if (argv.empty() || refuseCutArguments(argv, error)) return false;
+    const auto program = findProgram(argv[0]);
+    if (!program) {
+        if (error) *error = reason(argv[0], ENOENT);
+        return false;
+    }
+    return startDetachedAt(*program, argv, error);
 }
 
 }  // namespace tarvo::platform::posix

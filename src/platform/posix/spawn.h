@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,16 @@ namespace tarvo::platform::posix {
 /// Returns false with a Chinese reason when the program could not be started.
 bool runAndWait(const std::vector<std::string>& argv, std::string* error);
 
-/// Starts a program the same way but detached: its own session, standard input
-/// from /dev/null, not waited for and never left behind as a zombie.
+/// Where a program name leads as the shell's search would find it: a name holding a '/' is
+/// itself; otherwise the first executable file of that name in a folder of PATH.
+std::optional<std::string> findProgram(const std::string& name);
+
+/// Starts the program file at `path` with `argv` (no shell, no search), detached: its own
+/// session, standard input, output and error on /dev/null, not waited for and never left
+/// behind as a zombie. False with a Chinese reason when it could not be started.
+bool startDetachedAt(const std::string& path, const std::vector<std::string>& argv, std::string* error);
+
+/// The same for a program found by name through PATH (argv[0]).
 bool startDetached(const std::vector<std::string>& argv, std::string* error);
 
 }  // namespace tarvo::platform::posix

@@ -76,14 +76,15 @@ private:
     LockFn lock_;
 };
 
-/// The signature of ShellExecuteW, in portable types (the handle result is an integer code).
-using ShellExecuteFn = std::intptr_t (*)(const wchar_t* file);
+/// Opens a file or address through the shell; 0 when it opened, else the Win32 error code.
+using ShellExecuteFn = unsigned long (*)(const wchar_t* file);
 
-/// The native ShellExecuteW with the "open" verb and a normal window.
-std::intptr_t shellExecuteOpen(const wchar_t* file);
+/// The native ShellExecuteExW with the "open" verb, a normal window and no error dialogs: a
+/// failure comes back as its code, for one line on the console.
+unsigned long shellExecuteOpen(const wchar_t* file);
 
-/// Chinese text for a ShellExecuteW result of 32 or less.
-std::string shellExecuteReason(std::intptr_t code);
+/// Chinese text for a Win32 error code from opening.
+std::string shellExecuteReason(unsigned long code);
 
 /// Hands the whole text to the shell; false with "<failurePrefix><text>：<reason>" in *error.
 bool shellExecuteText(ShellExecuteFn execute, const std::string& text, const std::string& failurePrefix,

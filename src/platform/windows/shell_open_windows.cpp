@@ -2,35 +2,73 @@
 #include <shellapi.h>
 #include <windows.h>
 
+#include "platform/handed_path.h"
 #include "platform/windows/native.h"
 #include "platform/windows/wide.h"
 
 namespace tarvo::platform::windows {
 
-std::intptr_t shellExecuteOpen(const wchar_t* file) {
-    // The shell may hand the request to COM-based handlers: give it an apartment.
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    const HINSTANCE result = ShellExecuteW(nullptr, L"open", file, nullptr, nullptr, SW_SHOWNORMAL);
-    if (SUCCEEDED(com)) CoUninitialize();
-    return reinterpret_cast<std::intptr_t>(result);
+namespace {
+
+/// The few causes ShellExecuteEx reports only through its old result codes.
+unsigned long fromOldResult(std::intptr_t result) {
+    switch (result) {
+        case SE_ERR_NOASSOC:
+        case SE_ERR_ASSOCINCOMPLETE:
+            return ERROR_NO_ASSOCIATION;
+        case SE_ERR_SHARE:
+            return ERROR_SHARING_VIOLATION;
+        case SE_ERR_DLLNOTFOUND:
+            return ERROR_DLL_NOT_FOUND;
+        case 0:
+        case SE_ERR_OOM:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        default:
+            return result > 0 && result <= 32 ? static_cast<unsigned long>(result) : ERROR_GEN_FAILURE;
+    }
 }
 
-std::string shellExecuteReason(std::intptr_t code) {
+}  // namespace
+
+unsigned long shellExecuteOpen(const wchar_t* file) {
+    // The shell may hand the request to COM-based handlers: give it an apartment.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    // No dialog behind the console: the failure is told on the console. The call returns only
+    // when the shell is done, as the apartment ends right after.
+    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    info.lpVerb = L"open";
+    info.lpFile = file;
+    info.nShow = SW_SHOWNORMAL;
+    const BOOL opened = ShellExecuteExW(&info);
+    unsigned long code = opened ? ERROR_SUCCESS : GetLastError();
+    if (!opened && code == ERROR_SUCCESS) code = fromOldResult(reinterpret_cast<std::intptr_t>(info.hInstApp));
+    if (SUCCEEDED(com)) CoUninitialize();
+    return code;
+}
+
+std::string shellExecuteReason(unsigned long code) {
     switch (code) {
-        case 0:
-            return "系统内存或资源不足";
         case ERROR_FILE_NOT_FOUND:
             return "系统找不到指定的文件";
         case ERROR_PATH_NOT_FOUND:
             return "系统找不到指定的路径";
         case ERROR_BAD_FORMAT:
             return "不是有效的程序";
-        case SE_ERR_ACCESSDENIED:
+        case ERROR_ACCESS_DENIED:
             return "拒绝访问";
-        case SE_ERR_NOASSOC:
+        case ERROR_NO_ASSOCIATION:
             return "没有与之关联的程序";
-        case SE_ERR_SHARE:
+        case ERROR_SHARING_VIOLATION:
             return "文件正被使用";
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+            return "系统内存或资源不足";
+        case ERROR_CANCELLED:
+            return "操作已被取消";
+        case 740:  // ERROR_ELEVATION_REQUIRED, which not every SDK names
+            return "需要管理员权限";
         default:
             return "错误代码 " + std::to_string(code);
     }
@@ -44,14 +82,15 @@ bool shellExecuteText(ShellExecuteFn execute, const std::string& text, const std
         return false;
     }
     const std::wstring file = widen(text);
-    const std::intptr_t code = execute(file.c_str());
-    if (code > 32) return true;
+    const unsigned long code = execute(file.c_str());
+    if (code == ERROR_SUCCESS) return true;
     if (error) *error = failurePrefix + text + "：" + shellExecuteReason(code);
     return false;
 }
 
-bool ShellExecuteOpener::open(const std::string& target, std::string* error) {
-    return shellExecuteText(execute_, target, "无法打开 ", error);
+// "Copy as path" keeps the quotes, which the shell would take as part of the name.
+bool ShellExecuteOpener::open(const std::string& stored, std::string* error) {
+    return shellExecuteText(execute_, withoutNeedlessQuotes(stored, &existsOnDisk), "无法打开 ", error);
 }
 
 }  // namespace tarvo::platform::windows

@@ -1,0 +1,45 @@
+#pragma once
+// Paths as people hand them over: dragged into a terminal, copied with Explorer's "Copy as
+// path", pasted as a file:// URI, or starting with ~/. Used only where the text as given names
+// nothing, so a name that really starts with a quote still works as typed.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvo::platform {
+
+/// Whether a UTF-8 path names something on disk; a seam for tests.
+using NamesSomething = std::function<bool(const std::string& utf8Path)>;
+
+/// How the local system reads the handed-over forms.
+struct HandedPathRules {
+    std::string home;          // what a leading "~/" stands for; empty: "~/" is not expanded
+    bool windowsPaths = false; // file:///C:/x is C:/x, file://host/share/x is //host/share/x
+};
+
+/// The rules of the system the program runs on (the home folder from HOME on POSIX systems).
+HandedPathRules localHandedPathRules();
+
+/// True when the UTF-8 path names an existing file or folder; false for text no path can be.
+bool existsOnDisk(const std::string& utf8Path);
+
+/// The text inside one pair of matching quotes, one of `quotes` at both ends, with blanks
+/// (spaces, tabs) around the pair trimmed; nullopt when the text is not so quoted.
+std::optional<std::string> insideQuotes(std::string_view text, std::string_view quotes);
+
+/// The local path a file:// URI stands for, percent-decoded; nullopt when the text is not a
+/// file URI of this machine or holds a broken escape or an encoded NUL.
+std::optional<std::string> fileUriPath(std::string_view text, bool windowsPaths);
+
+/// The picture path handed over: the text itself when it names something; otherwise the first
+/// of the text inside quotes, a file URI's path and "~/" taken as the home folder that names
+/// something; otherwise the text itself, for the failure to name as typed.
+std::string handedPicturePath(const std::string& typed, const HandedPathRules& rules,
+                              const NamesSomething& names);
+
+/// A stored program path in one pair of double quotes that names nothing loses its quotes, as
+/// "Copy as path" gives them; any other text comes back as stored.
+std::string withoutNeedlessQuotes(const std::string& stored, const NamesSomething& names);
+
+}  // namespace tarvo::platform

@@ -1,0 +1,42 @@
+#include "file_read.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarvo {
+
+bool ReadFile::seek(std::uint64_t offset) {
+    if (!file_ || offset > size_) return false;
+    return fseeko(file_.get(), static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+OpenedFile openRegularFile(const std::filesystem::path& path) {
+    OpenedFile opened;
+    // Without O_NONBLOCK, opening a FIFO waits until someone writes to it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        opened.refusal = errno == ENOENT || errno == ENOTDIR ? OpenRefusal::Missing : OpenRefusal::Unreadable;
+        return opened;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        opened.refusal = S_ISDIR(st.st_mode) ? OpenRefusal::Directory : OpenRefusal::NotRegular;
+        ::close(fd);
+        return opened;
+    }
+    // Regular files ignore the flag; cleared all the same, so reads stay plain blocking reads.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        opened.refusal = OpenRefusal::Unreadable;
+        return opened;
+    }
+    opened.file.file_.reset(file);
+    opened.file.size_ = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return opened;
+}
+
+}  // namespace tarvo
