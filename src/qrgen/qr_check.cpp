@@ -78,22 +78,32 @@ void gaussianBlur(GreyImage& image, double sigma) {
         sum += k[at(i + radius)];
     }
     const int w = image.width, h = image.height;
+    if (w <= 0 || h <= 0) return;
+    // Across, on a row padded with its border pixels, so that the inner loop needs no clamping.
     std::vector<int> tmp(image.pixels.size());
-    for (int y = 0; y < h; ++y)
+    std::vector<int> padded(at(w + 2 * radius));
+    for (int y = 0; y < h; ++y) {
+        for (int x = -radius; x < w + radius; ++x) padded[at(x + radius)] = image.at(std::clamp(x, 0, w - 1), y);
         for (int x = 0; x < w; ++x) {
             int s = 0;
-            for (int i = -radius; i <= radius; ++i) s += k[at(i + radius)] * image.at(std::clamp(x + i, 0, w - 1), y);
+            const int* row = &padded[at(x)];
+            for (int i = 0; i <= 2 * radius; ++i) s += k[at(i)] * row[i];
             tmp[at(y) * at(w) + at(x)] = s;
         }
+    }
     const std::int64_t total = static_cast<std::int64_t>(sum) * sum;
     if (total <= 0) return;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            std::int64_t s = 0;
-            for (int i = -radius; i <= radius; ++i)
-                s += static_cast<std::int64_t>(k[at(i + radius)]) * tmp[at(std::clamp(y + i, 0, h - 1)) * at(w) + at(x)];
-            image.at(x, y) = static_cast<std::uint8_t>((s + total / 2) / total);
+    // Down, a row of sums at a time.
+    std::vector<std::int64_t> column(at(w));
+    for (int y = 0; y < h; ++y) {
+        std::fill(column.begin(), column.end(), 0);
+        for (int i = -radius; i <= radius; ++i) {
+            const std::int64_t weight = k[at(i + radius)];
+            const int* row = &tmp[at(std::clamp(y + i, 0, h - 1)) * at(w)];
+            for (int x = 0; x < w; ++x) column[at(x)] += weight * row[x];
         }
+        for (int x = 0; x < w; ++x) image.at(x, y) = static_cast<std::uint8_t>((column[at(x)] + total / 2) / total);
+    }
 }
 
 /// Sensor noise: a fixed xorshift sequence, ± amplitude.
