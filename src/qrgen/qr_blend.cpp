@@ -63,6 +63,7 @@ struct Sampler {
     int acrossOf[kPlaces] = {};        // the first view with the same across weights
     int lo[kPlaces], hi[kPlaces];      // columns [lo, hi) where the across weights are not 0
     int rowLo[kPlaces], rowHi[kPlaces];  // the same for the rows
+    int sumLo[kPlaces], sumHi[kPlaces];  // rows any view sharing these across weights needs
     std::int64_t total[kPlaces] = {};
     std::vector<int> order;  // own pixels (y × m + x), nearest the centre first
 
@@ -111,6 +112,12 @@ struct Sampler {
             std::int64_t a = 0, d = 0;
             for (int x = 0; x < span; ++x) a += across[k][at(x)], d += down[k][at(x)];
             total[k] = a * d;
+        }
+        for (int k = 0; k < kPlaces; ++k) sumLo[k] = span, sumHi[k] = 0;
+        for (int k = 0; k < kPlaces; ++k) {
+            const int j = acrossOf[k];
+            sumLo[j] = std::min(sumLo[j], rowLo[k]);
+            sumHi[j] = std::max(sumHi[j], rowHi[k]);
         }
         for (int i = 0; i < m * m; ++i) order.push_back(i);
         std::stable_sort(order.begin(), order.end(),
@@ -247,7 +254,6 @@ RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixel
     if (picture) {
         const Sampler sampler(m);
         std::vector<int> next = current;
-        std::vector<int> window(at(sampler.span) * at(sampler.span));
         std::vector<std::int64_t> rowSums(at(Sampler::kPlaces) * at(sampler.span));
         std::vector<std::int64_t> moduleSum(at(n) * at(n));
         const int padded = n + 2 * kWideReach;
@@ -290,22 +296,23 @@ RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixel
                     // they were, its neighbours as they are now. Every place must read right.
                     const int margin = std::min(margins[module(mx, my)] + kRounding, 255);
                     std::int64_t need[Sampler::kPlaces];
-                    // What the views see: the window a module each side, the module's own pixels
-                    // as they were before this pass. Its corner is index(x0, y0).
+                    // What the views see: the window a module each side (its corner is
+                    // index(x0, y0)), the module's own pixels as they were before this pass.
                     const int x0 = (mx - 1) * m, y0 = (my - 1) * m;
-                    for (int wy = 0; wy < sampler.span; ++wy)
-                        std::copy_n(&current[index(x0, y0 + wy)], sampler.span, &window[at(wy) * at(sampler.span)]);
-                    for (int py = 0; py < m; ++py)
-                        std::copy_n(&original[index(mx * m, my * m + py)], m, &window[at(py + m) * at(sampler.span) + at(m)]);
                     for (int k = 0; k < Sampler::kPlaces; ++k) {
                         // Row sums under the across weights, once for all views that share them.
                         std::int64_t* rows = &rowSums[at(sampler.acrossOf[k]) * at(sampler.span)];
                         if (sampler.acrossOf[k] == k) {
                             const int* weights = sampler.across[k].data();
-                            for (int wy = 0; wy < sampler.span; ++wy) {
-                                const int* row = &window[at(wy) * at(sampler.span)];
+                            for (int wy = sampler.sumLo[k]; wy < sampler.sumHi[k]; ++wy) {
+                                const int* row = &current[index(x0, y0 + wy)];
                                 std::int64_t sum = 0;
                                 for (int wx = sampler.lo[k]; wx < sampler.hi[k]; ++wx) sum += static_cast<std::int64_t>(weights[wx]) * row[wx];
+                                if (wy >= m && wy < 2 * m) {
+                                    const int* was = &original[index(x0, y0 + wy)];
+                                    for (int wx = std::max(m, sampler.lo[k]); wx < std::min(2 * m, sampler.hi[k]); ++wx)
+                                        sum += static_cast<std::int64_t>(weights[wx]) * (was[wx] - row[wx]);
+                                }
                                 rows[wy] = sum;
                             }
                         }
