@@ -101,6 +101,9 @@ TEST(ShippedHolidays, RulesAndCountdownOverTheYears) {
     // Mid-Autumn Festival and National Day 2023 run on as one break: it starts once.
     EXPECT_NE(std::find(starts.begin(), starts.end(), "2023-09-29"), starts.end());
     EXPECT_EQ(std::find(starts.begin(), starts.end(), "2023-09-30"), starts.end());
+    // New Year 2023 begins on 31 December, given in 2022's file: one break over two files.
+    EXPECT_NE(std::find(starts.begin(), starts.end(), "2022-12-31"), starts.end());
+    EXPECT_EQ(std::find(starts.begin(), starts.end(), "2023-01-01"), starts.end());
 }
 
 // --- the screen ---
