@@ -258,7 +258,9 @@ std::optional<NextHoliday> findNextHoliday(const platform::LocalDateTime& now, c
 std::vector<std::filesystem::path> holidayFolders() {
     std::vector<std::filesystem::path> folders{std::filesystem::path("holidays")};
     if (auto installed = platform::services().data->holidays(); !installed.empty()) {
-        folders.push_back(std::move(installed));
+        // Started from the program's own folder on Windows, both are the same folder.
+        std::error_code ec;
+        if (!std::filesystem::equivalent(folders.front(), installed, ec)) folders.push_back(std::move(installed));
     }
     return folders;
 }
