@@ -169,11 +169,16 @@ bool createDate(std::string_view timestr1, std::string_view timestr2, std::vecto
     return true;
 }
 
+namespace {
+
+/// A date as the countdown shows it: "2026-02-15".
 std::string isoText(const Date& d) {
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
     return text;
 }
+
+}  // namespace
 
 HolidayCalendar::HolidayCalendar() : starts_(tarvo::fjlst.begin(), tarvo::fjlst.end()) {}
 
@@ -333,7 +338,7 @@ HolidayCalendar loadHolidayCalendar(const std::vector<std::filesystem::path>& fo
                     continue;
                 }
             }
-            messages->push_back("节假日文件 " + shownPath(file) + " 无法使用（" + why + "），已跳过");
+            messages->push_back("节假日文件 " + shownPath(file) + " 无法使用（" + unicode::shownSafely(why) + "），已跳过");
         }
         calendar.addSource(source);
     }

@@ -29,7 +29,8 @@ struct Module {
             if (const char* reason = dlerror(); reason && why.empty()) why = reason;
         }
         if (!handle) {
-            error = "无法加载日历读取模块 " TARVO_HOLIDAY_MODULE_NAME;
+            if (why.empty()) why = "读不到程序自身的位置";
+            error = "无法加载日历读取模块 " TARVO_HOLIDAY_MODULE_NAME "：" + why;
             return;
         }
         read = reinterpret_cast<tarvo_read_holidays_fn>(dlsym(handle, "tarvo_read_holidays"));

@@ -262,9 +262,12 @@ TEST(HolidayFile, EveryKindOfBadFileGetsOneLineAndTheRestIsUsed) {
         {"no-start.ics", ics({"SUMMARY:x(休)\r\n"}), "有节假日事件缺少开始日期"},
         {"many.ics", many, "事件超过2000个"},
         {"big.ics", good + std::string(kMaxHolidayFileBytes, ' '), "文件大于1 MiB"},
-        {"\x1b[31mred.ics", "x", "不是 iCalendar 日历文件"},
     };
-    for (const auto& c : cases) write(fs::path("holidays") / c.name, c.text);
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+#ifndef _WIN32  // Windows allows no control characters in file names
+    all.push_back({"\x1b[31mred.ics", "x", "不是 iCalendar 日历文件"});
+#endif
+    for (const auto& c : all) write(fs::path("holidays") / c.name, c.text);
     fs::create_directory("holidays/folder.ics");
     write("holidays/zz-good.ics", good);
     write("holidays/notes.txt", "not a calendar, not read");
@@ -273,14 +276,14 @@ TEST(HolidayFile, EveryKindOfBadFileGetsOneLineAndTheRestIsUsed) {
     const auto calendar = loadHolidayCalendar({"holidays"}, &messages);
     EXPECT_TRUE(calendar.isholiday({2027, 1, 1}));
     EXPECT_FALSE(calendar.isholiday({2027, 1, 5}));
-    for (const auto& c : cases) {
+    for (const auto& c : all) {
         const std::string shown = c.name[0] == '\x1b' ? "\u241b[31mred.ics" : c.name;
         const std::string line = "节假日文件 " + (fs::path("holidays") / shown).string() + " 无法使用（" + c.reason + "），已跳过";
         EXPECT_EQ(std::count(messages.begin(), messages.end(), line), 1) << line;
     }
     const std::string folderLine = "节假日文件 " + (fs::path("holidays") / "folder.ics").string() + " 无法使用（不是普通文件），已跳过";
     EXPECT_EQ(std::count(messages.begin(), messages.end(), folderLine), 1);
-    EXPECT_EQ(messages.size(), std::size(cases) + 1);
+    EXPECT_EQ(messages.size(), all.size() + 1);
 }
 
 }  // namespace

@@ -122,6 +122,13 @@ check "0006 with the user's files ends cleanly" ended
 check "0006 with the user's files keeps standard error quiet" quiet
 check "0006 names the file it can't use" has_line "节假日文件 holidays/cut.ics 无法使用（内容不完整，文件可能被截断），已跳过"
 check "0006 counts to the user's New Year 2027" count_to 2027-01-01 工作日 129600
+# The copy without its modules can't read them: it says so for each file and goes on as before.
+run '2026-12-31 12:00:00' $'0006\n9999\n'
+check "0006 without the calendar reader ends cleanly" ended
+check "0006 without the calendar reader names the file" \
+    grep -q '^节假日文件 holidays/2027.ics 无法使用（无法加载日历读取模块 libtarvo_calendar.so：.*），已跳过$' out.txt
+check "0006 without the calendar reader keeps the built-in calendar" \
+    has_line "内置的节假日日历只收录到2021年国庆节，之后没有可以倒计时的节假日"
 rm -r holidays
 
 # --- 0007: age and its bar, then a date that does not exist ---
