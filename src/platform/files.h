@@ -18,7 +18,6 @@ enum class FileReadError {
 
 /// Reads a whole regular file of at most maxBytes into *bytes. Anything that is not a regular
 /// file is refused without being read, and opening never waits (a pipe with no writer, a device).
-// Kept small and on its own so it can merge with the picture reader's file opening later.
 FileReadError readRegularFile(const std::filesystem::path& path, std::size_t maxBytes, std::string* bytes);
 
 /// The folder holding the running program; empty when the system does not say.
