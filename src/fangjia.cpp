@@ -284,6 +284,27 @@ bool isCalendarName(const std::filesystem::path& name) {
     return lower(ext[0]) == u8'.' && lower(ext[1]) == u8'i' && lower(ext[2]) == u8'c' && lower(ext[3]) == u8's';
 }
 
+/// Adds a file's days to those its folder gave so far; false with the first date that one of
+/// them calls a day off and another a working day, in the file itself or against the folder.
+bool addFileDays(const std::vector<HolidayEvent>& events, std::map<Date, bool>* folderDays, std::string* why) {
+    std::map<Date, bool> fileDays;
+    for (const auto& e : events) {
+        const Date first{e.year, e.month, e.day};
+        if (!isRealDate(first)) continue;
+        for (int i = 0; i < e.days; ++i) {
+            const Date d = fromDays(toDays(first) + std::chrono::days{i});
+            const auto [at, added] = fileDays.emplace(d, e.dayOff);
+            const auto before = folderDays->find(d);
+            if ((!added && at->second != e.dayOff) || (before != folderDays->end() && before->second != e.dayOff)) {
+                *why = "同一天既是休息日又是工作日：" + isoText(d);
+                return false;
+            }
+        }
+    }
+    folderDays->insert(fileDays.begin(), fileDays.end());
+    return true;
+}
+
 std::string readFailure(platform::FileReadError error) {
     switch (error) {
         case platform::FileReadError::NotRegular: return "不是普通文件";
@@ -320,6 +341,7 @@ HolidayCalendar loadHolidayCalendar(const std::vector<std::filesystem::path>& fo
         }
         std::sort(files.begin(), files.end());
         std::vector<HolidayEvent> source;
+        std::map<Date, bool> folderDays;
         for (const auto& file : files) {
             std::string text;
             std::string why;
@@ -332,7 +354,7 @@ HolidayCalendar loadHolidayCalendar(const std::vector<std::filesystem::path>& fo
                 for (const auto& e : events) fileDays += static_cast<std::size_t>(e.days);
                 if (days + fileDays > kMaxHolidayDataDays) {
                     why = "节假日数据总量超过上限";
-                } else {
+                } else if (addFileDays(events, &folderDays, &why)) {
                     days += fileDays;
                     source.insert(source.end(), events.begin(), events.end());
                     continue;

@@ -109,7 +109,8 @@ public:
     HolidayCalendar();
     /// Adds the events of one source (all files of one folder). Sources added earlier win
     /// for the dates they give; within one source a date both off and working is off, as
-    /// a holiday period comes before an adjusted working day in the rules.
+    /// a holiday period comes before an adjusted working day in the rules (the loader
+    /// refuses such a file before it gets here).
     void addSource(const std::vector<HolidayEvent>& events);
     /// How many days the sources give.
     std::size_t dataDays() const { return data_.size(); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <tuple>
 
 #include "fakes.h"
 #include "fangjia.h"
@@ -171,16 +172,35 @@ TEST_F(HolidayDataScreen, WithoutAnyDataEverythingIsAsBefore) {
 
 // --- merging ---
 
-TEST(HolidayMerge, ADateBothOffAndWorkingIsOffWhicheverFileComesFirst) {
+TEST(HolidayMerge, ADateBothOffAndWorkingIsABadFileNamedAndSkipped) {
     const std::string off = ics({"DTSTART;VALUE=DATE:20270105\r\nX-APPLE-SPECIAL-DAY:WORK-HOLIDAY\r\n"});
     const std::string working = ics({"DTSTART;VALUE=DATE:20270105\r\nX-APPLE-SPECIAL-DAY:ALTERNATE-WORKDAY\r\n"});
-    for (const auto& [first, second] : {std::pair{off, working}, std::pair{working, off}}) {
+    const std::string both = ics({"DTSTART;VALUE=DATE:20270104\r\nDTEND;VALUE=DATE:20270107\r\nSUMMARY:假(休)\r\n",
+                                  "DTSTART;VALUE=DATE:20270105\r\nSUMMARY:补(班)\r\n"});
+    // Across two files of one folder the second in name order is the one skipped; the same
+    // answer given twice is no conflict.
+    for (const auto& [first, second, dayOff] :
+         {std::tuple{off, working, true}, std::tuple{working, off, false}, std::tuple{off, off, true}}) {
         ScratchDir dir;
         write(dir.path() / "a.ics", first);
         write(dir.path() / "b.ics", second);
         std::vector<std::string> messages;
-        EXPECT_TRUE(loadHolidayCalendar({dir.path()}, &messages).isholiday({2027, 1, 5}));
+        EXPECT_EQ(loadHolidayCalendar({dir.path()}, &messages).isholiday({2027, 1, 5}), dayOff);
+        if (first == second) {
+            EXPECT_TRUE(messages.empty());
+        } else {
+            ASSERT_EQ(messages.size(), 1U);
+            EXPECT_NE(messages[0].find("b.ics 无法使用（同一天既是休息日又是工作日：2027-01-05），已跳过"), std::string::npos)
+                << messages[0];
+        }
     }
+    ScratchDir dir;
+    write(dir.path() / "both.ics", both);
+    std::vector<std::string> messages;
+    const auto calendar = loadHolidayCalendar({dir.path()}, &messages);
+    ASSERT_EQ(messages.size(), 1U);
+    EXPECT_NE(messages[0].find("both.ics 无法使用（同一天既是休息日又是工作日：2027-01-05），已跳过"), std::string::npos);
+    EXPECT_FALSE(calendar.isholiday({2027, 1, 4}));  // a Monday: the file was left out whole
 }
 
 TEST(HolidayMerge, The2021CalendarIsNeverOverridden) {
