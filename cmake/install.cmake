@@ -4,12 +4,18 @@ if(WIN32)
   # One folder to unpack: the program and its notices.
   install(TARGETS tarvo RUNTIME DESTINATION .)
   install(FILES LICENSE THIRD-PARTY.md DESTINATION .)
+  install(FILES ${TARVO_HOLIDAY_DATA} DESTINATION ${TARVO_HOLIDAY_DIR})
   return()
 endif()
 
 install(TARGETS tarvo RUNTIME DESTINATION bin)
+# Found from the program as <prefix>/bin/../share/tarvo/holidays.
+install(FILES ${TARVO_HOLIDAY_DATA} DESTINATION ${TARVO_HOLIDAY_DIR})
 if(TARGET ${TARVO_DECODER_MODULE})
   install(TARGETS ${TARVO_DECODER_MODULE} LIBRARY DESTINATION ${TARVO_PRIVATE_LIBDIR})
+endif()
+if(TARGET ${TARVO_CALENDAR_MODULE})
+  install(TARGETS ${TARVO_CALENDAR_MODULE} LIBRARY DESTINATION ${TARVO_PRIVATE_LIBDIR})
 endif()
 
 # The manual page carries the version; installed compressed, as man reads it anywhere.

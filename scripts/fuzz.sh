@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 TARVO_SETUP_EXTRA="clang libclang-rt-14-dev ${TARVO_SETUP_EXTRA:-}" bash scripts/setup.sh
 seconds=${TARVO_FUZZ_SECONDS:-30}
-targets=(whole_number_fuzz offwork_fuzz png_fuzz jpeg_fuzz gif_fuzz bmp_fuzz webp_fuzz exif_fuzz program_fuzz)
+targets=(whole_number_fuzz offwork_fuzz png_fuzz jpeg_fuzz gif_fuzz bmp_fuzz webp_fuzz exif_fuzz holiday_fuzz program_fuzz)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]}"

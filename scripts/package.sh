@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds what a user downloads, into dist/:
 #   tarvo_<version>_amd64.deb              the Linux program under /usr, for apt install
-#   tarvo-<version>-windows-x86_64.zip     tarvo.exe with a Chinese read-me and the notices
+#   tarvo-<version>-windows-x86_64.zip     tarvo.exe with its holiday calendars, a Chinese read-me
+#                                          and the notices
 # The .deb comes from a Release build of its own (build-pkg/), the .exe from
 # scripts/build-windows.sh (TARVO_WIN_DEPS works as there). The version is CMake's.
 #   TARVO_PACKAGES="deb" or "zip" builds only that one.
@@ -56,8 +57,9 @@ make_deb() {
   strip --remove-section=.comment --remove-section=.note "$stage/usr/bin/tarvo"
   strip --remove-section=.comment --remove-section=.note --strip-unneeded "$stage"/usr/lib/tarvo/*.so
 
-  # Depends: what the program, its decoder module and the speech engine it opens with dlopen
-  # need. The engine is not linked, so a stand-in that calls the same functions is.
+  # Depends: what the program, its modules (QR decoders, calendar reader) and the speech engine
+  # it opens with dlopen need. The engine is not linked, so a stand-in that calls the same
+  # functions is.
   local work=$bld/shlibdeps
   rm -rf "$work"
   mkdir -p "$work/debian"
@@ -72,9 +74,10 @@ make_deb() {
   } >"$work/speech.cpp"
   c++ -o "$work/speech-stand-in" "$work/speech.cpp" -Wl,--no-as-needed -lespeak-ng
   local depends
-  depends=$(cd "$work" && dpkg-shlibdeps -O -e"${elves[0]}" -e"${elves[1]}" -e"$work/speech-stand-in" 2>"$work/log" |
+  depends=$(cd "$work" && dpkg-shlibdeps -O "${elves[@]/#/-e}" -e"$work/speech-stand-in" 2>"$work/log" |
     sed -n 's/^shlibs:Depends=//p') || { cat "$work/log"; exit 1; }
   [[ $depends == *libespeak-ng* ]] || { echo "package: no speech engine in Depends: $depends" >&2; exit 1; }
+  [[ $depends == *libical3* ]] || { echo "package: no libical3 in Depends: $depends" >&2; exit 1; }
 
   mkdir -p "$stage/DEBIAN"
   cat >"$stage/DEBIAN/control" <<EOF
@@ -109,6 +112,9 @@ make_zip() {
   rm -rf "$stage"
   mkdir -p "$stage/$top"
   cp build-win/tarvo.exe "$stage/$top/"
+  # The holiday calendars beside tarvo.exe, where it looks for them; iCalendar's own CR LF.
+  mkdir "$stage/$top/holidays"
+  cp data/holidays/*.ics "$stage/$top/holidays/"
   sed "s/@VERSION@/$version/g" packaging/windows/README.txt >"$stage/readme.txt"
   windows_text "$stage/readme.txt" >"$stage/$top/README.txt"
   windows_text LICENSE >"$stage/$top/LICENSE.txt"

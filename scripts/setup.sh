@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  libicu-dev libsqlite3-dev libqrencode-dev libpng-dev libjpeg-dev libgif-dev libwebp-dev libespeak-ng-dev espeak-ng-data
+  libicu-dev libical-dev libsqlite3-dev libqrencode-dev libpng-dev libjpeg-dev libgif-dev libwebp-dev libespeak-ng-dev espeak-ng-data
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libzxing-dev zbar-tools libzbar-dev qrencode libjpeg-turbo-progs faketime python3 tmux util-linux time
   clang-tidy

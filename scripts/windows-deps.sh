@@ -12,6 +12,8 @@
 #               tarball has no configure, and making one takes libtool and
 #               gettext's autopoint; its iconv calls go to a small shim over
 #               the Windows code-page functions (scripts/windows-iconv)
+#   libical     its CMake build, the C library only (libical), static, without
+#               ICU (RSCALE calendars), Berkeley DB, GLib or the C++ bindings
 #   GoogleTest  from the sources Debian's googletest package installs
 # Nothing is fetched but Debian source packages, through a private deb-src list:
 # the system's apt configuration and state are left as they are. Debian's own
@@ -351,6 +353,19 @@ Cflags: -I\${includedir}
 PC
 }
 
+# --- libical -------------------------------------------------------------------
+# The holiday calendar files are iCalendar; only the parser and the component
+# model are used. Its build runs Perl scripts on the host to make headers.
+build_libical() {
+local ical_src
+ical_src=$(fetch libical3) || die "libical sources unavailable"
+log "libical"
+cmake_cross "$ical_src" "$work/build/libical" -DSTATIC_ONLY=ON -DWITH_CXX_BINDINGS=OFF -DICAL_GLIB=OFF \
+  -DGOBJECT_INTROSPECTION=OFF -DICAL_GLIB_VAPI=OFF -DICAL_BUILD_DOCS=OFF -DENABLE_GTK_DOC=OFF \
+  -DLIBICAL_BUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_ICU=ON -DCMAKE_DISABLE_FIND_PACKAGE_BerkeleyDB=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_LibXML2=ON -DCMAKE_DISABLE_FIND_PACKAGE_GLib=ON
+}
+
 # --- GoogleTest --------------------------------------------------------------
 build_gtest() {
 log "GoogleTest"
@@ -389,6 +404,7 @@ components=(
   giflib build_gif
   libwebp build_webp
   zbar build_zbar
+  libical build_libical
   googletest build_gtest
 )
 
@@ -456,7 +472,7 @@ PC
 fi
 
 wanted=(libsqlite3.a libqrencode.a libpng16.a libz.a libjpeg.a libgif.a libwebp.a libwebpdemux.a libzbar.a
-  libgtest.a libgtest_main.a pkgconfig/libwebp.pc pkgconfig/libwebpdemux.pc pkgconfig/zbar.pc)
+  libical.a pkgconfig/libical.pc libgtest.a libgtest_main.a pkgconfig/libwebp.pc pkgconfig/libwebpdemux.pc pkgconfig/zbar.pc)
 [[ -f $prefix/MISSING ]] && grep -q '^ZXing' "$prefix/MISSING" || wanted+=(libZXing.a)
 for lib in "${wanted[@]}"; do
   [[ -f $prefix/lib/$lib ]] || die "expected $prefix/lib/$lib after the build"

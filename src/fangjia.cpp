@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <set>
 
 #include "dialog.h"
+#include "holiday_reader.h"
 #include "numbers.h"
 #include "platform/platform.h"
+#include "unicode.h"
 
 namespace tarvo {
 
@@ -15,6 +18,7 @@ namespace {
 constexpr long long kSecondsPerDay = 86400;
 constexpr long long kNanosPerSecond = 1'000'000'000;
 constexpr int kLifeSpanYears = 120;
+constexpr int kBuiltInYear = 2021;
 
 std::chrono::sys_days toDays(const Date& d) {
     return std::chrono::sys_days{std::chrono::year{d.year} / std::chrono::month{static_cast<unsigned>(d.month)} /
@@ -165,7 +169,58 @@ bool createDate(std::string_view timestr1, std::string_view timestr2, std::vecto
     return true;
 }
 
-bool isholiday(const Date& date) {
+namespace {
+
+/// A date as the countdown shows it: "2026-02-15".
+std::string isoText(const Date& d) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return text;
+}
+
+}  // namespace
+
+HolidayCalendar::HolidayCalendar() : starts_(tarvo::fjlst.begin(), tarvo::fjlst.end()) {}
+
+const HolidayCalendar& HolidayCalendar::builtIn() {
+    static const HolidayCalendar alone;
+    return alone;
+}
+
+void HolidayCalendar::addSource(const std::vector<HolidayEvent>& events) {
+    std::map<Date, bool> source;
+    for (const auto& e : events) {
+        const Date first{e.year, e.month, e.day};
+        if (!isRealDate(first)) continue;
+        for (int i = 0; i < e.days; ++i) {
+            const Date d = fromDays(toDays(first) + std::chrono::days{i});
+            if (d.year == kBuiltInYear) continue;  // the built-in year always stands
+            auto [at, added] = source.emplace(d, e.dayOff);
+            if (!added && e.dayOff) at->second = true;
+        }
+    }
+    // A date an earlier source gave keeps its answer.
+    data_.insert(source.begin(), source.end());
+
+    // Holiday starts: the first day of each run of days off the files give, whether one
+    // event covers the run or one event each day.
+    std::set<Date> starts;
+    for (const auto text : tarvo::fjlst) {
+        if (const auto d = readDate(text)) starts.insert(*d);
+    }
+    for (const auto& [day, off] : data_) {
+        if (!off) continue;
+        const auto before = data_.find(fromDays(toDays(day) - std::chrono::days{1}));
+        if (before == data_.end() || !before->second) starts.insert(day);
+    }
+    starts_.clear();
+    for (const auto& d : starts) starts_.push_back(isoText(d));
+}
+
+bool HolidayCalendar::isholiday(const Date& date) const {
+    if (date.year != kBuiltInYear) {
+        if (const auto at = data_.find(date); at != data_.end()) return at->second;
+    }
     const auto& c = calendar();
     if (c.holidays.count(date)) return true;
     if (c.workdays.count(date)) return false;
@@ -173,16 +228,9 @@ bool isholiday(const Date& date) {
     return iso == 6 || iso == 7;
 }
 
-std::optional<bool> isholiday(std::string_view timestr) {
-    if (timestr.empty()) return isholiday(dateOf(now()));
-    const auto date = readDate(timestr);
-    if (!date) return std::nullopt;
-    return isholiday(*date);
-}
-
-std::optional<NextHoliday> findNextHoliday(const platform::LocalDateTime& now) {
+std::optional<NextHoliday> HolidayCalendar::findNextHoliday(const platform::LocalDateTime& now) const {
     const long long start = wallSeconds(now);
-    for (const auto text : fjlst) {
+    for (const auto& text : starts_) {
         const auto first = readDate(text);
         if (!first) continue;
         const long long dayStart = toDays(*first).time_since_epoch().count() * kSecondsPerDay;
@@ -192,6 +240,131 @@ std::optional<NextHoliday> findNextHoliday(const platform::LocalDateTime& now) {
         return NextHoliday{text, end - start + 1};
     }
     return std::nullopt;
+}
+
+std::optional<int> HolidayCalendar::lastDataYear() const {
+    if (data_.empty()) return std::nullopt;
+    return std::max(kBuiltInYear, data_.rbegin()->first.year);
+}
+
+bool isholiday(const Date& date, const HolidayCalendar& calendar) { return calendar.isholiday(date); }
+
+std::optional<bool> isholiday(std::string_view timestr, const HolidayCalendar& calendar) {
+    if (timestr.empty()) return calendar.isholiday(dateOf(now()));
+    const auto date = readDate(timestr);
+    if (!date) return std::nullopt;
+    return calendar.isholiday(*date);
+}
+
+std::optional<NextHoliday> findNextHoliday(const platform::LocalDateTime& now, const HolidayCalendar& calendar) {
+    return calendar.findNextHoliday(now);
+}
+
+std::vector<std::filesystem::path> holidayFolders() {
+    std::vector<std::filesystem::path> folders{std::filesystem::path("holidays")};
+    if (auto installed = platform::services().data->holidays(); !installed.empty()) {
+        // Started from the program's own folder on Windows, both are the same folder.
+        std::error_code ec;
+        if (!std::filesystem::equivalent(folders.front(), installed, ec)) folders.push_back(std::move(installed));
+    }
+    return folders;
+}
+
+namespace {
+
+std::string shownPath(const std::filesystem::path& path) {
+    const auto utf8 = path.u8string();
+    return unicode::shownSafely(std::string(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
+}
+
+bool isCalendarName(const std::filesystem::path& name) {
+    const auto ext = name.extension().u8string();
+    if (ext.size() != 4) return false;
+    const auto lower = [](char8_t c) { return c >= u8'A' && c <= u8'Z' ? static_cast<char8_t>(c + 32) : c; };
+    return lower(ext[0]) == u8'.' && lower(ext[1]) == u8'i' && lower(ext[2]) == u8'c' && lower(ext[3]) == u8's';
+}
+
+/// Adds a file's days to those its folder gave so far; false with the first date that one of
+/// them calls a day off and another a working day, in the file itself or against the folder.
+bool addFileDays(const std::vector<HolidayEvent>& events, std::map<Date, bool>* folderDays, std::string* why) {
+    std::map<Date, bool> fileDays;
+    for (const auto& e : events) {
+        const Date first{e.year, e.month, e.day};
+        if (!isRealDate(first)) continue;
+        for (int i = 0; i < e.days; ++i) {
+            const Date d = fromDays(toDays(first) + std::chrono::days{i});
+            const auto [at, added] = fileDays.emplace(d, e.dayOff);
+            const auto before = folderDays->find(d);
+            if ((!added && at->second != e.dayOff) || (before != folderDays->end() && before->second != e.dayOff)) {
+                *why = "同一天既是休息日又是工作日：" + isoText(d);
+                return false;
+            }
+        }
+    }
+    folderDays->insert(fileDays.begin(), fileDays.end());
+    return true;
+}
+
+std::string readFailure(platform::FileReadError error) {
+    switch (error) {
+        case platform::FileReadError::NotRegular: return "不是普通文件";
+        case platform::FileReadError::TooLarge: return "文件大于1 MiB";
+        case platform::FileReadError::CannotOpen: return "无法打开";
+        default: return "读取失败";
+    }
+}
+
+}  // namespace
+
+HolidayCalendar loadHolidayCalendar(const std::vector<std::filesystem::path>& folders,
+                                    std::vector<std::string>* messages) {
+    HolidayCalendar calendar;
+    std::size_t days = 0;  // days the files give, over all folders
+    for (const auto& folder : folders) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(folder, ec)) continue;
+        std::vector<std::filesystem::path> files;
+        bool tooMany = false;
+        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            if (!isCalendarName(it->path().filename())) continue;
+            if (files.size() == kMaxHolidayFilesPerFolder) {
+                tooMany = true;
+                break;
+            }
+            files.push_back(it->path());
+        }
+        if (ec) messages->push_back("节假日文件夹 " + shownPath(folder) + " 无法读取，已跳过");
+        if (tooMany) {
+            messages->push_back("节假日文件夹 " + shownPath(folder) + " 中的日历文件多于" +
+                                std::to_string(kMaxHolidayFilesPerFolder) + "个，只读取了其中" +
+                                std::to_string(kMaxHolidayFilesPerFolder) + "个");
+        }
+        std::sort(files.begin(), files.end());
+        std::vector<HolidayEvent> source;
+        std::map<Date, bool> folderDays;
+        for (const auto& file : files) {
+            std::string text;
+            std::string why;
+            std::vector<HolidayEvent> events;
+            const auto read = platform::readRegularFile(file, kMaxHolidayFileBytes, &text);
+            if (read != platform::FileReadError::None) {
+                why = readFailure(read);
+            } else if (readHolidayFile(text, &events, &why)) {
+                std::size_t fileDays = 0;
+                for (const auto& e : events) fileDays += static_cast<std::size_t>(e.days);
+                if (days + fileDays > kMaxHolidayDataDays) {
+                    why = "节假日数据总量超过上限";
+                } else if (addFileDays(events, &folderDays, &why)) {
+                    days += fileDays;
+                    source.insert(source.end(), events.begin(), events.end());
+                    continue;
+                }
+            }
+            messages->push_back("节假日文件 " + shownPath(file) + " 无法使用（" + unicode::shownSafely(why) + "），已跳过");
+        }
+        calendar.addSource(source);
+    }
+    return calendar;
 }
 
 std::string nextHolidayLine(bool dayOff, const NextHoliday& next) {
@@ -206,12 +379,19 @@ std::string nextHolidayLine(bool dayOff, const NextHoliday& next) {
 
 void nextholiday() {
     say("计算中，请等待...");
+    std::vector<std::string> messages;
+    const HolidayCalendar calendar = loadHolidayCalendar(holidayFolders(), &messages);
+    for (const auto& m : messages) say(m);
     const auto time = now();
-    const bool dayOff = isholiday(dateOf(time));
-    if (const auto next = findNextHoliday(time)) {
+    const bool dayOff = calendar.isholiday(dateOf(time));
+    if (const auto next = calendar.findNextHoliday(time)) {
         say(nextHolidayLine(dayOff, *next));
+    } else if (const auto last = calendar.lastDataYear()) {
+        say(std::string("今天是") + (dayOff ? "休息日" : "工作日"));
+        say("节假日日历只收录到" + std::to_string(*last) +
+            "年，之后没有可以倒计时的节假日；要加上新一年的安排，请把它的 .ics 日历文件放进当前目录的 holidays 文件夹");
     } else {
-        // The calendar holds 2021 only; from its last holiday on there is nothing to count to.
+        // The built-in calendar holds 2021 only; from its last holiday on there is nothing to count to.
         say(std::string("今天是") + (dayOff ? "休息日" : "工作日"));
         say("内置的节假日日历只收录到2021年国庆节，之后没有可以倒计时的节假日");
     }

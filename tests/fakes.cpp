@@ -39,7 +39,7 @@ bool FakeQr::generate(const platform::QrSettings& settings, std::string* error) 
 
 void FakeSet::install() {
     platform::setServices(platform::Services{&console, &commands, &locker, &shell, &browser, &speech, &progress,
-                                             &qr, &clock, &pauser, &tcp});
+                                             &qr, &clock, &pauser, &tcp, &data});
 }
 
 void FakePlatform::TearDown() { platform::setServices(platform::nativeServices()); }

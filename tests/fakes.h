@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,13 @@ public:
     }
 };
 
+/// No installed data unless a test names a folder.
+class FakeDataFolders : public platform::DataFolders {
+public:
+    std::filesystem::path holidayFolder;
+    std::filesystem::path holidays() override { return holidayFolder; }
+};
+
 /// One of every fake, wired together.
 struct FakeSet {
     FakeConsole console;
@@ -113,6 +121,7 @@ struct FakeSet {
     FakeClock clock;
     FakePauser pauser;
     FakeTcp tcp;
+    FakeDataFolders data;
 
     /// Makes these fakes the services in use.
     void install();

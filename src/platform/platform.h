@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/command_runner.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/lock.h"
 #include "platform/pause.h"
 #include "platform/progress.h"
@@ -26,6 +27,7 @@ struct Services {
     Clock* clock = nullptr;
     Pauser* pauser = nullptr;
     TcpProbe* tcp = nullptr;
+    DataFolders* data = nullptr;
 };
 
 /// The services in use; the native ones unless a test installed others.

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end run of the time tools (0005, 0006, 0007) on the real program, under
-# faketime with a fixed start and a fifty-fold clock so the pauses pass quickly.
+# libfaketime with a fixed start and a fifty-fold clock so the pauses pass quickly. The
+# holiday calendar is checked with the calendars the build lays out beside the program,
+# and with a copy of the program that has none.
 # Usage: time.sh path/to/tarvo
 set -uo pipefail
 export LC_ALL=C.UTF-8  # grep -P counts the bar's characters, not bytes
@@ -8,7 +10,13 @@ export LC_ALL=C.UTF-8  # grep -P counts the bar's characters, not bytes
 tarvo=$(realpath "${1:?usage: time.sh path/to/tarvo}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
+# A copy with nothing beside or above it: no calendar files to find.
+mkdir -p "$work/bare/bin" "$work/run"
+cp "$tarvo" "$work/bare/bin/tarvo"
+bare=$work/bare/bin/tarvo
+cd "$work/run" || exit 1
+faketime_lib=$(compgen -G '/usr/lib/*/faketime/libfaketime.so.1' | head -1)
+[[ -n $faketime_lib ]] || { echo "libfaketime not found"; exit 1; }
 
 passed=0
 failed=0
@@ -23,10 +31,12 @@ check() {  # check DESCRIPTION COMMAND...
     fi
 }
 
-# run START INPUT: runs the program at START with the lines of INPUT, leaves the
-# output without colour sequences in out.txt and standard error in err.txt.
+# run START INPUT [PROGRAM]: runs the program (the bare copy by default) at START with the
+# lines of INPUT, leaves the output without colour sequences in out.txt and standard error
+# in err.txt.
 run() {
-    printf '%s' "$2" | timeout 60 faketime -f "@$1 x50" "$tarvo" >raw.txt 2>err.txt
+    printf '%s' "$2" | LD_PRELOAD=$faketime_lib FAKETIME="@$1 x50" FAKETIME_DONT_RESET=1 \
+        timeout 60 "${3:-$bare}" >raw.txt 2>err.txt
     echo "exit status $?" >status.txt
     sed 's/\x1b\[[0-9;]*[A-Za-z]//g' raw.txt >out.txt
 }
@@ -75,6 +85,51 @@ check "0006 after the calendar ends cleanly" ended
 check "0006 after the calendar tells the day" has_line "今天是休息日"
 check "0006 after the calendar says there is no later holiday" \
     has_line "内置的节假日日历只收录到2021年国庆节，之后没有可以倒计时的节假日"
+
+# The same date with no calendar files: the weekend rule, as before.
+run '2022-10-03 12:00:00' $'0006\n9999\n'
+check "0006 without data keeps 3 October 2022 a working day" has_line "今天是工作日"
+
+# --- 0006 with the calendars laid out beside the program ---
+# count_to DAY TODAY SECONDS: the next-holiday line names DAY and counts about SECONDS.
+count_to() {
+    local d h m s total
+    read -r d h m s < <(sed -n "s/^今天是$2 距离下一个节假日$1还差\([0-9]*\)天\([0-9]*\)小时\([0-9]*\)分\([0-9]*\)秒 敬请期待！\$/\1 \2 \3 \4/p" out.txt)
+    [[ -n ${s:-} ]] || { echo "  no next-holiday line for $1"; sed 's/^/  | /' out.txt | tail -5; return 1; }
+    total=$((d * 86400 + h * 3600 + m * 60 + s))
+    ((total <= $3 && total > $3 - 600)) || { echo "  count: $total"; return 1; }
+}
+run '2025-12-31 12:00:00' $'0006\n9999\n' "$tarvo"
+check "0006 with data ends cleanly" ended
+check "0006 with data keeps standard error quiet" quiet
+check "0006 with data counts to New Year 2026" count_to 2026-01-01 工作日 129600
+run '2026-02-14 12:00:00' $'0006\n9999\n' "$tarvo"
+check "0006 with data: 14 February 2026 is an adjusted working day before the Spring Festival" \
+    count_to 2026-02-15 工作日 129600
+run '2022-10-03 12:00:00' $'0006\n9999\n' "$tarvo"
+check "0006 with data: 3 October 2022 is a day off" count_to 2022-12-31 休息日 $((89 * 86400 + 43200))
+run '2026-10-01 12:00:00' $'0006\n9999\n' "$tarvo"
+check "0006 with data: National Day 2026 is a day off" has_line "今天是休息日"
+check "0006 with data says how to add a year" has_line \
+    "节假日日历只收录到2026年，之后没有可以倒计时的节假日；要加上新一年的安排，请把它的 .ics 日历文件放进当前目录的 holidays 文件夹"
+
+# The working directory's own files: a newer year, and one that can't be used.
+mkdir holidays
+printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//e2e//ZH\r\nBEGIN:VEVENT\r\nUID:1\r\nDTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:20270101\r\nDTEND;VALUE=DATE:20270102\r\nSUMMARY:元旦(休)\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n' >holidays/2027.ics
+printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\n' >holidays/cut.ics
+run '2026-12-31 12:00:00' $'0006\n9999\n' "$tarvo"
+check "0006 with the user's files ends cleanly" ended
+check "0006 with the user's files keeps standard error quiet" quiet
+check "0006 names the file it can't use" has_line "节假日文件 holidays/cut.ics 无法使用（内容不完整，文件可能被截断），已跳过"
+check "0006 counts to the user's New Year 2027" count_to 2027-01-01 工作日 129600
+# The copy without its modules can't read them: it says so for each file and goes on as before.
+run '2026-12-31 12:00:00' $'0006\n9999\n'
+check "0006 without the calendar reader ends cleanly" ended
+check "0006 without the calendar reader names the file" \
+    grep -q '^节假日文件 holidays/2027.ics 无法使用（无法加载日历读取模块 libtarvo_calendar.so：.*），已跳过$' out.txt
+check "0006 without the calendar reader keeps the built-in calendar" \
+    has_line "内置的节假日日历只收录到2021年国庆节，之后没有可以倒计时的节假日"
+rm -r holidays
 
 # --- 0007: age and its bar, then a date that does not exist ---
 run '2021-06-25 12:00:00' $'0007\n2000\n3\n20\n0007\n2021\n2\n30\n9999\n'

@@ -6,7 +6,8 @@
 # with a Chinese file name and read back here by zbar, then 9999; a second run makes a code from a
 # JPEG photo in a Chinese folder, its path quoted as Explorer copies it, meets a damaged PNG and a
 # path that is not UTF-8, and opens a saved program that is not there; and a
-# Chinese command-line argument, refused by name.
+# Chinese command-line argument, refused by name; and the holiday screen with the calendars beside
+# the program and one of the working directory's own.
 #   Usage: windows.sh path/to/tarvo.exe
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -161,6 +162,39 @@ if grep -qi 'libpng\|filesystem error' out.txt err.txt; then
   fail=1
 fi
 
+# The holiday calendar: the shipped years lie in holidays\ beside tarvo.exe; the working
+# directory adds a year of its own and holds a file cut short. Wine runs on the real clock, so
+# the line must name a holiday start of either: one of the shipped years' or the added 2199-01-01.
+mkdir holidays
+printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//e2e//ZH\r\nBEGIN:VEVENT\r\nUID:1\r\nDTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:21990101\r\nSUMMARY:元旦（休）\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n' >holidays/2199.ics
+printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\n' >holidays/cut.ics
+printf '0006\n9999\n' >input3.txt
+status=0
+timeout 120 "$wine" "$exe" <input3.txt >out.txt 2>err.txt || status=$?
+[[ $status -eq 0 ]] || { echo "holiday run: exit status $status, expected 0"; fail=1; }
+expect '节假日文件 holidays\cut.ics 无法使用（内容不完整，文件可能被截断），已跳过'
+next=$(sed -n 's/^今天是[工休][作息]日 距离下一个节假日\([0-9-]*\)还差[0-9]*天[0-9]*小时[0-9]*分[0-9]*秒 敬请期待！$/\1/p' out.txt)
+shipped=$(cat "$(dirname "$exe")"/holidays/*.ics | sed -n 's/^DTSTART;VALUE=DATE:\([0-9]\{4\}\)\([0-9]\{2\}\)\([0-9]\{2\}\)\r$/\1-\2-\3/p')
+if [[ -z $next ]]; then
+  echo "no next-holiday line"
+  fail=1
+elif [[ $next != 2199-01-01 ]] && ! grep -qxF "$next" <<<"$shipped"; then
+  echo "the next holiday $next is in neither the shipped calendars nor the added one"
+  fail=1
+fi
+rm -r holidays
+# The shipped years alone: a countdown to one of their dates, or, past them, the line naming
+# 2026 as the last year; without them the program would name its built-in 2021.
+status=0
+timeout 120 "$wine" "$exe" <input3.txt >out.txt 2>err.txt || status=$?
+[[ $status -eq 0 ]] || { echo "shipped-calendar run: exit status $status, expected 0"; fail=1; }
+shipped_next=$(sed -n 's/^今天是[工休][作息]日 距离下一个节假日\([0-9-]*\)还差.*$/\1/p' out.txt)
+if [[ -n $shipped_next ]]; then
+  grep -qxF "$shipped_next" <<<"$shipped" || { echo "the next holiday $shipped_next is not a shipped one"; fail=1; }
+else
+  expect '节假日日历只收录到2026年，之后没有可以倒计时的节假日；要加上新一年的安排，请把它的 .ics 日历文件放进当前目录的 holidays 文件夹'
+fi
+
 # The command line arrives in UTF-16: a Chinese argument is named intact in the refusal.
 status=0
 timeout 60 "$wine" "$exe" 二维码 </dev/null >args-out.txt 2>args-err.txt || status=$?
@@ -173,4 +207,4 @@ if ((fail)); then
   echo "--- stderr"; head -20 err.txt
   exit 1
 fi
-echo "windows e2e: menu, unknown code, shortcut added and listed, port ${port} in use, port ${closed} free, QR codes from a PNG and a JPEG photo read by zbar, damaged and non-UTF-8 pictures answered in Chinese, 9999, an unknown argument refused: all as expected"
+echo "windows e2e: menu, unknown code, shortcut added and listed, port ${port} in use, port ${closed} free, QR codes from a PNG and a JPEG photo read by zbar, damaged and non-UTF-8 pictures answered in Chinese, 9999, the next holiday ($next) from the calendar files, an unknown argument refused: all as expected"

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The packages in dist/ as a user gets them (run scripts/package.sh first):
 #   - the .deb unpacked into a scratch root: its tarvo answers --version, makes a QR code from
-#     another working directory (the decoder module found from the unpacked program) and quits
-#     on 9999; no path of this machine's source tree is inside; lintian reports no errors;
+#     another working directory (the decoder module found from the unpacked program), counts
+#     to a holiday of the shipped calendars and quits on 9999; no path of this machine's source tree is inside; lintian reports no errors;
 #     the desktop entry validates;
-#   - the zip unpacked: its text files are made for Notepad and its tarvo.exe answers 9999 and
-#     --version under Wine.
+#   - the zip unpacked: its text files are made for Notepad, the holiday calendars lie in
+#     holidays\ beside tarvo.exe, and its tarvo.exe answers 9999 and --version under Wine.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 version=$(sed -n 's/^project(tarvo VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
@@ -31,6 +31,11 @@ for f in usr/bin/tarvo usr/share/man/man1/tarvo.1.gz usr/share/applications/tarv
   [[ -f $scratch/root/$f ]] || fail "not in the package: $f"
 done
 compgen -G "$scratch/root/usr/lib/tarvo/*.so" >/dev/null || fail "no decoder module in usr/lib/tarvo/"
+[[ -f $scratch/root/usr/lib/tarvo/libtarvo_calendar.so ]] || fail "no calendar reader module in usr/lib/tarvo/"
+for year in 2022 2023 2024 2025 2026; do
+  [[ -f $scratch/root/usr/share/tarvo/holidays/$year.ics ]] || fail "not in the package: usr/share/tarvo/holidays/$year.ics"
+done
+dpkg-deb -f "$deb" Depends | grep -q libical3 || fail "Depends lacks libical3"
 
 got=$("$tarvo" --version) || fail "--version exit status $?"
 [[ $got == "tarvo $version" ]] || fail "--version printed: $got"
@@ -46,6 +51,12 @@ printf '0011\n%s\npic.png\n9999\n' "$text" | timeout 120 "$tarvo" >out.txt 2>&1 
 grep -q '生成完毕 请在qrimg目录查看' out.txt || { fail "no QR code made"; tail -5 out.txt; }
 read_back=$(zbarimg -q --raw -Sbinary qrimg/myqr.png 2>/dev/null) || true
 [[ $read_back == "$text" ]] || fail "qrimg/myqr.png reads: $read_back"
+# The shipped calendars, found from the unpacked program: 31 December 2025 counts to New Year.
+status=0
+printf '0006\n9999\n' | LD_PRELOAD=$(compgen -G '/usr/lib/*/faketime/libfaketime.so.1' | head -1) \
+  FAKETIME='@2025-12-31 12:00:00 x50' timeout 60 "$tarvo" >out.txt 2>&1 || status=$?
+[[ $status == 0 ]] || fail "exit status $status after 0006"
+grep -q '距离下一个节假日2026-01-01还差' out.txt || { fail "0006 did not count to 2026-01-01"; tail -5 out.txt; }
 cd "$root"
 
 # Nothing of the machine it was built on: the source tree's path appears in no file.
@@ -73,6 +84,9 @@ for f in README.txt LICENSE.txt THIRD-PARTY.txt COPYING.LGPL-2.1.txt; do
   if grep -q $'[^\r]$' "$dir/$f" || grep -q $'^$' "$dir/$f"; then fail "$f has a line end without CR"; fi
 done
 [[ -f $dir/tarvo.exe ]] || { fail "no tarvo.exe in the zip"; exit 1; }
+for year in 2022 2023 2024 2025 2026; do
+  [[ -f $dir/holidays/$year.ics ]] || fail "not in the zip: holidays/$year.ics"
+done
 
 # shellcheck source=../../scripts/windows-wine.sh
 source "$root/scripts/windows-wine.sh"

@@ -75,6 +75,12 @@ public:
     void pause(double seconds) override;
 };
 
+/// The data installed with the program, found from the program's own location.
+class PosixDataFolders final : public DataFolders {
+public:
+    std::filesystem::path holidays() override;
+};
+
 class PosixTcpProbe final : public TcpProbe {
 public:
     void setDefaultTimeout(double seconds) override { timeout_ = seconds; }

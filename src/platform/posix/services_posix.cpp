@@ -14,8 +14,9 @@ Services& nativeServices() {
     static posix::PosixClock clock;
     static posix::PosixPauser pauser;
     static posix::PosixTcpProbe tcp;
+    static posix::PosixDataFolders data;
     static Services s{&console, &commands, &locker, &shell, &browser, &speech,
-                      &progress, &qr, &clock, &pauser, &tcp};
+                      &progress, &qr, &clock, &pauser, &tcp, &data};
     return s;
 }
 

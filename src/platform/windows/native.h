@@ -137,6 +137,12 @@ public:
     bool generate(const QrSettings& settings, std::string* error) override;
 };
 
+/// The data in the program's folder, as the Windows zip lays it out.
+class WinDataFolders final : public DataFolders {
+public:
+    std::filesystem::path holidays() override;
+};
+
 class WinClock final : public Clock {
 public:
     LocalDateTime now() override;

@@ -14,8 +14,9 @@ Services& nativeServices() {
     static windows::WinClock clock;
     static windows::WinPauser pauser;
     static windows::WinsockTcpProbe tcp;
+    static windows::WinDataFolders data;
     static Services s{&console, &commands, &locker, &shell, &browser, &speech,
-                      &progress, &qr, &clock, &pauser, &tcp};
+                      &progress, &qr, &clock, &pauser, &tcp, &data};
     return s;
 }
 

@@ -1,0 +1,225 @@
+#include "holiday_file.h"
+
+#include <libical/ical.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace tarvo {
+
+namespace {
+
+struct ParserFree {
+    void operator()(icalparser* p) const { icalparser_free(p); }
+};
+struct ComponentFree {
+    void operator()(icalcomponent* c) const { icalcomponent_free(c); }
+};
+using Component = std::unique_ptr<icalcomponent, ComponentFree>;
+
+/// Hands libical the text a line at a time, as fgets would.
+struct LineSource {
+    std::string_view rest;
+};
+
+char* nextLine(char* out, size_t size, void* data) {
+    auto* source = static_cast<LineSource*>(data);
+    if (source->rest.empty() || size < 2) return nullptr;
+    const auto end = source->rest.find('\n');
+    std::size_t n = end == std::string_view::npos ? source->rest.size() : end + 1;
+    n = std::min(n, size - 1);
+    std::memcpy(out, source->rest.data(), n);
+    out[n] = '\0';
+    source->rest.remove_prefix(n);
+    return out;
+}
+
+/// The line starts with the given name followed by ':' or ';', in any case.
+bool startsWithName(const char* line, const char* name) {
+    const std::size_t n = std::strlen(name);
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = line[i];
+        if (c == '\0' || (c & ~0x20) != name[i]) return false;
+    }
+    return line[n] == ':' || line[n] == ';';
+}
+
+bool endsWith(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+bool equalsIgnoringCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        if (lower(*a) != lower(*b)) return false;
+    }
+    return *a == *b;
+}
+
+enum class Kind { None, DayOff, Workday };
+
+Kind kindOf(icalcomponent* event) {
+    for (auto* p = icalcomponent_get_first_property(event, ICAL_X_PROPERTY); p;
+         p = icalcomponent_get_next_property(event, ICAL_X_PROPERTY)) {
+        const char* name = icalproperty_get_x_name(p);
+        const char* value = icalproperty_get_x(p);
+        if (!name || !value || !equalsIgnoringCase(name, "X-APPLE-SPECIAL-DAY")) continue;
+        if (equalsIgnoringCase(value, "WORK-HOLIDAY")) return Kind::DayOff;
+        if (equalsIgnoringCase(value, "ALTERNATE-WORKDAY")) return Kind::Workday;
+    }
+    const char* summary = icalcomponent_get_summary(event);
+    if (!summary) return Kind::None;
+    std::string_view s(summary);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    if (endsWith(s, "(休)") || endsWith(s, "（休）")) return Kind::DayOff;
+    if (endsWith(s, "(班)") || endsWith(s, "（班）")) return Kind::Workday;
+    return Kind::None;
+}
+
+std::optional<std::chrono::sys_days> dayOf(const icaltimetype& t) {
+    if (icaltime_is_null_time(t) || t.year < kFirstHolidayYear || t.year > kLastHolidayYear) return std::nullopt;
+    const std::chrono::year_month_day ymd{std::chrono::year{t.year}, std::chrono::month{static_cast<unsigned>(t.month)},
+                                          std::chrono::day{static_cast<unsigned>(t.day)}};
+    if (!ymd.ok()) return std::nullopt;
+    return std::chrono::sys_days{ymd};
+}
+
+/// A component the parser closed itself because its END was missing.
+bool closedByParser(icalcomponent* c) {
+    for (auto* p = icalcomponent_get_first_property(c, ICAL_XLICERROR_PROPERTY); p;
+         p = icalcomponent_get_next_property(c, ICAL_XLICERROR_PROPERTY)) {
+        auto* type = icalproperty_get_first_parameter(p, ICAL_XLICERRORTYPE_PARAMETER);
+        if (type && icalparameter_get_xlicerrortype(type) == ICAL_XLICERRORTYPE_COMPONENTPARSEERROR) return true;
+    }
+    for (auto* sub = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); sub;
+         sub = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT)) {
+        if (closedByParser(sub)) return true;
+    }
+    return false;
+}
+
+/// The top-level components of the text; false with *why when it is not whole iCalendar.
+bool parse(std::string_view text, std::vector<Component>* roots, std::string* why) {
+    if (text.find('\0') != std::string_view::npos) {
+        *why = "不是 iCalendar 日历文件";
+        return false;
+    }
+    const std::unique_ptr<icalparser, ParserFree> parser(icalparser_new());
+    if (!parser) {
+        *why = "内存不足";
+        return false;
+    }
+    LineSource source{text};
+    icalparser_set_gen_data(parser.get(), &source);
+    bool open = false;  // inside a component
+    for (;;) {
+        char* line = icalparser_get_line(parser.get(), nextLine);
+        if (!line) break;
+        const std::unique_ptr<char, void (*)(void*)> owned(line, icalmemory_free_buffer);
+        if (!open) {
+            if (line[0] == '\0') continue;  // blank lines between calendars
+            // Outside a component only BEGIN may come; libical would warn on standard error
+            // about an END there.
+            if (!startsWithName(line, "BEGIN")) {
+                *why = "不是 iCalendar 日历文件";
+                return false;
+            }
+            open = true;
+        }
+        // A line libical can't read inside a component becomes an X-LIC-ERROR property there;
+        // the properties the events are read from are then missing.
+        if (icalcomponent* done = icalparser_add_line(parser.get(), line)) {
+            roots->emplace_back(done);
+            open = false;
+        }
+    }
+    if (open) {
+        // Whatever the parser holds of the unfinished component is freed with it.
+        *why = "内容不完整，文件可能被截断";
+        return false;
+    }
+    if (roots->empty()) {
+        *why = "不是 iCalendar 日历文件";
+        return false;
+    }
+    for (const auto& root : *roots) {
+        if (icalcomponent_isa(root.get()) != ICAL_VCALENDAR_COMPONENT) {
+            *why = "不是 iCalendar 日历文件";
+            return false;
+        }
+        if (closedByParser(root.get())) {
+            *why = "内容不完整，有未结束的部分";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool readHolidayEvents(std::string_view text, std::vector<HolidayEvent>* events, std::string* why) {
+    events->clear();
+    std::vector<Component> roots;
+    if (!parse(text, &roots, why)) return false;
+    std::size_t count = 0;
+    for (const auto& root : roots) {
+        for (auto* event = icalcomponent_get_first_component(root.get(), ICAL_VEVENT_COMPONENT); event;
+             event = icalcomponent_get_next_component(root.get(), ICAL_VEVENT_COMPONENT)) {
+            if (++count > kMaxHolidayFileEvents) {
+                *why = "事件超过" + std::to_string(kMaxHolidayFileEvents) + "个";
+                events->clear();
+                return false;
+            }
+            const Kind kind = kindOf(event);
+            if (kind == Kind::None) continue;
+            auto* start = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
+            if (!start) {
+                *why = "有节假日事件缺少开始日期";
+                events->clear();
+                return false;
+            }
+            const icaltimetype first = icalproperty_get_dtstart(start);
+            if (!first.is_date) continue;  // not an all-day event
+            const auto from = dayOf(first);
+            std::optional<std::chrono::sys_days> to;  // the day after the last
+            if (auto* end = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
+                const icaltimetype last = icalproperty_get_dtend(end);
+                if (last.is_date) to = dayOf(last);
+            } else if (auto* length = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
+                const icaldurationtype d = icalproperty_get_duration(length);
+                const long long days = static_cast<long long>(d.weeks) * 7 + d.days;
+                if (from && !d.is_neg && d.hours == 0 && d.minutes == 0 && d.seconds == 0 && days > 0 &&
+                    days <= kMaxHolidayEventDays) {
+                    to = *from + std::chrono::days{days};
+                }
+            } else if (from) {
+                to = *from + std::chrono::days{1};
+            }
+            if (!from || !to) {
+                *why = "有不合理的日期（年份须在" + std::to_string(kFirstHolidayYear) + "至" +
+                       std::to_string(kLastHolidayYear) + "之间）";
+                events->clear();
+                return false;
+            }
+            const long long days = (*to - *from).count();
+            if (days <= 0) {
+                *why = "有结束早于开始的日期";
+                events->clear();
+                return false;
+            }
+            if (days > kMaxHolidayEventDays) {
+                *why = "有长于" + std::to_string(kMaxHolidayEventDays) + "天的假期";
+                events->clear();
+                return false;
+            }
+            events->push_back(HolidayEvent{first.year, first.month, first.day, static_cast<int>(days),
+                                           kind == Kind::DayOff});
+        }
+    }
+    return true;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,32 @@
+#pragma once
+// Reads holiday periods and adjusted working days from an iCalendar (RFC 5545) text with libical.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvo {
+
+/// One all-day event of a holiday calendar: `days` consecutive days from `first`.
+struct HolidayEvent {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int days = 1;
+    bool dayOff = true;  // a holiday period; false: adjusted working days
+};
+
+/// Limits on what one calendar file may hold.
+inline constexpr std::size_t kMaxHolidayFileBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxHolidayFileEvents = 2000;
+inline constexpr int kMaxHolidayEventDays = 31;  // no public holiday period comes near
+inline constexpr int kFirstHolidayYear = 1949;
+inline constexpr int kLastHolidayYear = 2199;
+
+/// Reads every all-day VEVENT marked as a day off or a working day: by X-APPLE-SPECIAL-DAY
+/// (WORK-HOLIDAY, ALTERNATE-WORKDAY), else by a summary ending in "(休)" or "(班)", half- or
+/// full-width brackets; other events are left out. False with *why, a Chinese reason, for a text
+/// that is not iCalendar, is cut short, holds too many events, or dates that make no sense.
+bool readHolidayEvents(std::string_view text, std::vector<HolidayEvent>* events, std::string* why);
+
+}  // namespace tarvo

@@ -1,0 +1,70 @@
+// Loads the calendar reader module when a calendar file is first read: libical brings ICU's
+// shared libraries with it, which would otherwise be loaded (and cost start-up time) on every run.
+#include <dlfcn.h>
+
+#include <string>
+
+#include "holiday_module.h"
+#include "holiday_reader.h"
+#include "platform/files.h"
+
+namespace tarvo {
+
+namespace {
+
+struct Module {
+    tarvo_read_holidays_fn read = nullptr;
+    std::string error;
+
+    Module() {
+        // As the decoder module: <prefix>/bin/tarvo finds <prefix>/lib/tarvo/; in the build tree
+        // the program sits beside lib/tarvo/ and the tests one folder below.
+        const auto here = platform::programFolder();
+        std::string why;
+        void* handle = nullptr;
+        for (const auto& folder : {here / ".." / TARVO_PRIVATE_LIBDIR, here / TARVO_PRIVATE_LIBDIR, here}) {
+            if (here.empty()) break;  // never relative to the working directory
+            handle = dlopen((folder / TARVO_HOLIDAY_MODULE_NAME).c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (handle) break;
+            if (const char* reason = dlerror(); reason && why.empty()) why = reason;
+        }
+        if (!handle) {
+            if (why.empty()) why = "读不到程序自身的位置";
+            error = "无法加载日历读取模块 " TARVO_HOLIDAY_MODULE_NAME "：" + why;
+            return;
+        }
+        read = reinterpret_cast<tarvo_read_holidays_fn>(dlsym(handle, "tarvo_read_holidays"));
+        if (!read) error = "日历读取模块 " TARVO_HOLIDAY_MODULE_NAME " 不完整";
+        // Never unloaded: libical's C++-using dependencies register exit-time clean-up.
+    }
+};
+
+const Module& module() {
+    static const Module loaded;
+    return loaded;
+}
+
+}  // namespace
+
+bool readHolidayFile(std::string_view text, std::vector<HolidayEvent>* events, std::string* why) {
+    const auto& m = module();
+    if (!m.read) {
+        *why = m.error;
+        return false;
+    }
+    std::vector<tarvo_holiday_event> out(kMaxHolidayFileEvents);
+    char reason[256];
+    const long n = m.read(text.data(), text.size(), out.data(), out.size(), reason, sizeof reason);
+    if (n < 0) {
+        *why = reason;
+        return false;
+    }
+    events->clear();
+    for (long i = 0; i < n; ++i) {
+        const auto& e = out[static_cast<std::size_t>(i)];
+        events->push_back(HolidayEvent{e.year, e.month, e.day, e.days, e.day_off != 0});
+    }
+    return true;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,30 @@
+#include <system_error>
+
+#include "platform/posix/native.h"
+
+namespace tarvo::platform {
+
+std::filesystem::path programFolder() {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || self.empty()) return {};
+    return self.parent_path();
+}
+
+namespace posix {
+
+std::filesystem::path PosixDataFolders::holidays() {
+    const auto here = programFolder();
+    if (here.empty()) return {};  // never relative to the working directory
+    // <prefix>/bin/tarvo finds <prefix>/share/tarvo/holidays; in the build tree the program sits
+    // beside share/.
+    for (const auto& folder : {here / ".." / "share" / "tarvo" / "holidays", here / "share" / "tarvo" / "holidays"}) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(folder, ec)) return folder.lexically_normal();
+    }
+    return {};
+}
+
+}  // namespace posix
+
+}  // namespace tarvo::platform

@@ -1,0 +1,26 @@
+// Any bytes as a calendar file: the reader never crashes or leaks, and what it accepts keeps to
+// its limits (events, dates, lengths), so the calendar built from it stays bounded.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "holiday_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > tarvo::kMaxHolidayFileBytes) return 0;  // the program reads no more
+    std::vector<tarvo::HolidayEvent> events;
+    std::string why;
+    const bool ok = tarvo::readHolidayEvents(std::string_view(reinterpret_cast<const char*>(data), size), &events, &why);
+    if (!ok) {
+        if (why.empty() || !events.empty()) std::abort();
+        return 0;
+    }
+    if (events.size() > tarvo::kMaxHolidayFileEvents) std::abort();
+    for (const auto& e : events) {
+        if (e.year < tarvo::kFirstHolidayYear || e.year > tarvo::kLastHolidayYear) std::abort();
+        if (e.month < 1 || e.month > 12 || e.day < 1 || e.day > 31) std::abort();
+        if (e.days < 1 || e.days > tarvo::kMaxHolidayEventDays) std::abort();
+    }
+    return 0;
+}
