@@ -74,7 +74,7 @@ fs::path writeOtherCode(int side) {
     return file;
 }
 
-void makeQrFrom(benchmark::State& state, const fs::path& picture);
+void makeQrFrom(benchmark::State& state, const fs::path& picture, const std::string& words = url100());
 
 void makeQr(benchmark::State& state) {
     makeQrFrom(state, writePicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
@@ -82,9 +82,17 @@ void makeQr(benchmark::State& state) {
 
 void makeQrOverAnotherCode(benchmark::State& state) { makeQrFrom(state, writeOtherCode(1024)); }
 
-void makeQrFrom(benchmark::State& state, const fs::path& picture) {
+/// The largest content a single code is asked for: 1,000 bytes (version 33 or so at level H).
+void makeQrThousandBytes(benchmark::State& state) {
+    std::string words;
+    for (int i = 0; words.size() < 1000; ++i) words += "tarvo 二维码 " + std::to_string(i) + " ";
+    words.resize(1000);
+    makeQrFrom(state, writePicture(1024, 1024), words);
+}
+
+void makeQrFrom(benchmark::State& state, const fs::path& picture, const std::string& words) {
     tarvo::platform::QrSettings settings;
-    settings.words = url100();
+    settings.words = words;
     settings.picture = picture.string();
     settings.saveName = (picture.parent_path() / "qrimg" / "myqr.png").string();
     tarvo::qrgen::MadeQr made;
@@ -107,6 +115,7 @@ void makeQrFrom(benchmark::State& state, const fs::path& picture) {
 BENCHMARK(makeQr)->Args({1024, 1024})->Unit(benchmark::kMillisecond);
 BENCHMARK(makeQr)->Args({4000, 3000})->Unit(benchmark::kMillisecond);
 BENCHMARK(makeQrOverAnotherCode)->Unit(benchmark::kMillisecond);
+BENCHMARK(makeQrThousandBytes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

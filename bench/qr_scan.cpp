@@ -4,16 +4,27 @@
 // which the generator never uses. Prints read rates, how much of the picture one sees in the
 // code, and how long the generator took.
 //
-//   tarvo_qr_scan [--quick] [--photos DIR] [--csv FILE] [--save DIR]
+// Two families of captures. The generator's own: fixed captures of the kinds its battery checks.
+// The held-out family: captures the generator never makes in any form (OpenCV's resampling, blur,
+// warps, tone curves and JPEG), each drawn at random within ranges from a fixed seed, several per
+// code. The last line sets the held-out figures against the targets.
+//
+//   tarvo_qr_scan [--quick] [--photos DIR] [--csv FILE] [--save DIR] [--seed N] [--margin N]
+//                 [--windows EXE]
 //
 // --quick (or TARVO_QR_SCAN_QUICK=1) runs a few pictures and contents only; --photos adds every
 // PNG and JPEG in DIR (bench/qr_scan.sh puts photographs from a Debian package there); --csv
-// writes one line per decode; --save keeps every code and capture as PNG for a look.
+// writes one line per decode; --save keeps every code and capture as PNG for a look; --seed picks
+// another set of held-out draws (for trying changes without spending the reported set); --margin
+// sets the generator's starting margin (for the curve of margin against likeness); --windows runs
+// the Windows program EXE under Wine (started by the caller: bench/qr_scan.sh does it) through the
+// QR screen's dialogue for every code, and adds its codes as a column.
 // Decoders: ZXing-C++ and zbar (which the generator may use itself) and WeChat's reader from
 // OpenCV's contributed modules (which it does not).
 
 // zbar's C++ classes first: ZXing's headers define macros named like them.
 #include <zbar.h>
+#include <fcntl.h>
 
 #define ZX_USE_UTF8 1
 #include <ZXing/DecodeHints.h>
@@ -43,6 +54,14 @@
 #include <string>
 #include <vector>
 
+#if __has_include(<spawn.h>)
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#define TARVO_STUDY_SPAWN 1
+#endif
+
 #include "qrgen/png_io.h"
 #include "qrgen/qr_make.h"
 
@@ -68,7 +87,11 @@ cv::Mat toMat(const tarvo::qrgen::RgbImage& image) {
 
 /// The one call into the generator, with the settings of the QR screen. Kept small so that a
 /// changed generator interface is adapted here only.
-std::optional<Code> makeColourCode(const std::string& words, const fs::path& picture, std::string* error) {
+/// Rounds the generator took for each code, and how many ended as the plain code.
+std::vector<int> roundsTaken;
+int plainMade = 0;
+
+std::optional<Code> makeColourCode(const std::string& words, const fs::path& picture, int margin, std::string* error) {
     tarvo::platform::QrSettings settings;
     settings.words = words;
     settings.picture = picture.string();
@@ -78,7 +101,11 @@ std::optional<Code> makeColourCode(const std::string& words, const fs::path& pic
     settings.contrast = 1.0;
     settings.brightness = 1.0;
     tarvo::qrgen::MadeQr made;
-    if (!tarvo::qrgen::renderColourQr(settings, &made, error)) return std::nullopt;
+    tarvo::qrgen::BlendTuning tuning;
+    if (margin >= 0) tuning.margin = margin;
+    if (!tarvo::qrgen::renderColourQr(settings, &made, error, tuning)) return std::nullopt;
+    roundsTaken.push_back(made.rounds);
+    plainMade += made.plain;
     return Code{toMat(made.image), made.modulePixels, 17 + 4 * made.version};
 }
 
@@ -388,6 +415,129 @@ std::vector<Condition> conditions() {
     };
 }
 
+/// The held-out family: each capture draws its parameters from rng, within the ranges its name
+/// gives. Nothing here is computed the way the generator's own battery computes it.
+struct HeldOut {
+    std::string name;
+    std::function<cv::Mat(const Code&, cv::RNG&)> capture;
+};
+
+cv::Mat gammaCurve(const cv::Mat& image, double gamma) {
+    cv::Mat table(1, 256, CV_8U);
+    for (int v = 0; v < 256; ++v)
+        table.at<std::uint8_t>(v) = cv::saturate_cast<std::uint8_t>(255.0 * std::pow(v / 255.0, gamma));
+    cv::Mat out;
+    cv::LUT(image, table, out);
+    return out;
+}
+
+std::vector<HeldOut> heldOut() {
+    return {
+        {"blur 0.3-0.5 module", [](const Code& c, cv::RNG& rng) {
+             const double ppm = rng.uniform(2.5, 4.0);
+             cv::Mat im = atModulePixels(c, ppm);
+             cv::GaussianBlur(im, im, {0, 0}, rng.uniform(0.3, 0.5) * ppm);
+             return im;
+         }},
+        {"far: perspective, turn", [](const Code& c, cv::RNG& rng) {
+             // Corners off by up to 8% of the side, turned up to 15°, a little out of focus, a
+             // camera's tone curve and noise, on a table of some grey.
+             const double ppm = rng.uniform(2.5, 4.0);
+             const cv::Mat small = atModulePixels(c, ppm);
+             const float s = static_cast<float>(small.cols);
+             const double angle = rng.uniform(-15.0, 15.0) * CV_PI / 180;
+             const float canvas = s * 1.4f, mid = canvas / 2;
+             std::vector<cv::Point2f> from{{0, 0}, {s, 0}, {s, s}, {0, s}}, to;
+             for (const auto& p : from) {
+                 const double dx = p.x - s / 2, dy = p.y - s / 2;
+                 const double jx = rng.uniform(-0.08, 0.08) * s, jy = rng.uniform(-0.08, 0.08) * s;
+                 to.emplace_back(static_cast<float>(mid + dx * std::cos(angle) - dy * std::sin(angle) + jx),
+                                 static_cast<float>(mid + dx * std::sin(angle) + dy * std::cos(angle) + jy));
+             }
+             cv::Mat out;
+             const int side = static_cast<int>(std::lround(canvas));
+             cv::warpPerspective(small, out, cv::getPerspectiveTransform(from, to), {side, side}, cv::INTER_LINEAR,
+                                 cv::BORDER_CONSTANT, cv::Scalar::all(rng.uniform(90, 200)));
+             cv::GaussianBlur(out, out, {0, 0}, rng.uniform(0.1, 0.25) * ppm);
+             out = gammaCurve(out, rng.uniform(0.7, 1.4));
+             addNoise(out, rng.uniform(2.0, 5.0), rng.next());
+             return out;
+         }},
+        {"JPEG q30-60", [](const Code& c, cv::RNG& rng) {
+             const double ppm = rng.uniform(2.5, 4.0);
+             std::vector<std::uint8_t> bytes;
+             cv::imencode(".jpg", atModulePixels(c, ppm), bytes, {cv::IMWRITE_JPEG_QUALITY, rng.uniform(30, 61)});
+             return cv::imdecode(bytes, cv::IMREAD_COLOR);
+         }},
+        {"low contrast", [](const Code& c, cv::RNG& rng) {
+             // Black and white squeezed into a band 30-50% of the range, somewhere in the middle.
+             const double ppm = rng.uniform(2.5, 4.0);
+             cv::Mat im = atModulePixels(c, ppm);
+             const double span = rng.uniform(0.3, 0.5), low = rng.uniform(40.0, 200.0 - 255 * span + 40);
+             im.convertTo(im, CV_8U, span, low);
+             cv::GaussianBlur(im, im, {0, 0}, rng.uniform(0.1, 0.3) * ppm);
+             addNoise(im, rng.uniform(1.0, 4.0), rng.next());
+             return im;
+         }},
+        {"tone curve and noise", [](const Code& c, cv::RNG& rng) {
+             const double ppm = rng.uniform(2.5, 4.0);
+             cv::Mat im = atModulePixels(c, ppm);
+             cv::GaussianBlur(im, im, {0, 0}, rng.uniform(0.15, 0.35) * ppm);
+             im = gammaCurve(im, rng.uniform(0.7, 1.4));
+             addNoise(im, rng.uniform(3.0, 10.0), rng.next());
+             return im;
+         }},
+    };
+}
+
+// ---------------------------------------------------------------------------------------------
+// The Windows generator: the Windows program under Wine, driven through the QR screen's dialogue.
+
+std::optional<Code> makeWindowsCode(const std::string& exe, const std::string& words, const fs::path& picture,
+                                    const fs::path& work) {
+#ifdef TARVO_STUDY_SPAWN
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
+    fs::create_directories(work);
+    fs::copy_file(picture, work / "picture.png", ignored);
+    {
+        std::ofstream input(work / "input.txt", std::ios::binary);
+        input << "0011\n" << words << "\npicture.png\n9999\n";
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string in = (work / "input.txt").string(), out = (work / "output.txt").string();
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::string dir = work.string();
+    // The program writes qrimg/ in its working directory: start it inside work.
+    const std::string cwd = fs::current_path().string();
+    fs::current_path(work);
+    std::string wine = "wine";
+    char* argv[] = {wine.data(), const_cast<char*>(exe.c_str()), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "wine", &actions, nullptr, argv, environ);
+    fs::current_path(cwd);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return std::nullopt;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const cv::Mat image = cv::imread((work / "qrimg" / "myqr.png").string(), cv::IMREAD_COLOR);
+    if (image.empty()) return std::nullopt;
+    // Its module size from the symbol's size, which the content decides.
+    std::unique_ptr<QRcode, decltype(&QRcode_free)> qr(
+        QRcode_encodeData(static_cast<int>(words.size()), reinterpret_cast<const unsigned char*>(words.data()), 0,
+                          QR_ECLEVEL_H),
+        QRcode_free);
+    if (!qr) return std::nullopt;
+    return Code{image, image.cols / (qr->width + 8), qr->width};
+#else
+    (void)exe, (void)words, (void)picture, (void)work;
+    return std::nullopt;
+#endif
+}
+
 // ---------------------------------------------------------------------------------------------
 // Decoders, each as an app would use it, each judged on exactly the content's bytes.
 
@@ -505,10 +655,15 @@ struct Tally {
         reads += ok;
         ++tries;
     }
+    void merge(const Tally& other) {
+        reads += other.reads;
+        tries += other.tries;
+    }
+    double rate() const { return tries ? static_cast<double>(reads) / static_cast<double>(tries) : 0.0; }
     std::string percent() const {
         if (tries == 0) return "-";
         char text[16];
-        std::snprintf(text, sizeof text, "%.1f%%", 100.0 * static_cast<double>(reads) / static_cast<double>(tries));
+        std::snprintf(text, sizeof text, "%.1f%%", 100.0 * rate());
         return text;
     }
 };
@@ -527,11 +682,18 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+double mean(const std::vector<double>& v) {
+    return v.empty() ? 0.0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+}
+
 struct Options {
     bool quick = false;
     std::string photos;
     std::string csv;
     std::string save;
+    std::uint64_t seed = 20261215;  // the reported held-out draws
+    int margin = -1;                // the generator's own
+    std::string windows;
 };
 
 Options parse(int argc, char** argv) {
@@ -548,8 +710,17 @@ Options parse(int argc, char** argv) {
             options.csv = argv[++i];
         } else if (arg == "--save" && i + 1 < argc) {
             options.save = argv[++i];
+        } else if (arg == "--seed" && i + 1 < argc) {
+            options.seed = std::strtoull(argv[++i], nullptr, 10);
+        } else if (arg == "--margin" && i + 1 < argc) {
+            options.margin = std::atoi(argv[++i]);
+        } else if (arg == "--windows" && i + 1 < argc) {
+            options.windows = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: %s [--quick] [--photos DIR] [--csv FILE] [--save DIR]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--quick] [--photos DIR] [--csv FILE] [--save DIR] [--seed N] [--margin N] "
+                         "[--windows EXE]\n",
+                         argv[0]);
             std::exit(2);
         }
     }
@@ -559,6 +730,70 @@ Options parse(int argc, char** argv) {
 std::string slug(std::string text) {
     for (char& c : text)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return text;
+}
+
+// The generators a code comes from: Linux, Windows (when asked for), and the plain code.
+enum Source { kLinux, kWindows, kPlain, kSources };
+const char* const kSourceNames[kSources] = {"colour", "windows", "plain"};
+
+/// [capture][decoder][source]
+using Table = std::vector<std::vector<std::array<Tally, kSources>>>;
+
+/// One table, a column per decoder, each "Linux | Windows | plain".
+void printTable(const char* title, const std::vector<std::string>& names, const Table& table, bool windows) {
+    const std::size_t nd = kDecoders.size();
+    const int width = windows ? 26 : 18;
+    std::printf("\n%s (colour%s | plain)\n%s", title, windows ? " | Windows colour" : "", pad("capture", 24).c_str());
+    for (const auto& d : kDecoders) std::printf("%s", pad(d.name, static_cast<std::size_t>(width)).c_str());
+    std::printf("all decoders\n");
+    auto cell = [windows](const std::array<Tally, kSources>& t) {
+        return t[kLinux].percent() + (windows ? " | " + t[kWindows].percent() : "") + " | " + t[kPlain].percent();
+    };
+    std::vector<std::array<Tally, kSources>> byDecoder(nd);
+    std::array<Tally, kSources> overall;
+    for (std::size_t ci = 0; ci < names.size(); ++ci) {
+        std::printf("%s", pad(names[ci], 24).c_str());
+        std::array<Tally, kSources> row;
+        for (std::size_t di = 0; di < nd; ++di) {
+            for (int k = 0; k < kSources; ++k) {
+                row[k].merge(table[ci][di][k]);
+                byDecoder[di][k].merge(table[ci][di][k]);
+                overall[k].merge(table[ci][di][k]);
+            }
+            std::printf("%s", pad(cell(table[ci][di]), static_cast<std::size_t>(width)).c_str());
+        }
+        std::printf("%s\n", cell(row).c_str());
+    }
+    std::printf("%s", pad("overall", 24).c_str());
+    for (std::size_t di = 0; di < nd; ++di) std::printf("%s", pad(cell(byDecoder[di]), static_cast<std::size_t>(width)).c_str());
+    std::printf("%s\n", cell(overall).c_str());
+}
+
+/// The held-out figures of one generator against the targets: overall ≥ 97%, every cell ≥ 85%
+/// and at most 5 points below the plain code in the same cell, likeness ≥ 0.50.
+std::string verdict(const std::vector<std::string>& names, const Table& table, Source source, double likenessMean) {
+    Tally overall;
+    std::size_t worstC = 0, worstD = 0, gapC = 0, gapD = 0;
+    double worstGap = -1;
+    for (std::size_t ci = 0; ci < names.size(); ++ci)
+        for (std::size_t di = 0; di < kDecoders.size(); ++di) {
+            const auto& t = table[ci][di];
+            overall.merge(t[source]);
+            if (t[source].rate() < table[worstC][worstD][source].rate()) worstC = ci, worstD = di;
+            const double gap = t[kPlain].rate() - t[source].rate();
+            if (gap > worstGap) worstGap = gap, gapC = ci, gapD = di;
+        }
+    const bool ok = overall.rate() >= 0.97 && table[worstC][worstD][source].rate() >= 0.85 && worstGap <= 0.05 &&
+                    likenessMean >= 0.50;
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "%s: overall %s (target 97%%), weakest cell %s %s %s (target 85%%), widest gap to plain %.1f "
+                  "points at %s %s (target 5), likeness %.3f (target 0.50): %s",
+                  source == kLinux ? "Linux" : "Windows", overall.percent().c_str(),
+                  table[worstC][worstD][source].percent().c_str(), kDecoders[worstD].name.c_str(), names[worstC].c_str(),
+                  100 * worstGap, kDecoders[gapD].name.c_str(), names[gapC].c_str(), likenessMean,
+                  ok ? "all met" : "NOT all met");
     return text;
 }
 
@@ -575,7 +810,13 @@ int study(const Options& options) {
         pics.insert(pics.end(), taken.begin(), taken.end());
     }
     const std::vector<Condition> conds = conditions();
-    const std::size_t nd = kDecoders.size(), nc = conds.size();
+    const std::vector<HeldOut> held = heldOut();
+    const int draws = options.quick ? 2 : 4;  // held-out captures of each kind per code
+    const bool windows = !options.windows.empty();
+    const std::size_t nd = kDecoders.size(), nc = conds.size(), nh = held.size();
+    std::vector<std::string> condNames, heldNames;
+    for (const auto& c : conds) condNames.push_back(c.name);
+    for (const auto& h : held) heldNames.push_back(h.name);
 
     // A folder of its own, so that two studies may run at once; gone at the end.
     const fs::path dir = fs::temp_directory_path() / ("tarvo_qr_scan-" + std::to_string(std::random_device{}()));
@@ -595,19 +836,41 @@ int study(const Options& options) {
             std::fprintf(stderr, "cannot write %s\n", options.csv.c_str());
             return 1;
         }
-        csv << "picture,content,condition,decoder,colour,plain\n";
+        csv << "picture,content,family,capture,draw,decoder,colour,windows,plain\n";
     }
 
-    // [condition][decoder][0 colour, 1 plain]
-    std::vector<std::vector<std::array<Tally, 2>>> byCondition(nc, std::vector<std::array<Tally, 2>>(nd));
-    std::vector<std::array<Tally, 2>> byContent(texts.size()), byPicture(pics.size());
-    std::vector<std::vector<double>> colourLikeness(pics.size()), plainLikeness(pics.size());
+    Table own(nc, std::vector<std::array<Tally, kSources>>(nd)), heldTable(nh, std::vector<std::array<Tally, kSources>>(nd));
+    std::vector<std::array<Tally, kSources>> byContent(texts.size()), byPicture(pics.size());
+    std::vector<std::array<std::vector<double>, kSources>> likenessOf(pics.size());
     std::vector<double> generationMs;
-    int failedToMake = 0;
+    int failedToMake = 0, windowsFailed = 0;
 
-    std::printf("colour QR read-rate study: %zu pictures x %zu contents x %zu captures x %zu decoders%s\n",
-                pics.size(), texts.size(), nc, nd, options.quick ? " (quick)" : "");
+    std::printf("colour QR read-rate study: %zu pictures x %zu contents; own captures %zu, held-out %zu kinds x %d "
+                "draws (seed %llu); %zu decoders%s%s\n",
+                pics.size(), texts.size(), nc, nh, draws, static_cast<unsigned long long>(options.seed), nd,
+                windows ? "; Windows generator under Wine" : "", options.quick ? " (quick)" : "");
+    if (options.margin >= 0) std::printf("generator's starting margin: %d\n", options.margin);
     std::fflush(stdout);
+
+    // Reads every source's capture with every decoder into the table.
+    auto readAll = [&](const std::array<cv::Mat, kSources>& shots, const std::string& words, std::array<Tally, kSources>* row,
+                       std::size_t pi, std::size_t ti, const char* family, const std::string& capture, int draw) {
+        for (std::size_t di = 0; di < nd; ++di) {
+            bool ok[kSources] = {};
+            for (int k = 0; k < kSources; ++k) {
+                if (k == kWindows && !windows) continue;
+                ok[k] = !shots[k].empty() && kDecoders[di].reads(shots[k], words);
+                row[di][k].add(ok[k]);
+                byContent[ti][k].add(ok[k]);
+                byPicture[pi][k].add(ok[k]);
+            }
+            if (csv.is_open())
+                csv << '"' << pics[pi].name << "\",\"" << texts[ti].name << "\"," << family << ",\"" << capture << "\","
+                    << draw << ',' << kDecoders[di].name << ',' << ok[kLinux] << ',' << ok[kWindows] << ',' << ok[kPlain]
+                    << '\n';
+        }
+    };
+
     for (std::size_t pi = 0; pi < pics.size(); ++pi) {
         const fs::path file = dir / (slug(pics[pi].name) + ".png");
         const cv::Mat drawn = pics[pi].draw();
@@ -628,98 +891,87 @@ int study(const Options& options) {
             const std::string& words = texts[ti].words;
             std::string error;
             const std::clock_t started = std::clock();
-            const std::optional<Code> colour = makeColourCode(words, file, &error);
+            std::array<std::optional<Code>, kSources> codes;
+            codes[kLinux] = makeColourCode(words, file, options.margin, &error);
             generationMs.push_back(1000.0 * static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC);
-            if (!colour) {
+            if (!codes[kLinux]) {
                 ++failedToMake;
                 std::fprintf(stderr, "no code for %s / %s: %s\n", pics[pi].name.c_str(), texts[ti].name.c_str(),
                              error.c_str());
             }
-            const std::optional<Code> plain = makePlainCode(words, colour ? colour->modulePixels : 10);
-            if (!plain) {
+            if (windows) {
+                codes[kWindows] = makeWindowsCode(options.windows, words, file, dir / "windows");
+                if (!codes[kWindows]) {
+                    ++windowsFailed;
+                    std::fprintf(stderr, "no Windows code for %s / %s\n", pics[pi].name.c_str(), texts[ti].name.c_str());
+                }
+            }
+            codes[kPlain] = makePlainCode(words, codes[kLinux] ? codes[kLinux]->modulePixels : 10);
+            if (!codes[kPlain]) {
                 std::fprintf(stderr, "qrencode failed on %s\n", texts[ti].name.c_str());
                 return 1;
             }
-            if (colour) colourLikeness[pi].push_back(likeness(*colour, *picture));
-            plainLikeness[pi].push_back(likeness(*plain, *picture));
+            for (int k = 0; k < kSources; ++k)
+                if (codes[k]) likenessOf[pi][k].push_back(likeness(*codes[k], *picture));
 
+            const std::string stem = options.save.empty() ? std::string()
+                                                          : options.save + "/" + slug(pics[pi].name) + "-" + slug(texts[ti].name);
             for (std::size_t ci = 0; ci < nc; ++ci) {
                 const std::uint64_t seed = 1000003ULL * pi + 1009ULL * ti + ci;
-                const cv::Mat shots[2] = {colour ? conds[ci].capture(*colour, seed) : cv::Mat(),
-                                          conds[ci].capture(*plain, seed)};
-                if (!options.save.empty()) {
-                    const std::string stem = options.save + "/" + slug(pics[pi].name) + "-" + slug(texts[ti].name) +
-                                             "-" + slug(conds[ci].name);
-                    if (colour) cv::imwrite(stem + "-colour.png", shots[0]);
-                    if (pi == 0) cv::imwrite(stem + "-plain.png", shots[1]);
-                }
-                for (std::size_t di = 0; di < nd; ++di) {
-                    bool ok[2];
-                    for (int k = 0; k < 2; ++k) {
-                        ok[k] = !shots[k].empty() && kDecoders[di].reads(shots[k], words);
-                        byCondition[ci][di][k].add(ok[k]);
-                        byContent[ti][k].add(ok[k]);
-                        byPicture[pi][k].add(ok[k]);
-                    }
-                    if (csv.is_open())
-                        csv << '"' << pics[pi].name << "\",\"" << texts[ti].name << "\",\"" << conds[ci].name
-                            << "\"," << kDecoders[di].name << ',' << ok[0] << ',' << ok[1] << '\n';
-                }
+                std::array<cv::Mat, kSources> shots;
+                for (int k = 0; k < kSources; ++k)
+                    if (codes[k]) shots[k] = conds[ci].capture(*codes[k], seed);
+                if (!stem.empty() && !shots[kLinux].empty())
+                    cv::imwrite(stem + "-" + slug(conds[ci].name) + "-colour.png", shots[kLinux]);
+                readAll(shots, words, own[ci].data(), pi, ti, "own", conds[ci].name, 0);
             }
+            for (std::size_t hi = 0; hi < nh; ++hi)
+                for (int draw = 0; draw < draws; ++draw) {
+                    std::array<cv::Mat, kSources> shots;
+                    for (int k = 0; k < kSources; ++k) {
+                        if (!codes[k]) continue;
+                        // The same draw for every source: colour and plain meet the same camera.
+                        cv::RNG rng(options.seed * 0x9E3779B97F4A7C15ULL + 7919ULL * pi + 104729ULL * ti + 131ULL * hi +
+                                    static_cast<std::uint64_t>(draw) + 1);
+                        shots[k] = held[hi].capture(*codes[k], rng);
+                    }
+                    if (!stem.empty() && !shots[kLinux].empty())
+                        cv::imwrite(stem + "-held-" + slug(held[hi].name) + "-" + std::to_string(draw) + "-colour.png",
+                                    shots[kLinux]);
+                    readAll(shots, words, heldTable[hi].data(), pi, ti, "held-out", held[hi].name, draw);
+                }
         }
         std::fprintf(stderr, "  %s done\n", pics[pi].name.c_str());
     }
 
-    // Read rates by condition and decoder, colour beside plain.
-    std::printf("\nread rate (colour | plain)\n%s", pad("condition", 20).c_str());
-    for (const auto& d : kDecoders) std::printf("%s", pad(d.name + " colour|plain", 22).c_str());
-    std::printf("all decoders\n");
-    std::vector<std::array<Tally, 2>> overallByDecoder(nd);
-    std::array<Tally, 2> overall;
-    auto merge = [](Tally& into, const Tally& from) {
-        into.reads += from.reads;
-        into.tries += from.tries;
-    };
-    for (std::size_t ci = 0; ci < nc; ++ci) {
-        std::printf("%s", pad(conds[ci].name, 20).c_str());
-        std::array<Tally, 2> row;
-        for (std::size_t di = 0; di < nd; ++di) {
-            for (int k = 0; k < 2; ++k) {
-                merge(row[k], byCondition[ci][di][k]);
-                merge(overallByDecoder[di][k], byCondition[ci][di][k]);
-                merge(overall[k], byCondition[ci][di][k]);
-            }
-            std::printf("%s", pad(byCondition[ci][di][0].percent() + " | " + byCondition[ci][di][1].percent(), 22).c_str());
-        }
-        std::printf("%s | %s\n", row[0].percent().c_str(), row[1].percent().c_str());
-    }
-    std::printf("%s", pad("overall", 20).c_str());
-    for (std::size_t di = 0; di < nd; ++di)
-        std::printf("%s", pad(overallByDecoder[di][0].percent() + " | " + overallByDecoder[di][1].percent(), 22).c_str());
-    std::printf("%s | %s\n", overall[0].percent().c_str(), overall[1].percent().c_str());
+    printTable("generator's own family: read rate", condNames, own, windows);
+    printTable("held-out family: read rate", heldNames, heldTable, windows);
 
-    std::printf("\nread rate by content (all captures and decoders; colour | plain)\n");
+    std::printf("\nread rate by content (all captures and decoders; colour%s | plain)\n", windows ? " | Windows" : "");
     for (std::size_t ti = 0; ti < texts.size(); ++ti)
-        std::printf("  %s%s | %s   (%zu bytes)\n", pad(texts[ti].name, 20).c_str(), byContent[ti][0].percent().c_str(),
-                    byContent[ti][1].percent().c_str(), texts[ti].words.size());
+        std::printf("  %s%s%s | %s   (%zu bytes)\n", pad(texts[ti].name, 20).c_str(), byContent[ti][kLinux].percent().c_str(),
+                    windows ? (" | " + byContent[ti][kWindows].percent()).c_str() : "", byContent[ti][kPlain].percent().c_str(),
+                    texts[ti].words.size());
 
-    auto mean = [](const std::vector<double>& v) {
-        return v.empty() ? 0.0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
-    };
-    std::printf("\npicture likeness (SSIM, mean over contents) and colour read rate by picture\n");
-    std::printf("  %s%s%s%s\n", pad("picture", 26).c_str(), pad("colour", 9).c_str(), pad("plain", 9).c_str(),
-                "colour read | plain read");
-    std::vector<double> allColour, allPlain;
+    std::printf("\npicture likeness (SSIM, mean over contents) and read rate by picture\n");
+    std::printf("  %s%s%s%s%s\n", pad("picture", 26).c_str(), pad("colour", 9).c_str(), windows ? pad("Windows", 9).c_str() : "",
+                pad("plain", 9).c_str(), "colour read | plain read");
+    std::array<std::vector<double>, kSources> all;
     for (std::size_t pi = 0; pi < pics.size(); ++pi) {
-        char numbers[64] = "-        -        ";
-        if (!plainLikeness[pi].empty())
-            std::snprintf(numbers, sizeof numbers, "%-9.3f%-9.3f", mean(colourLikeness[pi]), mean(plainLikeness[pi]));
-        std::printf("  %s%s%s | %s\n", pad(pics[pi].name, 26).c_str(), numbers, byPicture[pi][0].percent().c_str(),
-                    byPicture[pi][1].percent().c_str());
-        allColour.insert(allColour.end(), colourLikeness[pi].begin(), colourLikeness[pi].end());
-        allPlain.insert(allPlain.end(), plainLikeness[pi].begin(), plainLikeness[pi].end());
+        std::string numbers;
+        for (int k = 0; k < kSources; ++k) {
+            if (k == kWindows && !windows) continue;
+            char one[16] = "-";
+            if (!likenessOf[pi][k].empty()) std::snprintf(one, sizeof one, "%.3f", mean(likenessOf[pi][k]));
+            numbers += pad(one, 9);
+            all[k].insert(all[k].end(), likenessOf[pi][k].begin(), likenessOf[pi][k].end());
+        }
+        std::printf("  %s%s%s | %s\n", pad(pics[pi].name, 26).c_str(), numbers.c_str(), byPicture[pi][kLinux].percent().c_str(),
+                    byPicture[pi][kPlain].percent().c_str());
     }
-    std::printf("  %s%-9.3f%-9.3f\n", pad("mean", 26).c_str(), mean(allColour), mean(allPlain));
+    std::printf("  %s%-9.3f", pad("mean", 26).c_str(), mean(all[kLinux]));
+    if (windows) std::printf("%-9.3f", mean(all[kWindows]));
+    std::printf("%-9.3f\n", mean(all[kPlain]));
 
     if (generationMs.empty()) {
         std::fprintf(stderr, "no picture could be read\n");
@@ -729,25 +981,23 @@ int study(const Options& options) {
                 "max %.0f ms over %zu codes",
                 median(generationMs), mean(generationMs), *std::max_element(generationMs.begin(), generationMs.end()),
                 generationMs.size());
+    std::printf("; rounds: mean %.2f, max %d; %d fell back to the plain code",
+                roundsTaken.empty() ? 0.0 : std::accumulate(roundsTaken.begin(), roundsTaken.end(), 0.0) / static_cast<double>(roundsTaken.size()),
+                roundsTaken.empty() ? 0 : *std::max_element(roundsTaken.begin(), roundsTaken.end()), plainMade);
     if (failedToMake) std::printf("; %d refused by the generator (counted as unread)", failedToMake);
+    if (windowsFailed) std::printf("; %d not made by the Windows program (counted as unread)", windowsFailed);
     std::printf("\n");
-
-    // Against the aims: the whole study, the weakest capture for the weakest decoder, the picture.
-    auto rate = [](const Tally& t) { return t.tries ? static_cast<double>(t.reads) / static_cast<double>(t.tries) : 0.0; };
-    std::size_t worstC = 0, worstD = 0;
-    for (std::size_t ci = 0; ci < nc; ++ci)
-        for (std::size_t di = 0; di < nd; ++di)
-            if (rate(byCondition[ci][di][0]) < rate(byCondition[worstC][worstD][0])) worstC = ci, worstD = di;
-    std::printf("\naims (colour codes): overall %s (aim 95%%), weakest %s for %s %s (aim 80%% each), "
-                "mean likeness %.3f (aim 0.50)\n",
-                overall[0].percent().c_str(), byCondition[worstC][worstD][0].percent().c_str(), kDecoders[worstD].name.c_str(),
-                conds[worstC].name.c_str(), mean(allColour));
 
     // Plain codes at full size read everywhere; if not, a decoder is wired wrongly and its figures mislead.
     for (std::size_t di = 0; di < nd; ++di)
-        if (byCondition[0][di][1].reads != byCondition[0][di][1].tries)
+        if (own[0][di][kPlain].reads != own[0][di][kPlain].tries)
             std::printf("warning: %s misses plain codes at full size: its figures are not to be trusted\n",
                         kDecoders[di].name.c_str());
+
+    // Last: the held-out figures against the targets.
+    std::printf("\nheld-out against targets: %s", verdict(heldNames, heldTable, kLinux, mean(all[kLinux])).c_str());
+    if (windows) std::printf("; %s", verdict(heldNames, heldTable, kWindows, mean(all[kWindows])).c_str());
+    std::printf("\n");
     return 0;
 }
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The colour QR read-rate study: installs what is missing, builds the study and runs it.
-#   bash bench/qr_scan.sh [--quick] [--csv FILE] [--save DIR]
+#   bash bench/qr_scan.sh [--quick] [--csv FILE] [--save DIR] [--seed N] [--margin N] [--windows [EXE]]
+# --windows adds the Windows program's codes as a column (EXE defaults to build-win/tarvo.exe;
+# build it first with scripts/build-windows.sh): each is made under Wine through the QR screen.
 # The build lives in build-study/ (TARVO_QR_SCAN_BUILD to change it). Besides the pictures the
 # study draws itself it uses real photographs: scikit-image's sample images, public domain or
 # CC0, taken from Debian's python3-skimage package (downloaded once, not installed).
@@ -29,4 +31,19 @@ if [[ ! -f $photos/.complete ]]; then
 fi
 args=()
 [[ -f $photos/.complete ]] && args=(--photos "$photos")
-"$build/bench/tarvo_qr_scan" "${args[@]}" "$@"
+while (($#)); do
+  if [[ $1 == --windows ]]; then
+    exe=$root/build-win/tarvo.exe
+    if [[ ${2:-} == *.exe ]]; then exe=$2; shift; fi
+    [[ -f $exe ]] || { echo "no Windows program at $exe: build it with scripts/build-windows.sh" >&2; exit 1; }
+    # shellcheck source=../scripts/windows-wine.sh
+    source "$root/scripts/windows-wine.sh"
+    windows_wine_start
+    trap 'windows_wine_stop; rm -rf "${work:-}"' EXIT
+    args+=(--windows "$(realpath "$exe")")
+  else
+    args+=("$1")
+  fi
+  shift
+done
+"$build/bench/tarvo_qr_scan" "${args[@]}"

@@ -168,6 +168,25 @@ TEST(QrBlend, LargerMarginsChangeMoreAndTheLargestIsThePlainCode) {
     EXPECT_LE(differing, 9 * m * m);  // the module and, through their thresholds, at most its neighbours
 }
 
+TEST(QrBlend, TheMaskChosenIsTheOneThePictureAlreadyDraws) {
+    const auto grid = encodeBytes("choose my mask", 1, EcLevel::H);
+    ASSERT_TRUE(grid);
+    const int n = grid->size(), m = 6;
+    for (const int drawn : {0, 5, 7}) {
+        // A picture that is this very code under one mask, in soft greys: that mask needs no change.
+        const ModuleGrid target = grid->withMask(drawn, EcLevel::H);
+        RgbImage picture(n * m, n * m);
+        for (int y = 0; y < n * m; ++y)
+            for (int x = 0; x < n * m; ++x) {
+                auto* p = picture.at(x, y);
+                p[0] = p[1] = p[2] = target.dark(x / m, y / m) ? 60 : 200;
+            }
+        EXPECT_EQ(chooseMask(*grid, EcLevel::H, picture, m).mask(EcLevel::H), drawn);
+    }
+    // Without a picture the grid stays as it is.
+    EXPECT_EQ(chooseMask(*grid, EcLevel::H, RgbImage(), m).mask(EcLevel::H), grid->mask(EcLevel::H));
+}
+
 TEST(QrBlend, BackdropIsTheCentreSquareOfThePicture) {
     // Three vertical bands; only the middle one is square and centred.
     RgbImage picture(90, 30);

@@ -58,6 +58,37 @@ TEST(QrBattery, BothReadersAreLoadedAndThePlainCodePassesEveryCapture) {
     }
 }
 
+TEST(QrBattery, EveryMaskPatternReadsAndTheFormatNamesIt) {
+    // Version 7 also carries version information, which re-masking must leave alone.
+    for (const int version : {1, 7}) {
+        const std::string text = "mask " + std::to_string(version);
+        const auto grid = encodeBytes(text, version, EcLevel::H);
+        ASSERT_TRUE(grid);
+        const int n = grid->size(), original = grid->mask(EcLevel::H);
+        ASSERT_GE(original, 0);
+        for (int mask = 0; mask < 8; ++mask) {
+            SCOPED_TRACE(std::to_string(version) + " / " + std::to_string(mask));
+            const ModuleGrid masked = grid->withMask(mask, EcLevel::H);
+            EXPECT_EQ(masked.mask(EcLevel::H), mask);
+            EXPECT_TRUE(decodesTo(plainCode(masked, 5), text));
+            // Data modules change exactly where the two masks differ; function modules only in
+            // the format information.
+            int formatChanges = 0;
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) {
+                    const bool changed = masked.dark(x, y) != grid->dark(x, y);
+                    if (grid->function(x, y))
+                        formatChanges += changed;
+                    else
+                        EXPECT_EQ(changed, maskFlips(mask, x, y) != maskFlips(original, x, y)) << x << "," << y;
+                }
+            if (mask == original) {
+                EXPECT_EQ(formatChanges, 0);
+            }
+        }
+    }
+}
+
 TEST(QrBattery, RefusesOtherBytesAndImagesWithoutACode) {
     const auto grid = encodeBytes("RIGHT TEXT", 1, EcLevel::H);
     const int across = grid->size() + 2 * kQuietZone;

@@ -44,13 +44,13 @@ TEST(QrSameEverywhere, BlendAndCapturesGiveTheseChecksums) {
     const int n = grid->size(), m = qrgen::chooseModulePixels(n), across = n + 2 * qrgen::kQuietZone;
     const std::vector<int> margins(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 16);
     const qrgen::RgbImage image = qrgen::blend(*grid, picture(n * m, n * m), m, margins);
-    EXPECT_EQ(fnv1a(image.pixels), 8608315997469659084ULL);
+    EXPECT_EQ(fnv1a(image.pixels), 10041125575589056246ULL);
     const qrgen::GreyImage grey = qrgen::toGrey(image);
     std::vector<std::uint64_t> got;
     for (const qrgen::Capture& capture : qrgen::captures()) got.push_back(fnv1a(capture.take(grey, across).image.pixels));
-    EXPECT_EQ(got, (std::vector<std::uint64_t>{11894721436459956034ULL, 18170478803459415533ULL, 2594059007365313163ULL,
-                                               11640860848501357364ULL, 8165750597202500037ULL, 13889159563435962254ULL,
-                                               12652329593320880605ULL, 11876895968514345134ULL}));
+    EXPECT_EQ(got, (std::vector<std::uint64_t>{903004259984649283ULL, 16195651494151545598ULL, 976800337551421307ULL,
+                                               7481506119996113936ULL, 1794659711791716749ULL, 1596313999962524453ULL,
+                                               14964160392038465725ULL, 9544925335533524905ULL, 767094769512871726ULL}));
 }
 
 TEST(QrSameEverywhere, TheGeneratorMakesTheSameImageFromTheSameFile) {
@@ -65,13 +65,13 @@ TEST(QrSameEverywhere, TheGeneratorMakesTheSameImageFromTheSameFile) {
     qrgen::MadeQr made;
     ASSERT_TRUE(qrgen::renderColourQr(settings, &made, &error)) << error;
     if (qrgen::qrReaders(nullptr).size() > 1) {
-        EXPECT_EQ(made.rounds, 1);
-        EXPECT_EQ(fnv1a(made.image.pixels), 14311287609637651551ULL);
+        EXPECT_EQ(made.rounds, 3);
+        EXPECT_EQ(fnv1a(made.image.pixels), 1388565905983218410ULL);
     } else {
         // zbar alone (Windows without ZXing) adds two captures, and this picture needs a second
         // round for them: a different image from the same input, though the same on every such build.
         EXPECT_EQ(made.rounds, 2);
-        EXPECT_EQ(fnv1a(made.image.pixels), 6003569734636692555ULL);
+        EXPECT_EQ(fnv1a(made.image.pixels), 12850309094978397196ULL);
     }
 }
 

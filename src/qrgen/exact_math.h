@@ -22,4 +22,26 @@ inline double basicExp(double x) {
     return sum;
 }
 
+/// ln x for x > 0 the same way: scaled by two into [0.5, 1], then 2 atanh((x − 1)/(x + 1)).
+inline double basicLog(double x) {
+    if (!(x > 0.0)) return -1e300;
+    constexpr double kLn2 = 0.69314718055994530942;
+    int twos = 0;
+    while (x > 1.0) {
+        x /= 2;
+        ++twos;
+    }
+    while (x < 0.5) {
+        x *= 2;
+        --twos;
+    }
+    const double t = (x - 1) / (x + 1), t2 = t * t;
+    double term = t, sum = 0.0;
+    for (int k = 1; k <= 41; k += 2) {
+        sum += term / k;
+        term *= t2;
+    }
+    return 2 * sum + twos * kLn2;
+}
+
 }  // namespace tarvo::qrgen

@@ -19,61 +19,109 @@ constexpr int kTargetSide = 640;
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 /// Rounds a few times over the modules: each pass sees its neighbours' changes from the last.
-constexpr int kPasses = 3;
+constexpr int kPasses = 2;
 /// Modules each side of a module that make its local threshold (a reader's window is a few wide).
 constexpr int kThresholdReach = 2;
 /// The same for readers that look far round (a large share of the code at two pixels a module).
 constexpr int kWideReach = 10;
 /// Lightness steps added to every margin for the rounding of colours.
 constexpr int kRounding = 2;
-/// Width of the camera's blur, as part of a module: a small or out-of-focus capture.
-constexpr double kSampleSigma = 0.3;
 
+/// One way a reader may see a module: a Gaussian of width sigma (modules) centred off the
+/// module's centre by (dx, dy) modules — a blurred or small capture whose sampling grid lies a
+/// little off — or, with sigma 0, a quarter of the module (one pixel of a capture at two pixels a
+/// module). The module must clear the threshold by share/4 of its margin in each.
+struct View {
+    double sigma, dx, dy;
+    int quarter;  // 0-3 when sigma is 0
+    int share;
+};
 
-/// Whole-number weights for what a reader may sample of a module: a blurred camera's view of its
-/// centre (Gaussian, reaching into the neighbours), and each quarter of it, which is one pixel
-/// of a capture at two pixels a module. Also the module's own pixels from the centre out.
+// The family the blend keeps a margin under: sharp at the centre, blurred up to half a module,
+// the sampling point a quarter module off in each diagonal, and the quarters.
+constexpr View kViews[] = {
+    {0.3, 0, 0, 0, 4},
+    {0.5, 0, 0, 0, 3},
+    {0.35, 0.25, 0.25, 0, 3},
+    {0.35, -0.25, 0.25, 0, 3},
+    {0.35, 0.25, -0.25, 0, 3},
+    {0.35, -0.25, -0.25, 0, 3},
+    {0, 0, 0, 0, 4},
+    {0, 0, 0, 1, 4},
+    {0, 0, 0, 2, 4},
+    {0, 0, 0, 3, 4},
+};
+
+/// Whole-number weights for every view over the module and one module each side: a product of
+/// an across and a down weight, so that a view's sum is a weighted sum of row sums, and views
+/// with the same across weights share those. Also the module's own pixels from the centre out.
 struct Sampler {
-    static constexpr int kPlaces = 5;  // the centre, then the quarters
+    static constexpr int kPlaces = static_cast<int>(sizeof kViews / sizeof kViews[0]);
     int span;                          // the window: the module and one module each side
-    std::vector<int> weight[kPlaces];  // span × span each
+    std::vector<int> across[kPlaces];  // span each
+    std::vector<int> down[kPlaces];    // span each
+    int acrossOf[kPlaces] = {};        // the first view with the same across weights
+    int lo[kPlaces], hi[kPlaces];      // columns [lo, hi) where the across weights are not 0
+    int rowLo[kPlaces], rowHi[kPlaces];  // the same for the rows
+    int sumLo[kPlaces], sumHi[kPlaces];  // rows any view sharing these across weights needs
     std::int64_t total[kPlaces] = {};
-    int lo[kPlaces], hi[kPlaces];  // rows and columns [lo, hi) where each kernel has weight
     std::vector<int> order;  // own pixels (y × m + x), nearest the centre first
 
+    int weight(int k, int x, int y) const { return across[k][at(x)] * down[k][at(y)]; }
+
     explicit Sampler(int m) : span(3 * m) {
-        const double centre = m + (m - 1) / 2.0, sigma = kSampleSigma * m;
         // Share (in quarters of a pixel's side) of own pixel x lying in half h of the module.
         auto inHalf = [m](int x, int h) {
             const int a = std::max(2 * x, h * m), b = std::min(2 * x + 2, (h + 1) * m);
             return std::max(0, b - a);  // 0, 1 or 2 halves of the pixel
         };
-        for (int k = 0; k < kPlaces; ++k) {
-            weight[k].resize(at(span) * at(span));
-            lo[k] = span;
-            hi[k] = 0;
-            for (int y = 0; y < span; ++y)
-                for (int x = 0; x < span; ++x) {
-                    int w = 0;
-                    if (k == 0) {
-                        const double ex = x - centre, ey = y - centre, d2 = ex * ex + ey * ey;
-                        // Cut at 2.5 σ: the tail hardly counts and would cost most of the time.
-                        w = d2 > 6.25 * sigma * sigma ? 0 : static_cast<int>(1024 * basicExp(-d2 / (2 * sigma * sigma)) + 0.5);
-                    } else if (x >= m && x < 2 * m && y >= m && y < 2 * m) {
-                        w = 256 * inHalf(x - m, (k - 1) % 2) * inHalf(y - m, (k - 1) / 2);
-                    }
-                    if (w > 0) {
-                        lo[k] = std::min(lo[k], std::min(x, y));
-                        hi[k] = std::max(hi[k], std::max(x, y) + 1);
-                    }
-                    weight[k][at(y) * at(span) + at(x)] = w;
-                    total[k] += w;
+        const double middle = m + (m - 1) / 2.0;
+        // One axis of a view: a Gaussian cut at 2.5 σ (the tail hardly counts and would cost most
+        // of the time), or a half of the module.
+        auto axis = [&](double sigma, double offset, int half) {
+            std::vector<int> w(at(span), 0);
+            const double c = middle + offset * m, sd = sigma * m;
+            for (int x = 0; x < span; ++x) {
+                if (sigma > 0) {
+                    const double e = x - c;
+                    if (e * e <= 6.25 * sd * sd) w[at(x)] = static_cast<int>(64 * basicExp(-e * e / (2 * sd * sd)) + 0.5);
+                } else if (x >= m && x < 2 * m) {
+                    w[at(x)] = 16 * inHalf(x - m, half);
                 }
+            }
+            return w;
+        };
+        auto extent = [this](const std::vector<int>& w, int* first, int* last) {
+            *first = span;
+            *last = 0;
+            for (int x = 0; x < span; ++x)
+                if (w[at(x)] > 0) *first = std::min(*first, x), *last = x + 1;
+        };
+        for (int k = 0; k < kPlaces; ++k) {
+            const View& view = kViews[k];
+            across[k] = axis(view.sigma, view.dx, view.quarter % 2);
+            down[k] = axis(view.sigma, view.dy, view.quarter / 2);
+            extent(across[k], &lo[k], &hi[k]);
+            extent(down[k], &rowLo[k], &rowHi[k]);
+            acrossOf[k] = k;
+            for (int j = 0; j < k; ++j)
+                if (across[j] == across[k]) {
+                    acrossOf[k] = j;
+                    break;
+                }
+            std::int64_t a = 0, d = 0;
+            for (int x = 0; x < span; ++x) a += across[k][at(x)], d += down[k][at(x)];
+            total[k] = a * d;
+        }
+        for (int k = 0; k < kPlaces; ++k) sumLo[k] = span, sumHi[k] = 0;
+        for (int k = 0; k < kPlaces; ++k) {
+            const int j = acrossOf[k];
+            sumLo[j] = std::min(sumLo[j], rowLo[k]);
+            sumHi[j] = std::max(sumHi[j], rowHi[k]);
         }
         for (int i = 0; i < m * m; ++i) order.push_back(i);
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return weight[0][at(a / m + m) * at(span) + at(a % m + m)] > weight[0][at(b / m + m) * at(span) + at(b % m + m)];
-        });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return weight(0, a % m + m, a / m + m) > weight(0, b % m + m, b / m + m); });
     }
 };
 
@@ -138,6 +186,46 @@ RgbImage prepareBackdrop(const RgbImage& picture, int side, const PictureTone& t
     return builder.finish();
 }
 
+ModuleGrid chooseMask(const ModuleGrid& grid, EcLevel level, const RgbImage& backdrop, int modulePixels,
+                      const BlendTuning& tuning) {
+    const int n = grid.size(), m = modulePixels;
+    const int old = grid.mask(level);
+    if (old < 0 || backdrop.width != n * m || backdrop.height != n * m) return grid;
+    // Lightness of each module's central half (what a reader samples) and of the whole module.
+    std::vector<int> centre(at(n) * at(n)), whole(at(n) * at(n));
+    for (int my = 0; my < n; ++my)
+        for (int mx = 0; mx < n; ++mx) {
+            std::int64_t c = 0, w = 0, cn = 0;
+            for (int y = 0; y < m; ++y)
+                for (int x = 0; x < m; ++x) {
+                    const int v = luminance(backdrop.at(mx * m + x, my * m + y));
+                    w += v;
+                    if (4 * x + 4 >= m && 4 * x < 3 * m && 4 * y + 4 >= m && 4 * y < 3 * m) c += v, ++cn;
+                }
+            centre[at(my * n + mx)] = static_cast<int>(c / std::max<std::int64_t>(cn, 1));
+            whole[at(my * n + mx)] = static_cast<int>(w / (static_cast<std::int64_t>(m) * m));
+        }
+    // For every data module, the change it needs as dark and as light against the local mean
+    // (the 5 × 5 modules round it), then the total for each mask.
+    std::array<std::int64_t, 8> cost{};
+    for (int my = 0; my < n; ++my)
+        for (int mx = 0; mx < n; ++mx) {
+            if (grid.function(mx, my)) continue;
+            std::int64_t sum = 0, count = 0;
+            for (int y = std::max(0, my - 2); y <= std::min(n - 1, my + 2); ++y)
+                for (int x = std::max(0, mx - 2); x <= std::min(n - 1, mx + 2); ++x) sum += whole[at(y * n + x)], ++count;
+            const int threshold = std::clamp(static_cast<int>(sum / count), tuning.thresholdLow, tuning.thresholdHigh);
+            const int v = centre[at(my * n + mx)];
+            const int asDark = std::max(0, v - (threshold - tuning.margin));
+            const int asLight = std::max(0, threshold + tuning.margin - v);
+            // The module's colour without any mask, then under each.
+            const bool bare = grid.dark(mx, my) != maskFlips(old, mx, my);
+            for (int k = 0; k < 8; ++k) cost[at(k)] += (bare != maskFlips(k, mx, my)) ? asDark : asLight;
+        }
+    const int best = static_cast<int>(std::min_element(cost.begin(), cost.end()) - cost.begin());
+    return grid.withMask(best, level);
+}
+
 RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixels, const std::vector<int>& margins,
                const BlendTuning& tuning) {
     const int m = modulePixels;
@@ -166,6 +254,7 @@ RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixel
     if (picture) {
         const Sampler sampler(m);
         std::vector<int> next = current;
+        std::vector<std::int64_t> rowSums(at(Sampler::kPlaces) * at(sampler.span));
         std::vector<std::int64_t> moduleSum(at(n) * at(n));
         const int padded = n + 2 * kWideReach;
         std::vector<std::int64_t> table(at(padded + 1) * at(padded + 1), 0);
@@ -206,41 +295,56 @@ RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixel
                     // What a blurred camera samples near the centre: the module's own pixels as
                     // they were, its neighbours as they are now. Every place must read right.
                     const int margin = std::min(margins[module(mx, my)] + kRounding, 255);
-                    const int aim = dark ? threshold - margin : threshold + margin;
                     std::int64_t need[Sampler::kPlaces];
-                    // The window starts a module before the module: index(x0, y0) is its corner.
+                    // What the views see: the window a module each side (its corner is
+                    // index(x0, y0)), the module's own pixels as they were before this pass.
                     const int x0 = (mx - 1) * m, y0 = (my - 1) * m;
                     for (int k = 0; k < Sampler::kPlaces; ++k) {
-                        std::int64_t sum = 0;
-                        for (int wy = sampler.lo[k]; wy < sampler.hi[k]; ++wy) {
-                            const int* weights = &sampler.weight[k][at(wy) * at(sampler.span)];
-                            const int* row = &current[index(x0, y0 + wy)];
-                            for (int wx = sampler.lo[k]; wx < sampler.hi[k]; ++wx) sum += static_cast<std::int64_t>(weights[wx]) * row[wx];
-                        }
-                        // The module's own pixels count as they were before this pass.
-                        for (int py = 0; py < m; ++py)
-                            for (int px = 0; px < m; ++px) {
-                                const std::size_t p = index(mx * m + px, my * m + py);
-                                sum += static_cast<std::int64_t>(sampler.weight[k][at(py + m) * at(sampler.span) + at(px + m)]) *
-                                       (original[p] - current[p]);
+                        // Row sums under the across weights, once for all views that share them.
+                        std::int64_t* rows = &rowSums[at(sampler.acrossOf[k]) * at(sampler.span)];
+                        if (sampler.acrossOf[k] == k) {
+                            const int* weights = sampler.across[k].data();
+                            for (int wy = sampler.sumLo[k]; wy < sampler.sumHi[k]; ++wy) {
+                                const int* row = &current[index(x0, y0 + wy)];
+                                std::int64_t sum = 0;
+                                for (int wx = sampler.lo[k]; wx < sampler.hi[k]; ++wx) sum += static_cast<std::int64_t>(weights[wx]) * row[wx];
+                                if (wy >= m && wy < 2 * m) {
+                                    const int* was = &original[index(x0, y0 + wy)];
+                                    for (int wx = std::max(m, sampler.lo[k]); wx < std::min(2 * m, sampler.hi[k]); ++wx)
+                                        sum += static_cast<std::int64_t>(weights[wx]) * (was[wx] - row[wx]);
+                                }
+                                rows[wy] = sum;
                             }
+                        }
+                        std::int64_t sum = 0;
+                        for (int wy = sampler.rowLo[k]; wy < sampler.rowHi[k]; ++wy) sum += sampler.down[k][at(wy)] * rows[wy];
+                        const int share = margin * kViews[k].share / 4;
+                        const int aim = dark ? threshold - share : threshold + share;
                         const std::int64_t goal = static_cast<std::int64_t>(aim) * sampler.total[k];
                         need[k] = dark ? sum - goal : goal - sum;
                     }
                     // Change the pixels nearest the centre first: the most seen by the camera for
                     // the least seen by the eye.
+                    bool wanting = std::any_of(need, need + Sampler::kPlaces, [](std::int64_t v) { return v > 0; });
                     for (const int i : sampler.order) {
                         const int px = i % m, py = i / m;
                         const std::size_t p = index(mx * m + px, my * m + py);
                         const int v = original[p];
+                        if (!wanting) {  // every view is satisfied: the rest stays as it was
+                            next[p] = v;
+                            continue;
+                        }
                         const int room = dark ? v : 255 - v;
-                        const std::size_t wi = at(py + m) * at(sampler.span) + at(px + m);
                         int step = 0;
                         for (int k = 0; k < Sampler::kPlaces; ++k) {
-                            const int w = sampler.weight[k][wi];
+                            const int w = sampler.weight(k, px + m, py + m);
                             if (need[k] > 0 && w > 0) step = std::max(step, static_cast<int>(std::min<std::int64_t>((need[k] + w - 1) / w, room)));
                         }
-                        for (int k = 0; k < Sampler::kPlaces; ++k) need[k] -= static_cast<std::int64_t>(sampler.weight[k][wi]) * step;
+                        wanting = false;
+                        for (int k = 0; k < Sampler::kPlaces; ++k) {
+                            need[k] -= static_cast<std::int64_t>(sampler.weight(k, px + m, py + m)) * step;
+                            wanting = wanting || need[k] > 0;
+                        }
                         next[p] = dark ? v - step : v + step;
                     }
                 }

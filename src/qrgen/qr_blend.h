@@ -47,14 +47,21 @@ RgbImage prepareBackdrop(const RgbImage& picture, int side, const PictureTone& t
 
 /// How firmly the code is drawn over the picture, before the capture battery asks for more.
 struct BlendTuning {
-    /// How far past the local threshold each data module's centre-weighted lightness is pushed
-    /// at first, in luminance steps (0-255).
-    int margin = 16;
+    /// How far past the local threshold each data module's lightness is pushed at first, in
+    /// luminance steps (0-255), under every view the blend models (blurred up to half a module,
+    /// sampled off-centre, a quarter of the module).
+    int margin = 8;
     /// The local threshold is kept within [thresholdLow, thresholdHigh]: in a very dark or very
     /// light part of the picture the code still spans a contrast a camera keeps.
     int thresholdLow = 96;
     int thresholdHigh = 160;
 };
+
+/// Of the eight mask patterns (every reader takes any), the one whose data modules agree best
+/// with the backdrop's dark and light: the least lightness the blend has to change by
+/// tuning.margin. The grid returned carries that mask. Ties go to the lower mask number.
+ModuleGrid chooseMask(const ModuleGrid& grid, EcLevel level, const RgbImage& backdrop, int modulePixels,
+                      const BlendTuning& tuning = {});
 
 /// A margin this large draws the module solid, as in the plain code.
 constexpr int kSolidMargin = 255;

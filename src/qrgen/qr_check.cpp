@@ -78,22 +78,32 @@ void gaussianBlur(GreyImage& image, double sigma) {
         sum += k[at(i + radius)];
     }
     const int w = image.width, h = image.height;
+    if (w <= 0 || h <= 0) return;
+    // Across, on a row padded with its border pixels, so that the inner loop needs no clamping.
     std::vector<int> tmp(image.pixels.size());
-    for (int y = 0; y < h; ++y)
+    std::vector<int> padded(at(w + 2 * radius));
+    for (int y = 0; y < h; ++y) {
+        for (int x = -radius; x < w + radius; ++x) padded[at(x + radius)] = image.at(std::clamp(x, 0, w - 1), y);
         for (int x = 0; x < w; ++x) {
             int s = 0;
-            for (int i = -radius; i <= radius; ++i) s += k[at(i + radius)] * image.at(std::clamp(x + i, 0, w - 1), y);
+            const int* row = &padded[at(x)];
+            for (int i = 0; i <= 2 * radius; ++i) s += k[at(i)] * row[i];
             tmp[at(y) * at(w) + at(x)] = s;
         }
+    }
     const std::int64_t total = static_cast<std::int64_t>(sum) * sum;
     if (total <= 0) return;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            std::int64_t s = 0;
-            for (int i = -radius; i <= radius; ++i)
-                s += static_cast<std::int64_t>(k[at(i + radius)]) * tmp[at(std::clamp(y + i, 0, h - 1)) * at(w) + at(x)];
-            image.at(x, y) = static_cast<std::uint8_t>((s + total / 2) / total);
+    // Down, a row of sums at a time.
+    std::vector<std::int64_t> column(at(w));
+    for (int y = 0; y < h; ++y) {
+        std::fill(column.begin(), column.end(), 0);
+        for (int i = -radius; i <= radius; ++i) {
+            const std::int64_t weight = k[at(i + radius)];
+            const int* row = &tmp[at(std::clamp(y + i, 0, h - 1)) * at(w)];
+            for (int x = 0; x < w; ++x) column[at(x)] += weight * row[x];
         }
+        for (int x = 0; x < w; ++x) image.at(x, y) = static_cast<std::uint8_t>((column[at(x)] + total / 2) / total);
+    }
 }
 
 /// Sensor noise: a fixed xorshift sequence, ± amplitude.
@@ -195,60 +205,90 @@ GreyImage warp(const GreyImage& src, const Projection& srcToDst, int width, int 
     return out;
 }
 
-Captured scaled(const GreyImage& image, int modulesAcross, int pixelsPerModule) {
-    const int side = modulesAcross * pixelsPerModule;
+Captured scaled(const GreyImage& image, int modulesAcross, double pixelsPerModule) {
+    const int side = static_cast<int>(modulesAcross * pixelsPerModule + 0.5);
     return {resizeArea(image, side, side), scaling(static_cast<double>(side) / image.width)};
 }
 
-/// A phone held a little off-square: the code at pixelsPerModule, turned, its corners pulled
-/// by up to 6% of its side, a little blur and sensor noise; the table round it mid-grey.
-Captured tilted(const GreyImage& image, int modulesAcross, int pixelsPerModule, double cosTurn, double sinTurn,
-                const std::array<double, 8>& pull, std::uint32_t seed) {
-    Captured small = scaled(image, modulesAcross, pixelsPerModule);
+/// A camera's tone curve: 255 · (v / 255)^gamma, below 1 lifting the mid-tones.
+void applyGamma(GreyImage& image, double gamma) {
+    std::array<std::uint8_t, 256> table{};
+    for (int v = 1; v < 256; ++v)
+        table[at(v)] = clampByte(static_cast<int>(255 * basicExp(gamma * basicLog(v / 255.0)) + 0.5));
+    for (auto& v : image.pixels) v = table[v];
+}
+
+/// Black and white squeezed into [low, low + span].
+void squeeze(GreyImage& image, int low, int span) {
+    for (auto& v : image.pixels) v = static_cast<std::uint8_t>(low + (v * span + 127) / 255);
+}
+
+/// A phone held off-square: the code at pixelsPerModule, turned, its corners pulled by the
+/// fractions of its side in pull, blurred by blur modules, a tone curve, sensor noise; the table
+/// round it mid-grey.
+struct Tilt {
+    double pixelsPerModule;
+    double cosTurn, sinTurn;
+    std::array<double, 8> pull;
+    double blur;
+    double gamma;
+    int noise;
+    std::uint32_t seed;
+};
+
+Captured tilted(const GreyImage& image, int modulesAcross, const Tilt& t) {
+    Captured small = scaled(image, modulesAcross, t.pixelsPerModule);
     const double s = small.image.width;
-    const int canvas = static_cast<int>(s * 1.3) + 2 * pixelsPerModule;
+    const int canvas = static_cast<int>(s * 1.35) + 2 * static_cast<int>(t.pixelsPerModule + 1);
     const double c = canvas / 2.0, r = s / 2;
     const std::array<double, 8> corners{0, 0, s, 0, s, s, 0, s};
     std::array<double, 8> to{};
     for (int i = 0; i < 4; ++i) {
-        const double x = corners[at(2 * i)] - r + pull[at(2 * i)] * s;
-        const double y = corners[at(2 * i + 1)] - r + pull[at(2 * i + 1)] * s;
-        to[at(2 * i)] = c + x * cosTurn - y * sinTurn;
-        to[at(2 * i + 1)] = c + x * sinTurn + y * cosTurn;
+        const double x = corners[at(2 * i)] - r + t.pull[at(2 * i)] * s;
+        const double y = corners[at(2 * i + 1)] - r + t.pull[at(2 * i + 1)] * s;
+        to[at(2 * i)] = c + x * t.cosTurn - y * t.sinTurn;
+        to[at(2 * i + 1)] = c + x * t.sinTurn + y * t.cosTurn;
     }
     const Projection tilt = fourPoints(corners, to);
     Captured out{warp(small.image, tilt, canvas, canvas, 150), then(small.where, tilt)};
-    gaussianBlur(out.image, 0.2 * pixelsPerModule);
-    addNoise(out.image, seed, 10);
+    gaussianBlur(out.image, t.blur * t.pixelsPerModule);
+    if (t.gamma != 1.0) applyGamma(out.image, t.gamma);
+    addNoise(out.image, t.seed, t.noise);
     return out;
 }
 
-// cos and sin of 10° and of −7°, written out so that no platform's libm decides them.
-constexpr double kCos10 = 0.98480775301220806, kSin10 = 0.17364817766693033;
-constexpr double kCos7 = 0.99254615164132198, kSin7 = -0.12186934340514748;
+// cos and sin of the turns, written out so that no platform's libm decides them.
+constexpr double kCos15 = 0.96592582628906829, kSin15 = 0.25881904510252076;
+constexpr double kCos12 = 0.97814760073380569, kSin12 = -0.20791169081775934;
 
+// Harsher than the captures the codes must read in: a code that only just passes these has room
+// to spare in the milder ones a phone meets.
 const std::vector<Capture> kCaptures{
-    {"far, tilted, 3 px a module",
+    {"far, turned 15°, 3 px a module, mid-tones lifted",
      [](const GreyImage& image, int across) {
-         return tilted(image, across, 3, kCos10, kSin10, {0.05, 0.03, -0.06, 0.05, -0.02, -0.04, 0.04, -0.06}, 1);
+         return tilted(image, across,
+                       {3, kCos15, kSin15, {0.07, 0.04, -0.08, 0.06, -0.03, -0.05, 0.05, -0.08}, 0.2, 0.7, 8, 1});
      }},
-    {"box-downscaled to 2 px a module", [](const GreyImage& image, int across) { return scaled(image, across, 2); }},
-    {"blurred, σ 0.35 module at 4 px a module",
+    {"blurred, σ 0.45 module at 4 px a module",
+     [](const GreyImage& image, int across) {
+         Captured c = scaled(image, across, 4);
+         gaussianBlur(c.image, 1.8);
+         return c;
+     }},
+    {"turned the other way, 3 px a module, mid-tones darker",
+     [](const GreyImage& image, int across) {
+         return tilted(image, across,
+                       {3, kCos12, kSin12, {-0.04, 0.05, 0.04, -0.03, 0.05, 0.04, -0.05, -0.02}, 0.2, 1.25, 8, 2});
+     }},
+    {"low contrast, blurred σ 0.35 module at 4 px a module",
      [](const GreyImage& image, int across) {
          Captured c = scaled(image, across, 4);
          gaussianBlur(c.image, 1.4);
+         squeeze(c.image, 75, 110);
          return c;
      }},
-    {"low contrast at 4 px a module",
-     [](const GreyImage& image, int across) {
-         Captured c = scaled(image, across, 4);
-         for (auto& v : c.image.pixels) v = static_cast<std::uint8_t>(70 + (v * 120 + 127) / 255);
-         return c;
-     }},
-    {"tilted the other way, 4 px a module",
-     [](const GreyImage& image, int across) {
-         return tilted(image, across, 4, kCos7, kSin7, {-0.04, 0.05, 0.03, -0.03, 0.05, 0.04, -0.05, -0.02}, 2);
-     }},
+    {"box-downscaled to 2.5 px a module", [](const GreyImage& image, int across) { return scaled(image, across, 2.5); }},
+    {"box-downscaled to 2 px a module", [](const GreyImage& image, int across) { return scaled(image, across, 2); }},
     {"full size", [](const GreyImage& image, int) { return Captured{image, Projection{}}; }},
     {"2 px a module, half a module off",
      [](const GreyImage& image, int across) {

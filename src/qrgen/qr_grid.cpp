@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace tarvo::qrgen {
 
@@ -30,7 +31,82 @@ QRecLevel toLibrary(EcLevel level) {
 constexpr unsigned char kLibDark = 0x01;
 constexpr unsigned char kLibNonData = 0x80;
 
+// The two bits a level has in the format information.
+int formatLevelBits(EcLevel level) {
+    switch (level) {
+        case EcLevel::L: return 1;
+        case EcLevel::M: return 0;
+        case EcLevel::Q: return 3;
+        case EcLevel::H: break;
+    }
+    return 2;
+}
+
+/// The 15 format bits for a level and mask: 5 data bits, their BCH(15,5) remainder, the fixed XOR.
+int formatBits(EcLevel level, int mask) {
+    const int data = formatLevelBits(level) << 3 | mask;
+    int rem = data;
+    for (int i = 0; i < 10; ++i) rem = (rem << 1) ^ ((rem >> 9) * 0x537);
+    return ((data << 10) | (rem & 0x3FF)) ^ 0x5412;
+}
+
+/// Where format bit i (0 = least significant) lies, first and second copy, as (x, y).
+std::pair<int, int> formatPlace(int i, int copy, int size) {
+    if (copy == 0) {
+        if (i < 6) return {8, i};
+        if (i == 6) return {8, 7};
+        if (i == 7) return {8, 8};
+        if (i == 8) return {7, 8};
+        return {14 - i, 8};
+    }
+    if (i < 8) return {size - 1 - i, 8};
+    return {8, size - 15 + i};
+}
+
 }  // namespace
+
+bool maskFlips(int mask, int x, int y) {
+    switch (mask) {
+        case 0: return (x + y) % 2 == 0;
+        case 1: return y % 2 == 0;
+        case 2: return x % 3 == 0;
+        case 3: return (x + y) % 3 == 0;
+        case 4: return (x / 3 + y / 2) % 2 == 0;
+        case 5: return x * y % 2 + x * y % 3 == 0;
+        case 6: return (x * y % 2 + x * y % 3) % 2 == 0;
+        case 7: return ((x + y) % 2 + x * y % 3) % 2 == 0;
+        default: return false;
+    }
+}
+
+int ModuleGrid::mask(EcLevel level) const {
+    if (size_ < 21) return -1;
+    int bits = 0;
+    for (int i = 0; i < 15; ++i) {
+        const auto [x, y] = formatPlace(i, 0, size_);
+        bits |= (dark(x, y) ? 1 : 0) << i;
+    }
+    for (int k = 0; k < 8; ++k)
+        if (formatBits(level, k) == bits) return k;
+    return -1;
+}
+
+ModuleGrid ModuleGrid::withMask(int newMask, EcLevel level) const {
+    ModuleGrid out = *this;
+    const int old = mask(level);
+    if (old < 0 || newMask < 0 || newMask > 7 || newMask == old) return out;
+    for (int y = 0; y < size_; ++y)
+        for (int x = 0; x < size_; ++x)
+            if (!function(x, y) && maskFlips(old, x, y) != maskFlips(newMask, x, y)) out.cell(x, y) ^= kDark;
+    const int bits = formatBits(level, newMask);
+    for (int copy = 0; copy < 2; ++copy)
+        for (int i = 0; i < 15; ++i) {
+            const auto [x, y] = formatPlace(i, copy, size_);
+            std::uint8_t& c = out.cell(x, y);
+            c = static_cast<std::uint8_t>((c & ~kDark) | (((bits >> i) & 1) ? kDark : 0));
+        }
+    return out;
+}
 
 std::optional<EcLevel> parseLevel(std::string_view text) {
     if (text == "L" || text == "l") return EcLevel::L;

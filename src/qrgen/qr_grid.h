@@ -30,7 +30,15 @@ public:
     static constexpr std::uint8_t kDark = 1;
     static constexpr std::uint8_t kFunction = 2;
 
+    /// The mask pattern (0-7) the format information names; -1 when it names none at this level.
+    int mask(EcLevel level) const;
+    /// The same symbol under another mask pattern: data modules re-masked, both copies of the
+    /// format information rewritten. Every reader takes any of the eight; the grid is unchanged
+    /// when the mask or the level cannot be read from it.
+    ModuleGrid withMask(int mask, EcLevel level) const;
+
 private:
+    std::uint8_t& cell(int x, int y) { return cells_[index(x, y)]; }
     std::size_t index(int x, int y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(size_) + static_cast<std::size_t>(x);
     }
@@ -38,6 +46,9 @@ private:
     int size_;
     std::vector<std::uint8_t> cells_;
 };
+
+/// True where mask pattern `mask` (0-7) turns the module at column x, row y over.
+bool maskFlips(int mask, int x, int y);
 
 /// Encodes the bytes as they are (one byte-mode segment, no character-set conversion) in the
 /// smallest version from minVersion up that holds them. Empty input makes a valid symbol with

@@ -21,9 +21,12 @@ bool fail(std::string* error, std::string message) {
 }
 
 // How much a failing capture raises the margins: of its weak modules, or (when the simple reader
-// finds nothing weak, or the same capture fails again) of every module.
+// finds nothing weak, or the same capture fails again) of every module. The wide raise starts
+// small, as the blend's own views keep a margin everywhere already and every step of it costs
+// picture, and doubles each time it is needed again: a capture that keeps failing gets its firm
+// code within the rounds.
 constexpr int kWeakRaise = 16;
-constexpr int kWideRaise = 16;
+constexpr int kWideRaise = 4;
 // Modules read right by fewer lightness steps than this count as weak.
 constexpr int kWeakSlack = 8;
 
@@ -35,31 +38,34 @@ bool render(const platform::QrSettings& settings, MadeQr* made, std::string* err
         return fail(error, "内容太长：纠错等级" + settings.level + "的二维码最多容纳" + std::to_string(maxBytes(*level)) +
                                "字节，当前内容有" + std::to_string(words.size()) + "字节（UTF-8）");
 
-    const auto grid = encodeBytes(words, settings.version, *level);
-    if (!grid) return fail(error, "内容无法编码成二维码");
-    const int m = chooseModulePixels(grid->size());
+    const auto encoded = encodeBytes(words, settings.version, *level);
+    if (!encoded) return fail(error, "内容无法编码成二维码");
+    const int m = chooseModulePixels(encoded->size());
 
     // The picture goes straight from the file into the small backdrop, never held whole.
-    BackdropBuilder builder(grid->size() * m, PictureTone{settings.colorized, settings.contrast, settings.brightness});
-    if (!readPictureRows(settings.picture, builder, grid->size() * m, error)) return false;
+    BackdropBuilder builder(encoded->size() * m, PictureTone{settings.colorized, settings.contrast, settings.brightness});
+    if (!readPictureRows(settings.picture, builder, encoded->size() * m, error)) return false;
     const RgbImage backdrop = builder.finish();
+    // The mask that already agrees best with the picture: less of it has to change.
+    const ModuleGrid grid = chooseMask(*encoded, *level, backdrop, m, tuning);
 
-    made->version = grid->version();
+    made->version = grid.version();
     made->modulePixels = m;
-    const int n = grid->size();
+    const int n = grid.size();
     const int across = n + 2 * kQuietZone;
     const std::size_t pairs = captures().size() * qrReaders(nullptr).size();
     std::vector<bool> excused(pairs, false), plainTried(pairs, false);
     std::vector<int> margins(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), tuning.margin);
     RgbImage plain;  // made when first needed
     std::size_t lastFailure = pairs;
+    int wideRaise = kWideRaise;
 
     // Strengthen only where the failing capture shows weak modules, until every capture reads.
     RgbImage image;
     GreyImage grey;
     for (int round = 0; round < kMaxRounds;) {
         if (grey.width == 0) {
-            image = blend(*grid, backdrop, m, margins, tuning);
+            image = blend(grid, backdrop, m, margins, tuning);
             grey = toGrey(image);
         }
         const BatteryOutcome outcome = runBattery(grey, across, words, &excused);
@@ -74,7 +80,7 @@ bool render(const platform::QrSettings& settings, MadeQr* made, std::string* err
         if (!plainTried[pair]) {
             // A reader that cannot read even the plain code so captured is not asked to read this one.
             plainTried[pair] = true;
-            if (plain.width == 0) plain = blend(*grid, RgbImage(), m, margins);
+            if (plain.width == 0) plain = blend(grid, RgbImage(), m, margins);
             if (!readsInCapture(toGrey(plain), across, words, outcome.capture, outcome.reader)) {
                 excused[pair] = true;
                 continue;  // the same image again, without that pair
@@ -85,9 +91,11 @@ bool render(const platform::QrSettings& settings, MadeQr* made, std::string* err
         // then, as when nothing looks weak, every module is made a little firmer too.
         const bool again = pair == lastFailure;
         lastFailure = pair;
-        const std::vector<int> weak = weakModules(outcome.failed, *grid, m, kQuietZone, kWeakSlack);
-        if (again || weak.empty())
-            for (int& margin : margins) margin = std::min(margin + kWideRaise, kSolidMargin);
+        const std::vector<int> weak = weakModules(outcome.failed, grid, m, kQuietZone, kWeakSlack);
+        if (again || weak.empty()) {
+            for (int& margin : margins) margin = std::min(margin + wideRaise, kSolidMargin);
+            wideRaise *= 2;
+        }
         for (const int i : weak) {
             int& margin = margins[static_cast<std::size_t>(i)];
             margin = std::min(margin + kWeakRaise, kSolidMargin);
@@ -96,7 +104,7 @@ bool render(const platform::QrSettings& settings, MadeQr* made, std::string* err
         ++round;
     }
     // The last resort: the plain code, as strong as it gets.
-    if (plain.width == 0) plain = blend(*grid, RgbImage(), m, margins);
+    if (plain.width == 0) plain = blend(grid, RgbImage(), m, margins);
     if (decodesTo(plain, words)) {
         made->image = std::move(plain);
         made->rounds = kMaxRounds;
