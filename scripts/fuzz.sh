@@ -2,10 +2,8 @@
 # Builds the libFuzzer targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer, and
 # runs each for a bounded time (TARVO_FUZZ_SECONDS, default 30) from its seed corpus, two at a
 # time (TARVO_FUZZ_JOBS). A crash, leak, time-out or sanitizer report fails the run.
-#
-# The tree, build-fuzz, is the sanitizer build of the tests as well (TARVO_SANITIZE with
-# TARVO_FUZZ): one clang build serves scripts/test.sh's sanitizer run and the fuzzing.
-#   bash scripts/fuzz.sh --build-only   only installs clang and builds the tree (everything)
+#   bash scripts/fuzz.sh --build-only   only installs clang and builds the whole tree, tests
+#                                       included, with the sanitizers (build-fuzz)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

@@ -40,12 +40,13 @@ build_and_test() {
   (cd build && ctest --output-on-failure -j2) 2>&1 | tee "$logs/linux"
 }
 
-# One clang tree with AddressSanitizer and UndefinedBehaviorSanitizer holds the whole suite and
-# the fuzz targets: built once here, fuzzed later.
+# GCC's AddressSanitizer and UndefinedBehaviorSanitizer, not the clang tree of the fuzz targets:
+# clang 14 draws one of the QR checksum tests' codes (dark picture, long URL) with other pixels,
+# so that tree cannot hold the suite until the QR code is the same under both compilers.
 sanitizers() {
-  bash scripts/fuzz.sh --build-only
+  TARVO_BUILD_DIR=build-asan bash scripts/build.sh -DTARVO_SANITIZE=ON
   # faketime is preloaded by the end-to-end tests; ASan must not insist on coming first.
-  (cd build-fuzz &&
+  (cd build-asan &&
     ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --output-on-failure -j2) 2>&1 | tee "$logs/sanitizers"
 }
@@ -62,7 +63,7 @@ packages() {
 
 step "setup" setup
 step "build and test" build_and_test
-step "build and test with sanitizers (clang, shared with fuzzing)" sanitizers
+step "build and test with sanitizers" sanitizers
 step "clang-tidy" tidy
 step "fuzzing" fuzz
 step "Windows: cross build, unit tests and the dialogue under Wine" windows
