@@ -1,46 +1,81 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer, and
-# runs each for a bounded time (TARVO_FUZZ_SECONDS, default 30) from its seed corpus.
-# A crash, leak, time-out or sanitizer report fails the run.
+# runs each for a bounded time (TARVO_FUZZ_SECONDS, default 30) from its seed corpus, two at a
+# time (TARVO_FUZZ_JOBS). A crash, leak, time-out or sanitizer report fails the run.
+#   bash scripts/fuzz.sh --build-only   only installs clang and builds the whole tree, tests
+#                                       included, with the sanitizers (build-fuzz)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 TARVO_SETUP_EXTRA="clang libclang-rt-14-dev ${TARVO_SETUP_EXTRA:-}" bash scripts/setup.sh
 seconds=${TARVO_FUZZ_SECONDS:-30}
+jobs=${TARVO_FUZZ_JOBS:-2}
 targets=(whole_number_fuzz offwork_fuzz png_fuzz jpeg_fuzz gif_fuzz bmp_fuzz webp_fuzz exif_fuzz holiday_fuzz program_fuzz)
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]}"
+if [[ ${1:-} == --build-only ]]; then
+  CC=clang CXX=clang++ TARVO_BUILD_DIR=build-fuzz bash scripts/build.sh -DTARVO_FUZZ=ON -DTARVO_SANITIZE=ON
+  exit 0
+fi
+CC=clang CXX=clang++ TARVO_BUILD_DIR=build-fuzz TARVO_BUILD_TARGETS="${targets[*]}" \
+  bash scripts/build.sh -DTARVO_FUZZ=ON -DTARVO_SANITIZE=ON
 
 # The hostile pictures of the end-to-end test join the seeds; some are too large to keep in the
 # repository.
-hostile=$(mktemp -d)
-trap 'rm -rf "$hostile"' EXIT
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+hostile=$scratch/hostile
 python3 tests/e2e/hostile_pictures.py "$hostile/all" >/dev/null
 for kind in png jpeg gif bmp webp; do
   mkdir -p "$hostile/$kind"
   cp "$hostile/all/"*."$kind" "$hostile/$kind/"
 done
 
-for target in "${targets[@]}"; do
-  name=${target%_fuzz}
-  work=$(mktemp -d)
+# One target in its own scratch folder; its log and status stay there for the report.
+fuzz_one() {  # target
+  local target=$1 name=${1%_fuzz} work=$scratch/$1
   mkdir -p "$work/corpus"
-  seeds=("$root/tests/fuzz/corpus/$name")
+  local seeds=("$root/tests/fuzz/corpus/$name")
   [[ ! -d "$hostile/$name" ]] || seeds+=("$hostile/$name")
-  echo "== fuzzing $name for ${seconds}s =="
   # New inputs go to a scratch corpus; the seeds are only read. Any allocation of 128 MB, or a
   # process over 256 MB, is a finding: a small file must never cost that much. AddressSanitizer's
   # quarantine of freed memory is kept small so that it does not count against the program.
-  status=0
+  local status=0
   (cd "$work" && ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0:quarantine_size_mb=16 \
     "$root/build-fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=256 \
     -malloc_limit_mb=128 -print_final_stats=1 "$work/corpus" "${seeds[@]}" >"$work/log" 2>&1) || status=$?
+  echo "$status" >"$work/status"
+}
+
+# Reports a finished target; false when it failed.
+report() {  # target
+  local target=$1 name=${1%_fuzz} work=$scratch/$1
+  echo "== fuzzed $name for ${seconds}s =="
   grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$work/log" || true
-  if ((status != 0)); then
+  if [[ $(cat "$work/status") != 0 ]]; then
     tail -60 "$work/log"
     echo "fuzzing $name FAILED"
-    exit 1
+    return 1
   fi
-  rm -rf "$work"
+}
+
+# Two at a time on two cores: each target runs in one process, so the pair costs the time of one.
+# Every target runs even after a finding, so one run reports all of them.
+failed=()
+for ((i = 0; i < ${#targets[@]}; i += jobs)); do
+  batch=("${targets[@]:i:jobs}")
+  echo "== fuzzing ${batch[*]%_fuzz} for ${seconds}s =="
+  pids=()
+  for target in "${batch[@]}"; do
+    fuzz_one "$target" &
+    pids+=($!)
+  done
+  wait "${pids[@]}"
+  for target in "${batch[@]}"; do
+    report "$target" || failed+=("${target%_fuzz}")
+  done
 done
+if ((${#failed[@]})); then
+  echo "fuzzing FAILED: ${failed[*]}"
+  exit 1
+fi
+echo "fuzzing: ${#targets[@]} targets clean"

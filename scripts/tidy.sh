@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs clang-tidy with the checks in .clang-tidy over the program's own sources (src/ and the
-# POSIX platform layer), using the compile commands of a normal build; any finding fails.
+# Runs clang-tidy with the checks in .clang-tidy over the program's own sources: every file under
+# src/ that a normal Linux build compiles, and the portable ones it does not, but neither the
+# Windows platform layer nor, for now, src/qrgen/. Uses that build's compile commands; any finding
+# fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -8,7 +10,16 @@ bash scripts/setup.sh
 # Only configured, never built: clang-tidy needs the compile commands, not the objects.
 dir=build-tidy
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_TESTING=OFF >/dev/null
-mapfile -t sources < <(ls src/*.cpp src/platform/*.cpp src/platform/posix/*.cpp)
+mapfile -t sources < <(python3 - "$dir/compile_commands.json" "$root" <<'PY'
+import glob, json, os, sys
+root = sys.argv[2]
+files = {os.path.relpath(os.path.join(c["directory"], c["file"]), root) for c in json.load(open(sys.argv[1]))}
+files |= {os.path.relpath(f, root) for f in glob.glob(os.path.join(root, "src/**/*.cpp"), recursive=True)}
+for f in sorted(files):
+    if f.startswith("src/") and not f.startswith(("src/qrgen/", "src/platform/windows/")):
+        print(f)
+PY
+)
 echo "== clang-tidy on ${#sources[@]} files =="
 status=0
 printf '%s\n' "${sources[@]}" | xargs -P 2 -n 4 clang-tidy -p "$dir" --quiet || status=$?

@@ -19,12 +19,25 @@
 # the system's apt configuration and state are left as they are. Debian's own
 # changes (debian/patches, security fixes among them) are applied.
 #
+# Which source version of each library, and the sha256 of every file of it,
+# is fixed by scripts/windows-deps.lock: a build uses exactly those files and
+# refuses any that differ, so a warm and a cold build are the same. Only
+#   bash scripts/windows-deps.sh --update-lock
+# moves the lock, to the newest versions that arrive intact (nothing is built).
+#
 # Usage: scripts/windows-deps.sh [PREFIX]      (default build-win/deps)
-# Each component leaves a stamp holding the fingerprint of its build steps; a
-# run rebuilds only the components whose steps changed or are new, so adding
-# one does not rebuild the others. A prefix complete for every component is
-# left alone without going to the network.
+# Each component leaves a stamp holding the fingerprint of its build steps and
+# of its lines of the lock; a run rebuilds only the components whose steps or
+# locked sources changed or are new, so adding one does not rebuild the others.
+# A prefix complete for every component is left alone without going to the
+# network, and locked files already downloaded are not fetched again.
 set -euo pipefail
+
+update_lock=0
+if [[ ${1:-} == --update-lock ]]; then
+  update_lock=1
+  shift
+fi
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 prefix=${1:-${TARVO_WIN_DEPS:-$root/build-win/deps}}
@@ -33,6 +46,7 @@ prefix=$(cd "$prefix" && pwd)
 work=${TARVO_WIN_DEPS_WORK:-$(dirname "$prefix")/deps-work}
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 triple=x86_64-w64-mingw32
+lock_file=$root/scripts/windows-deps.lock
 jobs=${TARVO_JOBS:-2}
 step_timeout=${TARVO_STEP_TIMEOUT:-1500}   # seconds for any one download or build step
 
@@ -65,8 +79,10 @@ apt_opts=(
   -o "APT::Sandbox::User=root"
 )
 
-# Only a run that has something to build goes to the network.
+# Only a run that has something to download goes to the network, and reads the
+# indexes once (fetch runs in a subshell, hence the marker file; $$ is this run).
 read_indexes() {
+[[ ! -f $work/apt/.read-$$ ]] || return 0
 mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
 src_list=$apt_dir/sources.list.d/tarvo-deb-src.sources
 : >"$src_list"
@@ -92,6 +108,7 @@ done
 [[ -s $src_list || -s $apt_dir/sources.list.d/tarvo-deb-src.list ]] || die "no Debian source entries could be derived from /etc/apt"
 log "reading the Debian source indexes"
 bounded apt-get "${apt_opts[@]}" -qq update
+touch "$apt_dir/.read-$$"
 }
 
 # Verifies a file against the Checksums-Sha256 field of a .dsc.
@@ -99,15 +116,63 @@ dsc_sha256() {  # dsc file
   awk -v f="$2" '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 } on && $3 == f { print $1 }' "$1"
 }
 
+# The lock: one line per file, "package version sha256 file"; "package none"
+# for an optional library that no version of arrived intact when it was made.
+locked_version() { awk -v p="$1" '$1 == p { print $2; exit }' "$lock_file"; }
+locked_files() { awk -v p="$1" '$1 == p && NF == 4 { print $3, $4 }' "$lock_file"; }
+
 # fetch PACKAGE [patched] -> prints the directory of the unpacked upstream
-# tarball with Debian's patches applied. Every version the indexes list is
-# tried, newest first, until one arrives whose tarballs match its .dsc (a
-# mirror may lack a suite's files). With "patched" a version whose Debian
-# changes did not arrive is not used: those libraries read untrusted input,
-# and Debian's patches carry their security fixes.
+# tarball with Debian's patches applied, from exactly the files the lock names.
+# With "patched" a version whose Debian changes are not there is not used:
+# those libraries read untrusted input, and Debian's patches carry their
+# security fixes.
 fetch() {
   local pkg=$1 need=${2:-} dir=$work/src/$1 version
-  local versions
+  [[ -f $lock_file ]] || die "no $lock_file (run: bash scripts/windows-deps.sh --update-lock)"
+  version=$(locked_version "$pkg")
+  [[ -n $version ]] || die "$pkg is not in $lock_file (run: bash scripts/windows-deps.sh --update-lock)"
+  [[ $version != none ]] || { log "$pkg: the lock names no version of it"; return 1; }
+  log "source package $pkg $version (locked)"
+  fetch_locked "$pkg" "$version" "$dir" || return 1
+  try_fetch "$pkg" "$version" "$dir" "$need" || return 1
+  find "$dir/upstream" -mindepth 1 -maxdepth 1 -type d | head -1
+}
+
+# Puts the locked files of PACKAGE in DIR, from an earlier download when they
+# are all there and intact, and checks each against the lock. Anything else in
+# DIR is removed, so nothing the lock does not name is ever used.
+fetch_locked() {  # package, version, directory
+  local pkg=$1 version=$2 dir=$3 sha file ok=1 f
+  local -A want=()
+  while read -r sha file; do want[$file]=$sha; done < <(locked_files "$pkg")
+  ((${#want[@]} > 0)) || { log "the lock names no files of $pkg"; return 1; }
+  mkdir -p "$dir"
+  rm -rf "$dir/upstream" "$dir/debian-pkg"
+  for file in "${!want[@]}"; do
+    [[ -f $dir/$file && $(sha256sum "$dir/$file" | cut -d' ' -f1) == "${want[$file]}" ]] || ok=0
+  done
+  if ((!ok)); then
+    read_indexes
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    (cd "$dir" && bounded apt-get "${apt_opts[@]}" -qq --download-only source "$pkg=$version") >&2 ||
+      log "apt-get source $pkg=$version reported an error; checking what arrived"
+  fi
+  for f in "$dir"/*; do
+    [[ -f $f && -z ${want[$(basename "$f")]:-} ]] && rm -f "$f"
+  done
+  for file in "${!want[@]}"; do
+    [[ -f $dir/$file ]] || { log "$file (locked) did not arrive"; return 1; }
+    [[ $(sha256sum "$dir/$file" | cut -d' ' -f1) == "${want[$file]}" ]] ||
+      { log "$file differs from its sha256 in the lock: refused"; return 1; }
+  done
+}
+
+# For --update-lock: every version the indexes list is tried, newest first,
+# until one arrives whose tarballs match its .dsc and whose patches apply (a
+# mirror may lack a suite's files); its files go into the new lock.
+fetch_newest() {  # package, need
+  local pkg=$1 need=$2 dir=$work/src/$1 version versions
   versions=$(apt-cache "${apt_opts[@]}" showsrc "$pkg" 2>/dev/null | awk '/^Version:/ { print $2 }' | sort -uVr)
   [[ -n $versions ]] || { log "no source package $pkg in the Debian indexes"; return 1; }
   for version in $versions; do
@@ -115,7 +180,7 @@ fetch() {
     mkdir -p "$dir"
     log "source package $pkg $version"
     if try_fetch "$pkg" "$version" "$dir" "$need"; then
-      find "$dir/upstream" -mindepth 1 -maxdepth 1 -type d | head -1
+      lock_lines "$pkg" "$version" "$dir"
       return 0
     fi
   done
@@ -123,13 +188,29 @@ fetch() {
   return 1
 }
 
+# The lock's lines for a fetched version: its .dsc and every file the .dsc
+# lists that arrived and matches it (a .debian.tar tolerated as missing stays
+# out, and so stays out of every build).
+lock_lines() {  # package, version, directory
+  local pkg=$1 version=$2 dir=$3 dsc file
+  dsc=$(ls "$dir"/*.dsc | head -1)
+  printf '%s %s %s %s\n' "$pkg" "$version" "$(sha256sum "$dsc" | cut -d' ' -f1)" "$(basename "$dsc")"
+  awk '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 } on { print $1, $3 }' "$dsc" |
+    while read -r sha file; do
+      [[ -f $dir/$file && $(sha256sum "$dir/$file" | cut -d' ' -f1) == "$sha" ]] &&
+        printf '%s %s %s %s\n' "$pkg" "$version" "$sha" "$file"
+    done
+}
+
 try_fetch() {  # package, version, directory, need ("patched" or empty)
   local pkg=$1 version=$2 dir=$3 need=$4
   # Unless Debian's changes are needed, a .debian.tar the mirror does not
   # serve is tolerated: the upstream tarball alone is used, and it must match
-  # the .dsc's checksum.
-  (cd "$dir" && bounded apt-get "${apt_opts[@]}" -qq --download-only source "$pkg=$version") >&2 ||
-    log "apt-get source $pkg=$version reported an error; checking what arrived"
+  # the .dsc's checksum. With a lock the files are already there.
+  if ((update_lock)); then
+    (cd "$dir" && bounded apt-get "${apt_opts[@]}" -qq --download-only source "$pkg=$version") >&2 ||
+      log "apt-get source $pkg=$version reported an error; checking what arrived"
+  fi
   local dsc
   dsc=$(ls "$dir"/*.dsc 2>/dev/null | head -1)
   [[ -n $dsc ]] || { log "no .dsc for $pkg $version"; return 1; }
@@ -385,28 +466,63 @@ note_missing() {  # component [reason]: records the reason, or clears the line w
   [[ -z ${2:-} ]] || echo "$1: $2" >>"$file"
 }
 
-# A component's fingerprint: the layout and the code of its build steps (bash
-# prints a function without its comments), with the files they compile.
-fingerprint() {  # build function
+# A component's fingerprint: the layout, the code of its build steps (bash
+# prints a function without its comments) with the files they compile, and its
+# source package's lines of the lock (or the Debian package it is built from).
+fingerprint() {  # build function, source package
   {
     echo "$layout"
-    declare -f "$1" fetch try_fetch apply_debian_patches cmake_cross
+    declare -f "$1" fetch fetch_locked try_fetch apply_debian_patches cmake_cross
     if [[ $1 == build_zbar ]]; then cat "$root"/scripts/windows-iconv/iconv.{h,c}; fi
+    if [[ $1 == build_png ]]; then dpkg-query -W libz-mingw-w64-dev 2>/dev/null || true; fi
+    if [[ $1 == build_gtest ]]; then dpkg-query -W googletest 2>/dev/null || true; fi
+    [[ $2 == - ]] || awk -v p="$2" '$1 == p' "$lock_file"
   } | sha256sum | cut -c1-16
 }
 
+# name, build function, Debian source package (- for none), its need:
+# "patched" (Debian's changes required), "optional" (may be missing) or -.
 components=(
-  sqlite build_sqlite
-  qrencode build_qrencode
-  libpng build_png
-  zxing build_zxing
-  libjpeg build_jpeg
-  giflib build_gif
-  libwebp build_webp
-  zbar build_zbar
-  libical build_libical
-  googletest build_gtest
+  sqlite build_sqlite sqlite3 -
+  qrencode build_qrencode qrencode -
+  libpng build_png libpng1.6 patched
+  zxing build_zxing zxing-cpp optional
+  libjpeg build_jpeg libjpeg-turbo patched
+  giflib build_gif giflib patched
+  libwebp build_webp libwebp patched
+  zbar build_zbar zbar patched
+  libical build_libical libical3 -
+  googletest build_gtest - -
 )
+
+# --- moving the lock on purpose --------------------------------------------------
+if ((update_lock)); then
+  mkdir -p "$work/src"
+  read_indexes
+  new_lock=$(mktemp)
+  trap 'rm -f "$new_lock"' EXIT
+  {
+    echo "# The Debian source packages of the Windows libraries: package, version, sha256, file."
+    echo "# Written by: bash scripts/windows-deps.sh --update-lock"
+  } >"$new_lock"
+  for ((i = 0; i < ${#components[@]}; i += 4)); do
+    pkg=${components[i + 2]} need=${components[i + 3]}
+    [[ $pkg != - ]] || continue
+    lines=$(fetch_newest "$pkg" "$([[ $need == patched ]] && echo patched)") || lines=
+    if [[ -z $lines ]]; then
+      [[ $need == optional ]] || die "no version of $pkg arrived intact; the lock is left as it was"
+      lines="$pkg none"
+    fi
+    rm -rf "$work/src/$pkg/upstream" "$work/src/$pkg/debian-pkg"
+    echo "$lines" >>"$new_lock"
+  done
+  if [[ -f $lock_file ]]; then
+    diff -u "$lock_file" "$new_lock" >&2 || true
+  fi
+  cp "$new_lock" "$lock_file"
+  log "lock written: $lock_file"
+  exit 0
+fi
 
 if [[ ! -f $prefix/.tarvo-deps-recipe || $(cat "$prefix/.tarvo-deps-recipe") != "$layout" ]]; then
   rm -rf "$prefix" "$work/build"
@@ -416,9 +532,10 @@ fi
 declare -A wanted_fp
 stale=()
 everything=$layout
-for ((i = 0; i < ${#components[@]}; i += 2)); do
+[[ -f $lock_file ]] || die "no $lock_file (run: bash scripts/windows-deps.sh --update-lock)"
+for ((i = 0; i < ${#components[@]}; i += 4)); do
   name=${components[i]}
-  wanted_fp[$name]=$(fingerprint "${components[i + 1]}")
+  wanted_fp[$name]=$(fingerprint "${components[i + 1]}" "${components[i + 2]}")
   everything+=" $name=${wanted_fp[$name]}"
   [[ -f $prefix/.done-$name && $(cat "$prefix/.done-$name") == "${wanted_fp[$name]}" ]] || stale+=("$name")
 done
@@ -429,9 +546,9 @@ if [[ -f $stamp && $(cat "$stamp") == "$complete" ]]; then
 fi
 rm -f "$stamp"
 mkdir -p "$work/build" "$work/src"
-[[ ${#stale[@]} -eq 0 ]] || read_indexes
+rm -f "$work"/apt/.read-*
 
-for ((i = 0; i < ${#components[@]}; i += 2)); do
+for ((i = 0; i < ${#components[@]}; i += 4)); do
   name=${components[i]}
   if [[ " ${stale[*]} " != *" $name "* ]]; then
     log "$name already in the prefix"
@@ -479,6 +596,6 @@ for lib in "${wanted[@]}"; do
 done
 echo "$complete" >"$stamp"
 # Build trees and unpacked sources are not needed any more (the downloads stay).
-rm -rf "$work/build" "$work"/src/*/upstream "$work"/src/*/debian-pkg
+rm -rf "$work/build" "$work"/src/*/upstream "$work"/src/*/debian-pkg "$work/apt/.read-$$"
 [[ -f $prefix/MISSING ]] && log "not built: $(tr '\n' ';' <"$prefix/MISSING")"
 log "done: $prefix"

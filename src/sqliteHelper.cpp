@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace tarvo {
@@ -16,8 +17,6 @@ const Value* RowMap::find(std::string_view column) const {
 }
 
 namespace {
-
-constexpr int kBusyTimeoutMs = 5000;
 
 struct ConnectionCloser {
     void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
@@ -66,12 +65,13 @@ StoreResult<T> failed(std::string why) {
     return StoreResult<T>::failure(std::move(why));
 }
 
-StoreResult<Connection> openDb() {
+StoreResult<Connection> openDb(std::chrono::milliseconds busyTimeout) {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(dbName, &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     Connection db(raw);  // a handle comes back even when opening fails, and must be closed too
     if (rc != SQLITE_OK) return failed<Connection>(reason(db.get(), rc));
-    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    const auto ms = std::min<std::chrono::milliseconds::rep>(busyTimeout.count(), std::numeric_limits<int>::max());
+    sqlite3_busy_timeout(db.get(), static_cast<int>(ms));
     return StoreResult<Connection>::success(std::move(db));
 }
 
@@ -129,8 +129,8 @@ struct Prepared {
     Statement stmt;
 };
 
-StoreResult<Prepared> openAndPrepare(std::string_view sql, const Params& params) {
-    auto db = openDb();
+StoreResult<Prepared> openAndPrepare(std::chrono::milliseconds busyTimeout, std::string_view sql, const Params& params) {
+    auto db = openDb(busyTimeout);
     if (!db) return failed<Prepared>(db.error());
     auto stmt = prepare(db.value().get(), sql);
     if (!stmt) return failed<Prepared>(stmt.error());
@@ -178,8 +178,8 @@ Row rowOf(sqlite3_stmt* stmt) {
 
 /// One statement that writes. In autocommit mode SQLite commits it as it completes and
 /// rolls it back whole when it fails.
-WriteResult write(std::string_view sql, const Params& params) {
-    auto prepared = openAndPrepare(sql, params);
+WriteResult write(std::chrono::milliseconds busyTimeout, std::string_view sql, const Params& params) {
+    auto prepared = openAndPrepare(busyTimeout, sql, params);
     if (!prepared) return failed<WriteInfo>(prepared.error());
     sqlite3* db = prepared.value().db.get();
     const int rc = runToEnd(prepared.value().stmt.get());
@@ -230,14 +230,14 @@ private:
 
 }  // namespace
 
-WriteResult sqliteHelp::cretaTable(std::string_view sql, const Params& params) const { return write(sql, params); }
+WriteResult sqliteHelp::cretaTable(std::string_view sql, const Params& params) const { return write(busyTimeout_, sql, params); }
 
 WriteResult sqliteHelp::insetSingleData(std::string_view sql, const Params& params) const {
-    return write(sql, params);
+    return write(busyTimeout_, sql, params);
 }
 
 WriteResult sqliteHelp::insetMultipleData(std::string_view sql, const std::vector<Params>& rows) const {
-    auto db = openDb();
+    auto db = openDb(busyTimeout_);
     if (!db) return failed<WriteInfo>(db.error());
     sqlite3* conn = db.value().get();
     Transaction tx(conn);
@@ -261,7 +261,7 @@ WriteResult sqliteHelp::insetMultipleData(std::string_view sql, const std::vecto
 
 StoreResult<std::optional<Row>> sqliteHelp::selectSingleData(std::string_view sql, const Params& params) const {
     using Result = StoreResult<std::optional<Row>>;
-    auto prepared = openAndPrepare(sql, params);
+    auto prepared = openAndPrepare(busyTimeout_, sql, params);
     if (!prepared) return Result::failure(prepared.error());
     sqlite3* db = prepared.value().db.get();
     sqlite3_stmt* stmt = prepared.value().stmt.get();
@@ -278,7 +278,7 @@ StoreResult<std::optional<Row>> sqliteHelp::selectSingleData(std::string_view sq
 
 StoreResult<std::vector<Row>> sqliteHelp::selectAllData(std::string_view sql, const Params& params) const {
     using Result = StoreResult<std::vector<Row>>;
-    auto prepared = openAndPrepare(sql, params);
+    auto prepared = openAndPrepare(busyTimeout_, sql, params);
     if (!prepared) return Result::failure(prepared.error());
     sqlite3* db = prepared.value().db.get();
     sqlite3_stmt* stmt = prepared.value().stmt.get();
@@ -295,7 +295,7 @@ StoreResult<std::vector<Row>> sqliteHelp::selectAllData(std::string_view sql, co
 
 StoreResult<std::vector<RowMap>> sqliteHelp::selectAllDataX(std::string_view sql, const Params& params) const {
     using Result = StoreResult<std::vector<RowMap>>;
-    auto prepared = openAndPrepare(sql, params);
+    auto prepared = openAndPrepare(busyTimeout_, sql, params);
     if (!prepared) return Result::failure(prepared.error());
     sqlite3* db = prepared.value().db.get();
     sqlite3_stmt* stmt = prepared.value().stmt.get();
@@ -318,10 +318,10 @@ StoreResult<std::vector<RowMap>> sqliteHelp::selectAllDataX(std::string_view sql
     return Result::success(std::move(rows));
 }
 
-WriteResult sqliteHelp::updateData(std::string_view sql, const Params& params) const { return write(sql, params); }
+WriteResult sqliteHelp::updateData(std::string_view sql, const Params& params) const { return write(busyTimeout_, sql, params); }
 
-WriteResult sqliteHelp::deleteData(std::string_view sql, const Params& params) const { return write(sql, params); }
+WriteResult sqliteHelp::deleteData(std::string_view sql, const Params& params) const { return write(busyTimeout_, sql, params); }
 
-WriteResult sqliteHelp::deleteTable(std::string_view sql, const Params& params) const { return write(sql, params); }
+WriteResult sqliteHelp::deleteTable(std::string_view sql, const Params& params) const { return write(busyTimeout_, sql, params); }
 
 }  // namespace tarvo

@@ -1,5 +1,6 @@
 #pragma once
 // The shortcut store: a stateless helper over the SQLite file my.db3 in the working directory.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -73,6 +74,12 @@ using WriteResult = StoreResult<WriteInfo>;
 /// path. Values are only ever bound, never placed into statement text.
 class sqliteHelp {
 public:
+    /// How long a call waits on another process's lock before it fails: 5 seconds, which the
+    /// failure's message states; only tests shorten it, so as not to sit out the full wait.
+    static constexpr std::chrono::milliseconds defaultBusyTimeout{5000};
+    std::chrono::milliseconds busyTimeout() const { return busyTimeout_; }
+    void setBusyTimeout(std::chrono::milliseconds wait) { busyTimeout_ = wait; }
+
     /// Runs a table-making statement.
     WriteResult cretaTable(std::string_view sql, const Params& params = {}) const;
     WriteResult insetSingleData(std::string_view sql, const Params& params = {}) const;
@@ -86,6 +93,9 @@ public:
     WriteResult updateData(std::string_view sql, const Params& params = {}) const;
     WriteResult deleteData(std::string_view sql, const Params& params = {}) const;
     WriteResult deleteTable(std::string_view sql, const Params& params = {}) const;
+
+private:
+    std::chrono::milliseconds busyTimeout_ = defaultBusyTimeout;
 };
 
 /// The one shared store helper.

@@ -469,7 +469,11 @@ TEST(PictureDamage, EveryFormatCutShortIsRefusedQuietlyInChinese) {
         {"BMP图片已损坏", encodeBmp(image, {})},
         {"WebP图片已损坏", encodeWebp(64, 64, opaque(image), true)},
     };
-    for (const auto& [reason, whole] : files) {
+    for (const auto& file : files) {
+        // Named members, not a structured binding: clang 14, which can build the tests too,
+        // cannot capture a binding in a lambda.
+        const auto& reason = file.first;
+        const auto& whole = file.second;
         // The JPEG is cut inside its header, the others anywhere past the start.
         for (std::size_t keep : {std::size_t{20}, whole.size() / 2, whole.size() - 20}) {
             if (std::string(reason).starts_with("JPG") && keep > 20) continue;

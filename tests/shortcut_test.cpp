@@ -9,6 +9,7 @@
 #include "fakes.h"
 #include "scratch.h"
 #include "sqliteHelper.h"
+#include "store_wait.h"
 #include "tarvo.h"
 
 namespace tarvo {
@@ -17,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FakePlatform;
 using testing::ScratchWorkingDir;
+using testing::ShortBusyTimeout;
 
 const std::string kBar = "■■■■■■■■■■■■■■■■■■■■■■■■";
 const std::string kGreenBar = std::string(Color::GREEN) + kBar + std::string(Color::END) + "\n";
@@ -65,6 +67,7 @@ struct OtherConnection {
 class ShortcutScreen : public FakePlatform {
 protected:
     ScratchWorkingDir dir;
+    ShortBusyTimeout shortWait;
 
     /// A table as another tool would have made it, with the given rows (SQL value lists).
     static void makeTable(const Twin& twin, std::initializer_list<std::string> rows) {

@@ -8,6 +8,7 @@
 
 #include "scratch.h"
 #include "sqliteHelper.h"
+#include "store_wait.h"
 
 namespace tarvo {
 namespace {
@@ -23,6 +24,7 @@ constexpr const char* kList = "select id,urlname,urlpath,urlbak from urllist";
 class Store : public ::testing::Test {
 protected:
     testing::ScratchWorkingDir dir;
+    testing::ShortBusyTimeout shortWait;
 
     static std::int64_t add(const std::string& name, const std::string& path) {
         const auto added = sqlh.insetSingleData(kInsert, {Value{}, name, path, Value{}, Value{}});
@@ -222,7 +224,11 @@ TEST_F(Store, ADirectoryInThePlaceOfTheFileCannotBeOpened) {
     EXPECT_NE(listed.error().find("无法打开数据库文件 my.db3"), std::string::npos) << listed.error();
 }
 
-TEST_F(Store, WaitsAboutFiveSecondsOnAnotherWriterThenFailsAndKeepsTheSavedRows) {
+TEST_F(Store, WaitsFiveSecondsUnlessTold) {
+    EXPECT_EQ(sqliteHelp{}.busyTimeout(), std::chrono::seconds(5));
+}
+
+TEST_F(Store, WaitsOutTheBusyTimeoutOnAnotherWriterThenFailsAndKeepsTheSavedRows) {
     ASSERT_TRUE(sqlh.cretaTable(kCreate).ok());
     add("kept", "p");
 
@@ -234,7 +240,7 @@ TEST_F(Store, WaitsAboutFiveSecondsOnAnotherWriterThenFailsAndKeepsTheSavedRows)
     const auto waited = std::chrono::steady_clock::now() - start;
     ASSERT_FALSE(added.ok());
     EXPECT_EQ(added.error(), "数据库文件 my.db3 正被其他程序占用，等待5秒后仍未释放");
-    EXPECT_GE(waited, std::chrono::milliseconds(4500));  // it did wait, rather than give up at once
+    EXPECT_GE(waited, testing::kShortBusyTimeout * 9 / 10);  // it did wait, rather than give up at once
 
     // Reading still works while the other writer has not committed; it sees only saved rows.
     const auto listed = sqlh.selectAllDataX(kList);
