@@ -357,19 +357,29 @@ cv::Mat atModulePixels(const Code& code, double pixelsPerModule) {
 
 /// Farther away and not square on: the code tilted (corners moved by up to 6% of its side),
 /// turned by about 10°, slightly out of focus and noisy, on a grey background.
+/// The corners of a square of side s turned by angle about the middle of a canvas, each moved
+/// by up to jitter of the side at random: a camera that is neither square on nor level.
+std::vector<cv::Point2f> turnedCorners(const std::vector<cv::Point2f>& from, float s, float canvas, double angle,
+                                       double jitter, cv::RNG& rng) {
+    const float mid = canvas / 2;
+    std::vector<cv::Point2f> to;
+    for (const auto& p : from) {
+        const double dx = p.x - s / 2, dy = p.y - s / 2;
+        const double jx = rng.uniform(-jitter, jitter) * s, jy = rng.uniform(-jitter, jitter) * s;
+        to.emplace_back(static_cast<float>(mid + dx * std::cos(angle) - dy * std::sin(angle) + jx),
+                        static_cast<float>(mid + dx * std::sin(angle) + dy * std::cos(angle) + jy));
+    }
+    return to;
+}
+
 cv::Mat tilted(const Code& code, double pixelsPerModule, std::uint64_t seed) {
     const cv::Mat small = atModulePixels(code, pixelsPerModule);
     const float s = static_cast<float>(small.cols);
     cv::RNG rng(seed);
     const double angle = (rng.uniform(0, 2) ? 1 : -1) * rng.uniform(8.0, 12.0) * CV_PI / 180;
-    const float canvas = s * 1.35f, c = canvas / 2;
-    std::vector<cv::Point2f> from{{0, 0}, {s, 0}, {s, s}, {0, s}}, to;
-    for (const auto& p : from) {
-        const double dx = p.x - s / 2, dy = p.y - s / 2;
-        const double jx = rng.uniform(-0.06, 0.06) * s, jy = rng.uniform(-0.06, 0.06) * s;
-        to.emplace_back(static_cast<float>(c + dx * std::cos(angle) - dy * std::sin(angle) + jx),
-                        static_cast<float>(c + dx * std::sin(angle) + dy * std::cos(angle) + jy));
-    }
+    const float canvas = s * 1.35f;
+    const std::vector<cv::Point2f> from{{0, 0}, {s, 0}, {s, s}, {0, s}};
+    const auto to = turnedCorners(from, s, canvas, angle, 0.06, rng);
     cv::Mat out;
     const int side = static_cast<int>(std::lround(canvas));
     cv::warpPerspective(small, out, cv::getPerspectiveTransform(from, to), {side, side}, cv::INTER_LINEAR,
@@ -446,14 +456,9 @@ std::vector<HeldOut> heldOut() {
              const cv::Mat small = atModulePixels(c, ppm);
              const float s = static_cast<float>(small.cols);
              const double angle = rng.uniform(-15.0, 15.0) * CV_PI / 180;
-             const float canvas = s * 1.4f, mid = canvas / 2;
-             std::vector<cv::Point2f> from{{0, 0}, {s, 0}, {s, s}, {0, s}}, to;
-             for (const auto& p : from) {
-                 const double dx = p.x - s / 2, dy = p.y - s / 2;
-                 const double jx = rng.uniform(-0.08, 0.08) * s, jy = rng.uniform(-0.08, 0.08) * s;
-                 to.emplace_back(static_cast<float>(mid + dx * std::cos(angle) - dy * std::sin(angle) + jx),
-                                 static_cast<float>(mid + dx * std::sin(angle) + dy * std::cos(angle) + jy));
-             }
+             const float canvas = s * 1.4f;
+             const std::vector<cv::Point2f> from{{0, 0}, {s, 0}, {s, s}, {0, s}};
+             const auto to = turnedCorners(from, s, canvas, angle, 0.08, rng);
              cv::Mat out;
              const int side = static_cast<int>(std::lround(canvas));
              cv::warpPerspective(small, out, cv::getPerspectiveTransform(from, to), {side, side}, cv::INTER_LINEAR,

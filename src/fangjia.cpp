@@ -178,6 +178,20 @@ std::string isoText(const Date& d) {
     return text;
 }
 
+/// Calls visit(day, dayOff) for every real day the events cover, in order, until it says false;
+/// false when it did.
+template <typename Visit>
+bool forEachDay(const std::vector<HolidayEvent>& events, Visit visit) {
+    for (const auto& e : events) {
+        const Date first{e.year, e.month, e.day};
+        if (!isRealDate(first)) continue;
+        for (int i = 0; i < e.days; ++i) {
+            if (!visit(fromDays(toDays(first) + std::chrono::days{i}), e.dayOff)) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 HolidayCalendar::HolidayCalendar() : starts_(tarvo::fjlst.begin(), tarvo::fjlst.end()) {}
@@ -189,16 +203,12 @@ const HolidayCalendar& HolidayCalendar::builtIn() {
 
 void HolidayCalendar::addSource(const std::vector<HolidayEvent>& events) {
     std::map<Date, bool> source;
-    for (const auto& e : events) {
-        const Date first{e.year, e.month, e.day};
-        if (!isRealDate(first)) continue;
-        for (int i = 0; i < e.days; ++i) {
-            const Date d = fromDays(toDays(first) + std::chrono::days{i});
-            if (d.year == kBuiltInYear) continue;  // the built-in year always stands
-            auto [at, added] = source.emplace(d, e.dayOff);
-            if (!added && e.dayOff) at->second = true;
-        }
-    }
+    forEachDay(events, [&](const Date& d, bool dayOff) {
+        if (d.year == kBuiltInYear) return true;  // the built-in year always stands
+        auto [at, added] = source.emplace(d, dayOff);
+        if (!added && dayOff) at->second = true;
+        return true;
+    });
     // A date an earlier source gave keeps its answer.
     data_.insert(source.begin(), source.end());
 
@@ -288,21 +298,17 @@ bool isCalendarName(const std::filesystem::path& name) {
 /// them calls a day off and another a working day, in the file itself or against the folder.
 bool addFileDays(const std::vector<HolidayEvent>& events, std::map<Date, bool>* folderDays, std::string* why) {
     std::map<Date, bool> fileDays;
-    for (const auto& e : events) {
-        const Date first{e.year, e.month, e.day};
-        if (!isRealDate(first)) continue;
-        for (int i = 0; i < e.days; ++i) {
-            const Date d = fromDays(toDays(first) + std::chrono::days{i});
-            const auto [at, added] = fileDays.emplace(d, e.dayOff);
-            const auto before = folderDays->find(d);
-            if ((!added && at->second != e.dayOff) || (before != folderDays->end() && before->second != e.dayOff)) {
-                *why = "同一天既是休息日又是工作日：" + isoText(d);
-                return false;
-            }
+    const bool agreed = forEachDay(events, [&](const Date& d, bool dayOff) {
+        const auto [at, added] = fileDays.emplace(d, dayOff);
+        const auto before = folderDays->find(d);
+        if ((!added && at->second != dayOff) || (before != folderDays->end() && before->second != dayOff)) {
+            *why = "同一天既是休息日又是工作日：" + isoText(d);
+            return false;
         }
-    }
-    folderDays->insert(fileDays.begin(), fileDays.end());
-    return true;
+        return true;
+    });
+    if (agreed) folderDays->insert(fileDays.begin(), fileDays.end());
+    return agreed;
 }
 
 std::string readFailure(platform::FileReadError error) {
