@@ -6,7 +6,7 @@
 
 #include "holiday_module.h"
 #include "holiday_reader.h"
-#include "platform/files.h"
+#include "platform/posix/own_module.h"
 
 namespace tarvo {
 
@@ -17,19 +17,9 @@ struct Module {
     std::string error;
 
     Module() {
-        // As the decoder module: <prefix>/bin/tarvo finds <prefix>/lib/tarvo/; in the build tree
-        // the program sits beside lib/tarvo/ and the tests one folder below.
-        const auto here = platform::programFolder();
         std::string why;
-        void* handle = nullptr;
-        for (const auto& folder : {here / ".." / TARVO_PRIVATE_LIBDIR, here / TARVO_PRIVATE_LIBDIR, here}) {
-            if (here.empty()) break;  // never relative to the working directory
-            handle = dlopen((folder / TARVO_HOLIDAY_MODULE_NAME).c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (handle) break;
-            if (const char* reason = dlerror(); reason && why.empty()) why = reason;
-        }
+        void* handle = platform::posix::openOwnModule(TARVO_HOLIDAY_MODULE_NAME, &why);
         if (!handle) {
-            if (why.empty()) why = "读不到程序自身的位置";
             error = "无法加载日历读取模块 " TARVO_HOLIDAY_MODULE_NAME "：" + why;
             return;
         }

@@ -1,10 +1,10 @@
 // Loads the decoder module on first use: it brings the C++ shared libraries of the decoders with
 // it, which would otherwise be loaded (and cost start-up time) on every run.
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <string>
 
+#include "platform/posix/own_module.h"
 #include "qrgen/decoders.h"
 #include "qrgen/zbar_decode.h"
 #include "qrgen/zxing_decode.h"
@@ -12,16 +12,6 @@
 namespace tarvo::qrgen {
 
 namespace {
-
-/// The folder of the running program, with a trailing slash; empty when it can't be read.
-std::string programFolder() {
-    std::string path(4096, '\0');
-    const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-    if (n <= 0 || static_cast<size_t>(n) >= path.size()) return {};
-    path.resize(static_cast<size_t>(n));
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 tarvo_zxing_decode_qr_fn zxingDecode = nullptr;
 
@@ -36,27 +26,9 @@ struct Module {
     std::string error;
 
     Module() {
-        // Found from the program's own location, never from a path of the machine it was built
-        // on: <prefix>/bin/tarvo finds <prefix>/lib/tarvo/; in the build tree the program sits
-        // beside lib/tarvo/ and the tests and benchmarks one folder below; a copy may sit beside it.
-        const std::string here = programFolder();
-        std::string why;  // the first failure of a file that is there, else the first failure
-        bool whyFromFile = false;
-        for (const std::string& folder :
-             {here + "../" TARVO_PRIVATE_LIBDIR "/", here + TARVO_PRIVATE_LIBDIR "/", here}) {
-            if (here.empty()) break;  // never relative to the working directory
-            const std::string path = folder + TARVO_ZXING_MODULE_NAME;
-            handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (handle) break;
-            const char* reason = dlerror();
-            const bool there = access(path.c_str(), F_OK) == 0;
-            if (reason && (why.empty() || (there && !whyFromFile))) {
-                why = reason;
-                whyFromFile = there;
-            }
-        }
+        std::string why;
+        handle = platform::posix::openOwnModule(TARVO_ZXING_MODULE_NAME, &why);
         if (!handle) {
-            if (why.empty()) why = "读不到程序自身的位置";
             error = "无法加载二维码识别模块 " TARVO_ZXING_MODULE_NAME "（" + why + "），无法检验生成的图片";
             return;
         }

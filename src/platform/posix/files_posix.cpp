@@ -2,16 +2,7 @@
 
 #include "platform/posix/native.h"
 
-namespace tarvo::platform {
-
-std::filesystem::path programFolder() {
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || self.empty()) return {};
-    return self.parent_path();
-}
-
-namespace posix {
+namespace tarvo::platform::posix {
 
 std::filesystem::path PosixDataFolders::holidays() {
     const auto here = programFolder();
@@ -25,6 +16,4 @@ std::filesystem::path PosixDataFolders::holidays() {
     return {};
 }
 
-}  // namespace posix
-
-}  // namespace tarvo::platform
+}  // namespace tarvo::platform::posix
