@@ -109,18 +109,19 @@ std::optional<std::string> fileUriPath(std::string_view text, bool windowsPaths)
     return path;
 }
 
+std::optional<std::string> homeExpanded(std::string_view text, std::string home) {
+    if (home.empty() || !text.starts_with("~/")) return std::nullopt;
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    return (home == "/" ? "" : home) + std::string(text.substr(1));
+}
+
 std::string handedPicturePath(const std::string& typed, const HandedPathRules& rules, const NamesSomething& names) {
     if (names(typed)) return typed;
     const auto quoted = insideQuotes(typed, "\"'");
     if (quoted && names(*quoted)) return *quoted;
     const std::string text = quoted ? *quoted : std::string(trimmed(typed));
     if (const auto uri = fileUriPath(text, rules.windowsPaths); uri && names(*uri)) return *uri;
-    if (!rules.home.empty() && text.starts_with("~/")) {
-        std::string home = rules.home;
-        while (home.size() > 1 && home.back() == '/') home.pop_back();
-        const std::string expanded = (home == "/" ? "" : home) + text.substr(1);
-        if (names(expanded)) return expanded;
-    }
+    if (const auto expanded = homeExpanded(text, rules.home); expanded && names(*expanded)) return *expanded;
     return typed;
 }
 

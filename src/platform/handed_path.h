@@ -32,6 +32,9 @@ std::optional<std::string> insideQuotes(std::string_view text, std::string_view 
 /// file URI of this machine or holds a broken escape or an encoded NUL.
 std::optional<std::string> fileUriPath(std::string_view text, bool windowsPaths);
 
+/// "~/x" with the home folder in place of "~"; nullopt for any other text or without a home.
+std::optional<std::string> homeExpanded(std::string_view text, std::string home);
+
 /// The picture path handed over: the text itself when it names something; otherwise the first
 /// of the text inside quotes, a file URI's path and "~/" taken as the home folder that names
 /// something; otherwise the text itself, for the failure to name as typed.

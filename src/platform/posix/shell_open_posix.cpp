@@ -92,10 +92,9 @@ bool namesSomething(const std::string& text) {
 // xdg-open (documents, folders, web addresses). The stored text is one path, never split.
 bool XdgShellOpener::open(const std::string& stored, std::string* error) {
     std::string target = withoutNeedlessQuotes(stored, &namesSomething);
-    if (const auto home = localHandedPathRules().home; !home.empty() && target.starts_with("~/") &&
-                                                       !namesSomething(target)) {
-        if (const std::string expanded = home + target.substr(1); existsOnDisk(expanded)) target = expanded;
-    }
+    if (const auto expanded = homeExpanded(target, localHandedPathRules().home);
+        expanded && !namesSomething(target) && existsOnDisk(*expanded))
+        target = *expanded;
     struct stat st {};
     if (stat(target.c_str(), &st) == 0) {
         if (S_ISREG(st.st_mode) && target.ends_with(".desktop")) return launchDesktopEntry(target, error);
