@@ -590,6 +590,22 @@ TEST(PictureSizeGuard, ProgressiveJpegTooLargeToHoldIsRefusedInChinese) {
     EXPECT_EQ(sink.image.width, 0);
 }
 
+TEST(PictureSizeGuard, LossyWebpWithAHugeAlphaPlaneMustPayForIt) {
+    // 11000 × 11000 lossy with alpha in a few dozen bytes: the decoder would hold the whole alpha
+    // plane, however small the picture it is asked for.
+    Bytes webp{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'X', 10, 0, 0, 0,
+               0x10, 0, 0, 0, 0xF7, 0x2A, 0, 0xF7, 0x2A, 0, 'A', 'L', 'P', 'H', 2, 0, 0, 0, 0, 0,
+               'V', 'P', '8', ' ', 16, 0, 0, 0, 0x30, 0, 0, 0x9D, 0x01, 0x2A, 0xF8, 0x2A, 0xF8, 0x2A};
+    webp.resize(webp.size() + 6);
+    const auto riff = static_cast<std::uint32_t>(webp.size() - 8);
+    for (int i = 0; i < 4; ++i) webp[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
+    qrgen::WholeImage sink;
+    std::string error;
+    EXPECT_FALSE(qrgen::readPictureBytes(webp, sink, 640, &error));
+    EXPECT_EQ(error, "内存不足，无法读取图片：（内存中的图片）");
+    EXPECT_EQ(sink.image.width, 0);
+}
+
 TEST(PictureFile, MissingFolderAndEmptyAnswersAreNamed) {
     const ScratchDir dir;
     qrgen::WholeImage sink;

@@ -81,7 +81,10 @@ bool readWebpPicture(ByteSource& source, RowSink& sink, const PictureRequest& re
     if (features.format == 2 && pixels > kMaxLosslessPixels)
         return fail("图片太大（" + std::to_string(features.width) + "×" + std::to_string(features.height) +
                     "）：无损WebP图片最多支持" + std::to_string(kMaxLosslessPixels / 10'000) + "万像素，请先缩小图片");
-    if (features.format == 2 && pixels > std::max(kFreeLosslessPixels, file.size() * kLosslessPixelsPerFileByte))
+    // A lossy picture with alpha keeps its whole alpha plane, and a lossless-coded plane is decoded
+    // at four bytes a pixel, scaling or not: it pays as the lossless picture does.
+    const bool heldWhole = features.format == 2 || features.has_alpha;
+    if (heldWhole && pixels > std::max(kFreeLosslessPixels, file.size() * kLosslessPixelsPerFileByte))
         return fail("内存不足，无法读取图片：" + request.name);
 
     const int factor = shrinkFactor(static_cast<std::uint64_t>(features.width),
