@@ -18,7 +18,7 @@
 #include <png.h>
 #include <webp/encode.h>
 
-#include "qrgen/qr_make.h"
+#include "qrcode/qr_make.h"
 
 #if __has_include(<sys/resource.h>)
 #include <sys/resource.h>
@@ -129,7 +129,7 @@ fs::path photo(const std::string& kind, int width, int height) {
 
 void makeQr(benchmark::State& state, const std::string& kind, int width, int height) {
     const fs::path picture = photo(kind, width, height);
-    tarvo::platform::QrSettings settings;
+    tarvo::qrgen::QrSettings settings;
     settings.words = "https://www.example.com/articles/2021/colour-qr-codes?utm_source=tarvo&id=0123456789";
     settings.picture = picture.string();
     settings.saveName = (picture.parent_path() / "qrimg" / "myqr.png").string();

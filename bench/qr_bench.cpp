@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "qrgen/png_io.h"
-#include "qrgen/qr_grid.h"
-#include "qrgen/qr_make.h"
+#include "picture/png_io.h"
+#include "qrcode/qr_grid.h"
+#include "qrcode/qr_make.h"
 
 #if __has_include(<sys/resource.h>)
 #include <sys/resource.h>
@@ -91,7 +91,7 @@ void makeQrThousandBytes(benchmark::State& state) {
 }
 
 void makeQrFrom(benchmark::State& state, const fs::path& picture, const std::string& words) {
-    tarvo::platform::QrSettings settings;
+    tarvo::qrgen::QrSettings settings;
     settings.words = words;
     settings.picture = picture.string();
     settings.saveName = (picture.parent_path() / "qrimg" / "myqr.png").string();

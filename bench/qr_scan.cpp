@@ -62,8 +62,8 @@ extern char** environ;
 #define TARVO_STUDY_SPAWN 1
 #endif
 
-#include "qrgen/png_io.h"
-#include "qrgen/qr_make.h"
+#include "picture/png_io.h"
+#include "qrcode/qr_make.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ std::vector<int> roundsTaken;
 int plainMade = 0;
 
 std::optional<Code> makeColourCode(const std::string& words, const fs::path& picture, int margin, std::string* error) {
-    tarvo::platform::QrSettings settings;
+    tarvo::qrgen::QrSettings settings;
     settings.words = words;
     settings.picture = picture.string();
     settings.version = 1;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "qrgen/image.h"
+#include "picture/image.h"
 
 namespace tarvo::testing {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "qrgen/picture_io.h"
+#include "picture/picture_io.h"
 
 namespace tarvo::testing {
 namespace {

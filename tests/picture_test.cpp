@@ -15,11 +15,11 @@
 #include "picture_fixtures.h"
 #include "qr_decoders.h"
 #include "qr_fixtures.h"
-#include "qrgen/exif_orientation.h"
-#include "qrgen/picture_io.h"
-#include "qrgen/picture_readers.h"
-#include "qrgen/png_io.h"
-#include "qrgen/qr_make.h"
+#include "picture/exif_orientation.h"
+#include "picture/picture_io.h"
+#include "picture/picture_readers.h"
+#include "picture/png_io.h"
+#include "qrcode/qr_make.h"
 
 namespace tarvo::testing {
 namespace {
@@ -262,7 +262,7 @@ TEST_P(Formats, ReadAsMadeAndWorkedIntoACodeThatReads) {
     const ScratchDir dir;
     const fs::path file = dir.path() / "照片.dat";
     writeBytes(file, bytes);
-    platform::QrSettings settings;
+    qrgen::QrSettings settings;
     settings.words = "https://www.example.com/图片";
     settings.picture = reinterpret_cast<const char*>(file.u8string().c_str());
     qrgen::MadeQr made;

@@ -6,8 +6,8 @@
 #include <array>
 #include <vector>
 
-#include "qrgen/qr_blend.h"
-#include "qrgen/qr_grid.h"
+#include "qrcode/qr_blend.h"
+#include "qrcode/qr_grid.h"
 
 namespace tarvo::qrgen {
 namespace {

@@ -5,10 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "qrgen/decoders.h"
-#include "qrgen/qr_blend.h"
-#include "qrgen/qr_check.h"
-#include "qrgen/qr_grid.h"
+#include "qrcode/verify/decoders.h"
+#include "qrcode/qr_blend.h"
+#include "qrcode/verify/qr_check.h"
+#include "qrcode/qr_grid.h"
+#include "qrcode/weak_modules.h"
 
 namespace tarvo::qrgen {
 namespace {

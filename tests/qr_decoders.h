@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "qrgen/image.h"
+#include "picture/image.h"
 
 namespace tarvo::testing {
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "qrgen/qr_grid.h"
+#include "qrcode/qr_grid.h"
 
 namespace tarvo::testing {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "qrgen/qr_grid.h"
+#include "qrcode/qr_grid.h"
 
 namespace tarvo::qrgen {
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "qr_fixtures.h"
-#include "qrgen/png_io.h"
+#include "picture/png_io.h"
 
 namespace tarvo::testing {
 namespace {

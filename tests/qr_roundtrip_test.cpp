@@ -9,11 +9,11 @@
 
 #include "qr_decoders.h"
 #include "qr_fixtures.h"
-#include "qrgen/decoders.h"
-#include "qrgen/png_io.h"
-#include "qrgen/qr_check.h"
-#include "qrgen/qr_grid.h"
-#include "qrgen/qr_make.h"
+#include "qrcode/verify/decoders.h"
+#include "picture/png_io.h"
+#include "qrcode/verify/qr_check.h"
+#include "qrcode/qr_grid.h"
+#include "qrcode/qr_make.h"
 
 namespace tarvo::testing {
 namespace {
@@ -63,7 +63,7 @@ TEST_P(RoundTrip, EveryTextComesBackExactly) {
     ASSERT_EQ(thousandBytes().size(), 1000u);
     for (const auto& text : texts()) {
         SCOPED_TRACE(text.name);
-        platform::QrSettings settings;
+        qrgen::QrSettings settings;
         settings.words = text.bytes;
         settings.picture = picture.string();
         settings.saveName = (dir.path() / "out" / "myqr.png").string();
@@ -130,7 +130,7 @@ TEST(RoundTripZbar, SecondDecoderAgrees) {
         SCOPED_TRACE(fixtureName(c.picture) + " " + text.name);
         const fs::path picture = dir.path() / "in.png";
         writeFixture(picture, c.picture);
-        platform::QrSettings settings;
+        qrgen::QrSettings settings;
         settings.words = text.bytes;
         settings.picture = picture.string();
         qrgen::MadeQr made;
@@ -146,7 +146,7 @@ TEST(RoundTripStrength, APictureThatIsAnotherCodeIsOverruled) {
     const ScratchDir dir;
     const fs::path picture = dir.path() / "other.png";
     const int otherVersion = writeOtherCodePicture(picture, "WRONG TEXT");
-    platform::QrSettings settings;
+    qrgen::QrSettings settings;
     settings.words = "RIGHT TEXT";
     settings.picture = picture.string();
     qrgen::MadeQr made;
@@ -163,7 +163,7 @@ TEST(RoundTripStrength, TheSameInputGivesTheSameFileByteForByte) {
     writeFixture(picture, Fixture::Busy);
     std::string files[2];
     for (int i = 0; i < 2; ++i) {
-        platform::QrSettings settings;
+        qrgen::QrSettings settings;
         settings.words = texts()[2].bytes;
         settings.picture = picture.string();
         settings.saveName = (dir.path() / ("out" + std::to_string(i) + ".png")).string();
@@ -190,7 +190,7 @@ TEST(RoundTripStrength, LinuxAndWindowsMakeTheSamePixels) {
         SCOPED_TRACE(fixtureName(c.picture) + " / " + texts()[c.text].name);
         const fs::path picture = dir.path() / (fixtureName(c.picture) + ".png");
         writeFixture(picture, c.picture);
-        platform::QrSettings settings;
+        qrgen::QrSettings settings;
         settings.words = texts()[c.text].bytes;
         settings.picture = picture.string();
         settings.saveName = (dir.path() / "out.png").string();

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "qrgen/decoders.h"
-#include "qrgen/png_io.h"
-#include "qrgen/qr_blend.h"
-#include "qrgen/qr_check.h"
-#include "qrgen/qr_grid.h"
-#include "qrgen/qr_make.h"
+#include "qrcode/verify/decoders.h"
+#include "picture/png_io.h"
+#include "qrcode/qr_blend.h"
+#include "qrcode/verify/qr_check.h"
+#include "qrcode/qr_grid.h"
+#include "qrcode/qr_make.h"
 #include "scratch.h"
 
 namespace tarvo::testing {
@@ -59,7 +59,7 @@ TEST(QrSameEverywhere, TheGeneratorMakesTheSameImageFromTheSameFile) {
     std::string error;
     const auto file = dir.path() / "picture.png";
     ASSERT_TRUE(qrgen::writePng(file, picture(640, 480), &error)) << error;
-    platform::QrSettings settings;
+    qrgen::QrSettings settings;
     settings.words = "你好，tarvo！https://www.example.com/";
     settings.picture = file.string();
     qrgen::MadeQr made;

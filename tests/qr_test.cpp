@@ -9,8 +9,8 @@
 #include "qr.h"
 #include "tarvo.h"
 #include "qr_fixtures.h"
-#include "qrgen/png_io.h"
-#include "qrgen/qr_check.h"
+#include "picture/png_io.h"
+#include "qrcode/verify/qr_check.h"
 
 namespace tarvo::testing {
 namespace {
@@ -60,7 +60,7 @@ TEST_F(QrScreen, MenuCode0011RunsTheScreen) {
 /// Whole visits with the real generator, in a scratch working directory.
 class QrVisit : public FakePlatform {
 protected:
-    platform::posix::PosixQrGenerator real;
+    platform::ColourQrGenerator real;
     ScratchDir scratch;
     std::optional<WorkingDir> cwd;
 

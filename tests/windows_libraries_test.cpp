@@ -22,8 +22,8 @@
 #include <webp/encode.h>
 #include <zbar.h>
 
-#include "qrgen/image.h"
-#include "qrgen/png_io.h"
+#include "picture/image.h"
+#include "picture/png_io.h"
 #include "scratch.h"
 
 // The shim inside libzbar.a; its header is not installed, only zbar needs it.

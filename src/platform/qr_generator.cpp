@@ -1,7 +1,7 @@
 #include "platform/qr_generator.h"
 
 #include "platform/handed_path.h"
-#include "qrgen/qr_make.h"
+#include "qrcode/qr_make.h"
 
 namespace tarvo::platform {
 
@@ -15,6 +15,10 @@ bool makeColourQrFromAnswer(const QrSettings& settings, const HandedPathRules& r
             error->replace(at, handed.picture.size(), settings.picture);
     }
     return false;
+}
+
+bool ColourQrGenerator::generate(const QrSettings& settings, std::string* error) {
+    return makeColourQrFromAnswer(settings, localHandedPathRules(), error);
 }
 
 }  // namespace tarvo::platform

@@ -1,19 +1,12 @@
 #pragma once
 #include <string>
 
+#include "qrcode/qr_settings.h"
+
 namespace tarvo::platform {
 
-/// What the QR screen asks the generator for.
-struct QrSettings {
-    std::string words;       // content, UTF-8
-    int version = 1;         // smallest symbol version wanted; grows to fit
-    std::string level = "H"; // error correction
-    std::string picture;     // path of the picture worked into the code
-    bool colorized = true;   // keep the picture's colours
-    double contrast = 1.0;
-    double brightness = 1.0;
-    std::string saveName = "qrimg/myqr.png";
-};
+/// What the QR screen asks the generator for: the code maker's own settings.
+using QrSettings = qrgen::QrSettings;
 
 /// Makes a colour QR code image with a picture worked in and writes it as PNG.
 class QrGenerator {
@@ -21,6 +14,13 @@ public:
     virtual ~QrGenerator() = default;
     /// Returns false with a Chinese reason in *error; no file is left half-written.
     virtual bool generate(const QrSettings& settings, std::string* error) = 0;
+};
+
+/// The generator of every platform: the portable code maker, paths as UTF-8 (they become wide
+/// inside it on Windows), the picture taken as this system hands paths over.
+class ColourQrGenerator final : public QrGenerator {
+public:
+    bool generate(const QrSettings& settings, std::string* error) override;
 };
 
 struct HandedPathRules;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "qrgen/exif_orientation.h"
+#include "picture/exif_orientation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int orientation = tarvo::qrgen::exifOrientation(std::span<const std::uint8_t>(data, size));

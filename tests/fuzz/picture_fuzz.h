@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "qrgen/picture_io.h"
-#include "qrgen/picture_readers.h"
+#include "picture/picture_io.h"
+#include "picture/picture_readers.h"
 
 namespace tarvo::fuzz {
 

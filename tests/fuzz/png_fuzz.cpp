@@ -10,7 +10,7 @@
 #include <string>
 
 #include "picture_fuzz.h"
-#include "qrgen/qr_make.h"
+#include "qrcode/qr_make.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::ofstream out(picturePath(), std::ios::binary | std::ios::trunc);
             out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
         }
-        tarvo::platform::QrSettings settings;
+        tarvo::qrgen::QrSettings settings;
         settings.words = "https://example.com/tarvo?q=1";
         settings.picture = picturePath().string();
         tarvo::qrgen::MadeQr made;

@@ -60,11 +60,6 @@ public:
     bool speak(std::string_view text) override;
 };
 
-class PosixQrGenerator final : public QrGenerator {
-public:
-    bool generate(const QrSettings& settings, std::string* error) override;
-};
-
 class PosixClock final : public Clock {
 public:
     LocalDateTime now() override;

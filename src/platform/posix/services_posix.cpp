@@ -10,7 +10,7 @@ Services& nativeServices() {
     static posix::XdgBrowser browser;
     static posix::PosixSpeech speech;
     static ConsoleProgressBar progress(console);
-    static posix::PosixQrGenerator qr;
+    static ColourQrGenerator qr;
     static posix::PosixClock clock;
     static posix::PosixPauser pauser;
     static posix::PosixTcpProbe tcp;

@@ -132,11 +132,6 @@ private:
     SpeakFn speak_;
 };
 
-class WinQrGenerator final : public QrGenerator {
-public:
-    bool generate(const QrSettings& settings, std::string* error) override;
-};
-
 /// The data in the program's folder, as the Windows zip lays it out.
 class WinDataFolders final : public DataFolders {
 public:

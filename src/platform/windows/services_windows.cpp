@@ -10,7 +10,7 @@ Services& nativeServices() {
     static windows::ShellExecuteBrowser browser;
     static windows::SapiSpeech speech;
     static ConsoleProgressBar progress(console);
-    static windows::WinQrGenerator qr;
+    static ColourQrGenerator qr;
     static windows::WinClock clock;
     static windows::WinPauser pauser;
     static windows::WinsockTcpProbe tcp;

@@ -1,4 +1,4 @@
-#include "qrgen/qr_check.h"
+#include "qrcode/verify/qr_check.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "qrgen/decoders.h"
-#include "qrgen/exact_math.h"
+#include "qrcode/verify/decoders.h"
+#include "picture/exact_math.h"
 
 namespace tarvo::qrgen {
 
@@ -333,8 +333,6 @@ void Projection::apply(double x, double y, double* u, double* v) const {
     *v = (h[3] * x + h[4] * y + h[5]) / w;
 }
 
-int luminance(const std::uint8_t* p) { return (77 * p[0] + 150 * p[1] + 29 * p[2] + 128) >> 8; }
-
 GreyImage toGrey(const RgbImage& image) {
     GreyImage grey(image.width, image.height);
     for (std::size_t i = 0; i < grey.pixels.size(); ++i) grey.pixels[i] = static_cast<std::uint8_t>(luminance(&image.pixels[i * 3]));
@@ -377,52 +375,6 @@ bool decodesTo(const RgbImage& image, std::string_view bytes) {
     for (const Reader& reader : readersOrThrow())
         if (!readsAs(reader, grey, bytes)) return false;
     return true;
-}
-
-std::vector<int> weakModules(const Captured& captured, const ModuleGrid& grid, int modulePixels, int quietZone,
-                             int slack) {
-    const GreyImage& img = captured.image;
-    const int w = img.width, h = img.height;
-    // Summed-area table for the local means.
-    std::vector<std::int64_t> sat(at(w + 1) * at(h + 1), 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            sat[at(y + 1) * at(w + 1) + at(x + 1)] = img.at(x, y) + sat[at(y) * at(w + 1) + at(x + 1)] +
-                                                   sat[at(y + 1) * at(w + 1) + at(x)] - sat[at(y) * at(w + 1) + at(x)];
-    auto boxMean = [&](int x0, int y0, int x1, int y1) {
-        x0 = std::clamp(x0, 0, w), x1 = std::clamp(x1, 0, w), y0 = std::clamp(y0, 0, h), y1 = std::clamp(y1, 0, h);
-        const std::int64_t area = static_cast<std::int64_t>(x1 - x0) * (y1 - y0);
-        if (area <= 0) return 128;
-        const std::int64_t s = sat[at(y1) * at(w + 1) + at(x1)] - sat[at(y0) * at(w + 1) + at(x1)] -
-                               sat[at(y1) * at(w + 1) + at(x0)] + sat[at(y0) * at(w + 1) + at(x0)];
-        return static_cast<int>(s / area);
-    };
-    std::vector<int> weak;
-    const int n = grid.size();
-    for (int my = 0; my < n; ++my)
-        for (int mx = 0; mx < n; ++mx) {
-            if (grid.function(mx, my)) continue;
-            const double cx = (mx + quietZone + 0.5) * modulePixels, cy = (my + quietZone + 0.5) * modulePixels;
-            double u = 0, v = 0, u1 = 0, v1 = 0;
-            captured.where.apply(cx, cy, &u, &v);
-            captured.where.apply(cx + modulePixels, cy, &u1, &v1);
-            const double step = std::sqrt((u1 - u) * (u1 - u) + (v1 - v) * (v1 - v));
-            const int reach = std::max(2, static_cast<int>(2.5 * step));
-            const int ui = static_cast<int>(std::floor(u)), vi = static_cast<int>(std::floor(v));
-            const int threshold = boxMean(ui - reach, vi - reach, ui + reach + 1, vi + reach + 1);
-            // A reader takes one pixel near the centre, which one depends on rounding: the worst of
-            // the four nearest decides.
-            const int px = static_cast<int>(std::floor(u - 0.5)), py = static_cast<int>(std::floor(v - 0.5));
-            int worst = grid.dark(mx, my) ? 0 : 255;
-            for (int dy = 0; dy <= 1; ++dy)
-                for (int dx = 0; dx <= 1; ++dx) {
-                    const int s = img.at(std::clamp(px + dx, 0, w - 1), std::clamp(py + dy, 0, h - 1));
-                    worst = grid.dark(mx, my) ? std::max(worst, s) : std::min(worst, s);
-                }
-            const bool ok = grid.dark(mx, my) ? worst < threshold - slack : worst > threshold + slack;
-            if (!ok) weak.push_back(my * n + mx);
-        }
-    return weak;
 }
 
 }  // namespace tarvo::qrgen

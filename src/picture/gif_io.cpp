@@ -5,8 +5,8 @@
 
 #include <gif_lib.h>
 
-#include "qrgen/picture_io.h"
-#include "qrgen/picture_readers.h"
+#include "picture/picture_io.h"
+#include "picture/picture_readers.h"
 
 namespace tarvo::qrgen {
 

@@ -1,4 +1,4 @@
-#include "qrgen/zbar_decode.h"
+#include "qrcode/verify/zbar_decode.h"
 
 // Read as C++, zbar.h puts its C interface in namespace zbar.
 #include <zbar.h>

@@ -1,4 +1,4 @@
-#include "qrgen/picture_io.h"
+#include "picture/picture_io.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "qrgen/picture_readers.h"
+#include "picture/picture_readers.h"
 
 namespace tarvo::qrgen {
 

@@ -1,4 +1,4 @@
-#include "qrgen/zxing_decode.h"
+#include "qrcode/verify/zxing_decode.h"
 
 #define ZX_USE_UTF8 1
 #include <ZXing/DecodeHints.h>

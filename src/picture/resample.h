@@ -2,7 +2,7 @@
 // Smooth scaling shared by the picture blending and the decode check.
 #include <vector>
 
-#include "qrgen/image.h"
+#include "picture/image.h"
 
 namespace tarvo::qrgen {
 

@@ -1,4 +1,4 @@
-#include "qrgen/qr_grid.h"
+#include "qrcode/qr_grid.h"
 
 #include <qrencode.h>
 

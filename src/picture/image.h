@@ -1,5 +1,5 @@
 #pragma once
-// The one picture type the QR units pass between them.
+// The one picture type: what the readers hand on, the code is drawn on and the writer saves.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +24,9 @@ struct RgbImage {
         return pixels.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
     }
 };
+
+/// Luminance (0.30 R + 0.59 G + 0.11 B, in whole numbers) of one RGB pixel.
+inline int luminance(const std::uint8_t* rgb) { return (77 * rgb[0] + 150 * rgb[1] + 29 * rgb[2] + 128) >> 8; }
 
 }  // namespace tarvo::qrgen
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "file_read.h"
-#include "qrgen/image.h"
+#include "picture/image.h"
 
 namespace tarvo::qrgen {
 

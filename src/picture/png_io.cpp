@@ -1,7 +1,7 @@
-#include "qrgen/png_io.h"
+#include "picture/png_io.h"
 
-#include "qrgen/picture_io.h"
-#include "qrgen/picture_readers.h"
+#include "picture/picture_io.h"
+#include "picture/picture_readers.h"
 
 #include <png.h>
 #include <zlib.h>

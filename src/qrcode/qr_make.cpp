@@ -1,15 +1,16 @@
-#include "qrgen/qr_make.h"
+#include "qrcode/qr_make.h"
 
 #include <exception>
 #include <new>
 #include <vector>
 
-#include "qrgen/picture_io.h"
-#include "qrgen/png_io.h"
-#include "qrgen/qr_blend.h"
-#include "qrgen/qr_check.h"
-#include "qrgen/decoders.h"
-#include "qrgen/qr_grid.h"
+#include "picture/picture_io.h"
+#include "picture/png_io.h"
+#include "qrcode/qr_blend.h"
+#include "qrcode/verify/qr_check.h"
+#include "qrcode/verify/decoders.h"
+#include "qrcode/qr_grid.h"
+#include "qrcode/weak_modules.h"
 
 namespace tarvo::qrgen {
 
@@ -30,7 +31,7 @@ constexpr int kWideRaise = 4;
 // Modules read right by fewer lightness steps than this count as weak.
 constexpr int kWeakSlack = 8;
 
-bool render(const platform::QrSettings& settings, MadeQr* made, std::string* error, const BlendTuning& tuning) {
+bool render(const QrSettings& settings, MadeQr* made, std::string* error, const BlendTuning& tuning) {
     const auto level = parseLevel(settings.level);
     if (!level) return fail(error, "不支持的纠错等级：" + settings.level);
     const std::string& words = settings.words;
@@ -117,7 +118,7 @@ bool render(const platform::QrSettings& settings, MadeQr* made, std::string* err
 
 }  // namespace
 
-bool renderColourQr(const platform::QrSettings& settings, MadeQr* made, std::string* error,
+bool renderColourQr(const QrSettings& settings, MadeQr* made, std::string* error,
                     const BlendTuning& tuning) {
     try {
         return render(settings, made, error, tuning);
@@ -128,7 +129,7 @@ bool renderColourQr(const platform::QrSettings& settings, MadeQr* made, std::str
     }
 }
 
-bool makeColourQr(const platform::QrSettings& settings, std::string* error, MadeQr* made) {
+bool makeColourQr(const QrSettings& settings, std::string* error, MadeQr* made) {
     MadeQr local;
     MadeQr& result = made ? *made : local;
     if (!renderColourQr(settings, &result, error)) return false;

@@ -1,11 +1,11 @@
 // The readers linked into a static program (Windows): whichever of them the build found.
-#include "qrgen/decoders.h"
+#include "qrcode/verify/decoders.h"
 
 #ifdef TARVO_HAVE_ZXING
-#include "qrgen/zxing_decode.h"
+#include "qrcode/verify/zxing_decode.h"
 #endif
 #ifdef TARVO_HAVE_ZBAR
-#include "qrgen/zbar_decode.h"
+#include "qrcode/verify/zbar_decode.h"
 #endif
 
 namespace tarvo::qrgen {

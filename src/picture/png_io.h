@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "qrgen/image.h"
-#include "qrgen/picture_io.h"
+#include "picture/image.h"
+#include "picture/picture_io.h"
 
 namespace tarvo::qrgen {
 

@@ -12,9 +12,9 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "qrgen/exif_orientation.h"
-#include "qrgen/picture_io.h"
-#include "qrgen/picture_readers.h"
+#include "picture/exif_orientation.h"
+#include "picture/picture_io.h"
+#include "picture/picture_readers.h"
 
 namespace tarvo::qrgen {
 

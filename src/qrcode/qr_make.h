@@ -1,12 +1,12 @@
 #pragma once
-// The whole colour QR code: grid, picture, proof by simulated captures, file. Portable; each
-// platform's QrGenerator calls it.
+// The whole colour QR code: grid, picture, proof by simulated captures, file. Portable; the
+// platform's QR generator calls it.
 #include <string>
 #include <vector>
 
-#include "platform/qr_generator.h"
-#include "qrgen/image.h"
-#include "qrgen/qr_blend.h"
+#include "picture/image.h"
+#include "qrcode/qr_blend.h"
+#include "qrcode/qr_settings.h"
 
 namespace tarvo::qrgen {
 
@@ -26,11 +26,11 @@ struct MadeQr {
 };
 
 /// Makes the image without writing it. false with a Chinese reason in *error.
-bool renderColourQr(const platform::QrSettings& settings, MadeQr* made, std::string* error,
+bool renderColourQr(const QrSettings& settings, MadeQr* made, std::string* error,
                     const BlendTuning& tuning = {});
 
 /// Makes the image and writes it to settings.saveName (its folder is made when missing).
 /// false with a Chinese reason in *error; the file is then left as it was.
-bool makeColourQr(const platform::QrSettings& settings, std::string* error, MadeQr* made = nullptr);
+bool makeColourQr(const QrSettings& settings, std::string* error, MadeQr* made = nullptr);
 
 }  // namespace tarvo::qrgen

@@ -5,8 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qrgen/image.h"
-#include "qrgen/qr_grid.h"
+#include "picture/image.h"
 
 namespace tarvo::qrgen {
 
@@ -23,8 +22,7 @@ struct GreyImage {
     std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
 };
 
-/// Luminance (0.30 R + 0.59 G + 0.11 B, in whole numbers) of each pixel.
-int luminance(const std::uint8_t* rgb);
+/// Each pixel's luminance().
 GreyImage toGrey(const RgbImage& image);
 
 /// Where a point of the generated image lands in a capture: a projective map, pixels to pixels
@@ -73,10 +71,5 @@ bool readsInCapture(const GreyImage& image, int modulesAcross, std::string_view 
 
 /// True when every reader finds a QR code in the image at full size holding exactly these bytes.
 bool decodesTo(const RgbImage& image, std::string_view bytes);
-
-/// Data modules of the grid that a simple reader (sample at the module centre, local-mean
-/// threshold) gets wrong in the capture, or gets right by less than slack; indices y × size + x.
-std::vector<int> weakModules(const Captured& captured, const ModuleGrid& grid, int modulePixels, int quietZone,
-                             int slack);
 
 }  // namespace tarvo::qrgen

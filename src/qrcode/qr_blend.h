@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "qrgen/image.h"
-#include "qrgen/qr_grid.h"
+#include "picture/image.h"
+#include "qrcode/qr_grid.h"
 
 namespace tarvo::qrgen {
 

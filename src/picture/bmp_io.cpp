@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "qrgen/picture_io.h"
-#include "qrgen/picture_readers.h"
+#include "picture/picture_io.h"
+#include "picture/picture_readers.h"
 
 namespace tarvo::qrgen {
 

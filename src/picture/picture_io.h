@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "qrgen/image.h"
+#include "picture/image.h"
 
 namespace tarvo::qrgen {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/posix/own_module.h"
-#include "qrgen/decoders.h"
-#include "qrgen/zbar_decode.h"
-#include "qrgen/zxing_decode.h"
+#include "qrcode/verify/decoders.h"
+#include "qrcode/verify/zbar_decode.h"
+#include "qrcode/verify/zxing_decode.h"
 
 namespace tarvo::qrgen {
 

@@ -1,8 +1,7 @@
-#include "qrgen/qr_blend.h"
+#include "qrcode/qr_blend.h"
 
-#include "qrgen/qr_check.h"
-#include "qrgen/exact_math.h"
-#include "qrgen/resample.h"
+#include "picture/exact_math.h"
+#include "picture/resample.h"
 
 #include <algorithm>
 #include <array>
