@@ -647,7 +647,7 @@ double likeness(const Code& code, const cv::Mat& pictureBgr) {
 std::optional<cv::Mat> readAsGenerator(const fs::path& file) {
     tarvo::qrgen::RgbImage image;
     std::string error;
-    if (!tarvo::qrgen::readPng(file, &image, &error)) return std::nullopt;
+    if (!tarvo::qrgen::readPicture(file, &image, &error)) return std::nullopt;
     return toMat(image);
 }
 

@@ -17,6 +17,7 @@
 #include "bench_support.h"
 #include "platform/platform.h"
 #include "sqliteHelper.h"
+#include "shortcut_actions.h"
 #include "tarvo.h"
 
 // Counts the bytes the program holds on the C++ heap, to find the peak of one visit.

@@ -15,6 +15,7 @@
 #include "numbers.h"
 #include "platform/platform.h"
 #include "qr.h"
+#include "shortcut_actions.h"
 #include "sqliteHelper.h"
 #include "unicode.h"
 

@@ -93,7 +93,7 @@ TEST_P(PngLayouts, ReadAsRgbOverWhite) {
     writeRawPng(file, 3, 2, c.layout, c.samples);
     qrgen::RgbImage image;
     std::string error;
-    ASSERT_TRUE(qrgen::readPng(file, &image, &error)) << error;
+    ASSERT_TRUE(qrgen::readPicture(file, &image, &error)) << error;
     EXPECT_EQ(image.width, 3);
     EXPECT_EQ(image.height, 2);
     EXPECT_EQ(image.pixels, c.expected);
@@ -111,8 +111,8 @@ TEST(PngRead, LargeInterlacedSixteenBitPictureReadsLikeItsPlainTwin) {
     writeColourPng(dir.path() / "fancy.png", 123, 77, colour, true, 16, true);
     qrgen::RgbImage plain, fancy;
     std::string error;
-    ASSERT_TRUE(qrgen::readPng(dir.path() / "plain.png", &plain, &error)) << error;
-    ASSERT_TRUE(qrgen::readPng(dir.path() / "fancy.png", &fancy, &error)) << error;
+    ASSERT_TRUE(qrgen::readPicture(dir.path() / "plain.png", &plain, &error)) << error;
+    ASSERT_TRUE(qrgen::readPicture(dir.path() / "fancy.png", &fancy, &error)) << error;
     EXPECT_EQ(plain.pixels, fancy.pixels);
 }
 
@@ -123,7 +123,7 @@ TEST(PngRead, RefusesAPictureWithTooManyPixelsBeforeReadingIt) {
     ASSERT_LT(fs::file_size(dir.path() / "huge.png"), 100'000u);
     qrgen::RgbImage image;
     std::string error;
-    EXPECT_FALSE(qrgen::readPng(dir.path() / "huge.png", &image, &error));
+    EXPECT_FALSE(qrgen::readPicture(dir.path() / "huge.png", &image, &error));
     EXPECT_EQ(error, "图片太大（16000×12501）：最多支持20000万像素，请先缩小图片");
 }
 
@@ -136,7 +136,7 @@ TEST(PngRead, BrokenCrcIsReported) {
     f.close();
     qrgen::RgbImage image;
     std::string error;
-    EXPECT_FALSE(qrgen::readPng(dir.path() / "a.png", &image, &error));
+    EXPECT_FALSE(qrgen::readPicture(dir.path() / "a.png", &image, &error));
     EXPECT_NE(error.find("PNG图片已损坏"), std::string::npos) << error;
 }
 
@@ -148,7 +148,7 @@ TEST(PngWrite, MakesTheFolderAndReadsBackExactly) {
     std::string error;
     ASSERT_TRUE(qrgen::writePng(target, image, &error)) << error;
     qrgen::RgbImage back;
-    ASSERT_TRUE(qrgen::readPng(target, &back, &error)) << error;
+    ASSERT_TRUE(qrgen::readPicture(target, &back, &error)) << error;
     EXPECT_EQ(back.width, 17);
     EXPECT_EQ(back.pixels, image.pixels);
     // Nothing but the image is left in the folder.

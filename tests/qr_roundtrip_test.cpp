@@ -72,7 +72,7 @@ TEST_P(RoundTrip, EveryTextComesBackExactly) {
         ASSERT_TRUE(qrgen::makeColourQr(settings, &error, &made)) << error;
 
         qrgen::RgbImage written;
-        ASSERT_TRUE(qrgen::readPng(settings.saveName, &written, &error)) << error;
+        ASSERT_TRUE(qrgen::readPicture(settings.saveName, &written, &error)) << error;
         EXPECT_EQ(written.pixels, made.image.pixels);
         EXPECT_TRUE(qrgen::decodesTo(written, text.bytes));
         EXPECT_GE(made.modulePixels, 4);
@@ -197,7 +197,7 @@ TEST(RoundTripStrength, LinuxAndWindowsMakeTheSamePixels) {
         std::string error;
         ASSERT_TRUE(qrgen::makeColourQr(settings, &error)) << error;
         qrgen::RgbImage made;
-        ASSERT_TRUE(qrgen::readPng(settings.saveName, &made, &error)) << error;
+        ASSERT_TRUE(qrgen::readPicture(settings.saveName, &made, &error)) << error;
         std::uint64_t digest = 14695981039346656037ull;
         const auto mix = [&digest](std::uint8_t byte) { digest = (digest ^ byte) * 1099511628211ull; };
         for (const int v : {made.width, made.height})

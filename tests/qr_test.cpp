@@ -86,7 +86,7 @@ protected:
     static std::optional<std::string> writtenText() {
         qrgen::RgbImage image;
         std::string error;
-        if (!qrgen::readPng("qrimg/myqr.png", &image, &error)) return std::nullopt;
+        if (!qrgen::readPicture("qrimg/myqr.png", &image, &error)) return std::nullopt;
         for (const char* guess : {"first visit", "second visit"})
             if (qrgen::decodesTo(image, guess)) return std::string(guess);
         return std::string("(something else)");

@@ -95,7 +95,7 @@ TEST(WindowsLibraries, ZbarReadsAQrCodePngBackToItsExactBytes) {
         std::string error;
         ASSERT_TRUE(qrgen::writePng(file, qrImage(content, 4), &error)) << error;
         RgbImage back;
-        ASSERT_TRUE(qrgen::readPng(file, &back, &error)) << error;
+        ASSERT_TRUE(qrgen::readPicture(file, &back, &error)) << error;
         EXPECT_EQ(zbarRead(back, true), content);
     }
 }

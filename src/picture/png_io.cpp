@@ -215,14 +215,6 @@ bool readPngPicture(ByteSource& source, RowSink& sink, const PictureRequest& req
     return true;
 }
 
-bool readPngRows(const std::filesystem::path& path, RowSink& sink, std::string* error) {
-    return readPictureRows(path, sink, 0, error);
-}
-
-bool readPng(const std::filesystem::path& path, RgbImage* image, std::string* error) {
-    return readPicture(path, image, error);
-}
-
 bool writePng(const std::filesystem::path& path, const RgbImage& image, std::string* error) {
     namespace fs = std::filesystem;
     const fs::path folder = path.parent_path();

@@ -106,10 +106,4 @@ void RegionResampler::flush(int dstRow) {
 
 RgbImage RegionResampler::finish() { return std::move(out_); }
 
-RgbImage resampleRegion(const RgbImage& source, int x0, int y0, int width, int height, int dstWidth, int dstHeight) {
-    RegionResampler resampler(x0, y0, width, height, dstWidth, dstHeight);
-    for (int y = y0; y < y0 + height; ++y) resampler.row(y, source.at(0, y));
-    return resampler.finish();
-}
-
 }  // namespace tarvo::qrgen

@@ -37,7 +37,4 @@ private:
     std::vector<float> line_;                                // one region row, scaled across
 };
 
-/// The region (x0, y0, width, height) of an image in memory, scaled as above.
-RgbImage resampleRegion(const RgbImage& source, int x0, int y0, int width, int height, int dstWidth, int dstHeight);
-
 }  // namespace tarvo::qrgen
