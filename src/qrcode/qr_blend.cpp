@@ -225,145 +225,217 @@ ModuleGrid chooseMask(const ModuleGrid& grid, EcLevel level, const RgbImage& bac
     return grid.withMask(best, level);
 }
 
-RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixels, const std::vector<int>& margins,
-               const BlendTuning& tuning) {
+RgbImage plainCodeImage(const ModuleGrid& grid, int modulePixels) {
     const int m = modulePixels;
     const int n = grid.size();
     const int q = kQuietZone * m;
-    const int side = (n + 2 * kQuietZone) * m;
-    const int inner = n * m;
-    RgbImage out(side, side, 255);
-    const bool picture = backdrop.width == inner && backdrop.height == inner &&
-                         margins.size() == static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-    auto module = [n](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(n) + static_cast<std::size_t>(x); };
-    auto solid = [&](int x, int y) { return !picture || grid.function(x, y) || margins[module(x, y)] >= kSolidMargin; };
+    RgbImage out((n + 2 * kQuietZone) * m, (n + 2 * kQuietZone) * m, 255);
+    for (int y = 0; y < n * m; ++y)
+        for (int x = 0; x < n * m; ++x) {
+            std::uint8_t* o = out.at(q + x, q + y);
+            o[0] = o[1] = o[2] = grid.dark(x / m, y / m) ? 0 : 255;
+        }
+    return out;
+}
 
-    // Lightness of the symbol area, the picture's with solid modules drawn in, and one module of
-    // quiet zone round it so that a module's surroundings never fall outside.
-    const int stride = inner + 2 * m;
-    auto index = [stride, m](int x, int y) { return at(y + m) * at(stride) + at(x + m); };
-    std::vector<int> original(at(stride) * at(stride), 255);
+namespace {
+
+/// What the blend works on: the grid, the picture behind it and how firmly each module is drawn.
+struct BlendInput {
+    const ModuleGrid& grid;
+    const RgbImage& backdrop;
+    int m;  // module pixels
+    int n;  // modules across the symbol
+    const std::vector<int>& margins;
+    const BlendTuning& tuning;
+
+    std::size_t module(int x, int y) const { return at(y) * at(n) + at(x); }
+    /// Function patterns, and modules whose margin asks for it, are drawn solid.
+    bool solid(int x, int y) const { return grid.function(x, y) || margins[module(x, y)] >= kSolidMargin; }
+};
+
+/// Lightness of the symbol area, with one module of quiet zone round it so that a module's
+/// surroundings never fall outside.
+struct Lightness {
+    int m, stride;
+    std::vector<int> values;
+
+    Lightness(int modulePixels, int inner)
+        : m(modulePixels), stride(inner + 2 * modulePixels), values(at(stride) * at(stride), 255) {}
+    std::size_t index(int x, int y) const { return at(y + m) * at(stride) + at(x + m); }
+};
+
+/// The picture's lightness with the solid modules drawn in.
+Lightness startingLightness(const BlendInput& in) {
+    const int inner = in.n * in.m;
+    Lightness out(in.m, inner);
     for (int y = 0; y < inner; ++y)
         for (int x = 0; x < inner; ++x) {
-            const int mx = x / m, my = y / m;
-            original[index(x, y)] = solid(mx, my) ? (grid.dark(mx, my) ? 0 : 255) : luminance(backdrop.at(x, y));
+            const int mx = x / in.m, my = y / in.m;
+            out.values[out.index(x, y)] =
+                in.solid(mx, my) ? (in.grid.dark(mx, my) ? 0 : 255) : luminance(in.backdrop.at(x, y));
         }
-    std::vector<int> current = original;
+    return out;
+}
 
-    if (picture) {
-        const Sampler sampler(m);
-        std::vector<int> next = current;
-        std::vector<std::int64_t> rowSums(at(Sampler::kPlaces) * at(sampler.span));
-        std::vector<std::int64_t> moduleSum(at(n) * at(n));
-        const int padded = n + 2 * kWideReach;
-        std::vector<std::int64_t> table(at(padded + 1) * at(padded + 1), 0);
-        // Mean lightness of the (2 reach + 1)² modules centred on (mx, my).
-        auto localMean = [&](int mx, int my, int reach) {
-            const int x0 = mx + kWideReach - reach, y0 = my + kWideReach - reach, x1 = x0 + 2 * reach + 1, y1 = y0 + 2 * reach + 1;
-            const std::int64_t sum = table[at(y1) * at(padded + 1) + at(x1)] - table[at(y0) * at(padded + 1) + at(x1)] -
-                                     table[at(y1) * at(padded + 1) + at(x0)] + table[at(y0) * at(padded + 1) + at(x0)];
-            return static_cast<int>(sum / (static_cast<std::int64_t>(2 * reach + 1) * (2 * reach + 1) * m * m));
-        };
-        for (int pass = 0; pass < kPasses; ++pass) {
-            for (int my = 0; my < n; ++my)
-                for (int mx = 0; mx < n; ++mx) {
-                    std::int64_t s = 0;
-                    for (int y = my * m; y < (my + 1) * m; ++y)
-                        for (int x = mx * m; x < (mx + 1) * m; ++x) s += current[index(x, y)];
-                    moduleSum[module(mx, my)] = s;
-                }
-            // Summed-area table over modules, kWideReach modules of white all round.
-            for (int y = 0; y < padded; ++y)
-                for (int x = 0; x < padded; ++x) {
-                    const int mx = x - kWideReach, my = y - kWideReach;
-                    const std::int64_t v = mx < 0 || my < 0 || mx >= n || my >= n ? 255LL * m * m : moduleSum[module(mx, my)];
-                    table[at(y + 1) * at(padded + 1) + at(x + 1)] = v + table[at(y) * at(padded + 1) + at(x + 1)] +
-                                                                    table[at(y + 1) * at(padded + 1) + at(x)] -
-                                                                    table[at(y) * at(padded + 1) + at(x)];
-                }
-            for (int my = 0; my < n; ++my)
-                for (int mx = 0; mx < n; ++mx) {
-                    if (solid(mx, my)) continue;
-                    // The reader's threshold: the mean lightness round the module, quiet zone
-                    // included. Readers differ in how far round they look, so the module must
-                    // clear both a near and a wide one.
-                    const int near = localMean(mx, my, kThresholdReach), wide = localMean(mx, my, kWideReach);
-                    const bool dark = grid.dark(mx, my);
-                    const int threshold = std::clamp(dark ? std::min(near, wide) : std::max(near, wide),
-                                                     tuning.thresholdLow, tuning.thresholdHigh);
-                    // What a blurred camera samples near the centre: the module's own pixels as
-                    // they were, its neighbours as they are now. Every place must read right.
-                    const int margin = std::min(margins[module(mx, my)] + kRounding, 255);
-                    std::int64_t need[Sampler::kPlaces];
-                    // What the views see: the window a module each side (its corner is
-                    // index(x0, y0)), the module's own pixels as they were before this pass.
-                    const int x0 = (mx - 1) * m, y0 = (my - 1) * m;
-                    for (int k = 0; k < Sampler::kPlaces; ++k) {
-                        // Row sums under the across weights, once for all views that share them.
-                        std::int64_t* rows = &rowSums[at(sampler.acrossOf[k]) * at(sampler.span)];
-                        if (sampler.acrossOf[k] == k) {
-                            const int* weights = sampler.across[k].data();
-                            for (int wy = sampler.sumLo[k]; wy < sampler.sumHi[k]; ++wy) {
-                                const int* row = &current[index(x0, y0 + wy)];
-                                std::int64_t sum = 0;
-                                for (int wx = sampler.lo[k]; wx < sampler.hi[k]; ++wx) sum += static_cast<std::int64_t>(weights[wx]) * row[wx];
-                                if (wy >= m && wy < 2 * m) {
-                                    const int* was = &original[index(x0, y0 + wy)];
-                                    for (int wx = std::max(m, sampler.lo[k]); wx < std::min(2 * m, sampler.hi[k]); ++wx)
-                                        sum += static_cast<std::int64_t>(weights[wx]) * (was[wx] - row[wx]);
-                                }
-                                rows[wy] = sum;
-                            }
-                        }
-                        std::int64_t sum = 0;
-                        for (int wy = sampler.rowLo[k]; wy < sampler.rowHi[k]; ++wy) sum += sampler.down[k][at(wy)] * rows[wy];
-                        const int share = margin * kViews[k].share / 4;
-                        const int aim = dark ? threshold - share : threshold + share;
-                        const std::int64_t goal = static_cast<std::int64_t>(aim) * sampler.total[k];
-                        need[k] = dark ? sum - goal : goal - sum;
-                    }
-                    // Change the pixels nearest the centre first: the most seen by the camera for
-                    // the least seen by the eye.
-                    bool wanting = std::any_of(need, need + Sampler::kPlaces, [](std::int64_t v) { return v > 0; });
-                    for (const int i : sampler.order) {
-                        const int px = i % m, py = i / m;
-                        const std::size_t p = index(mx * m + px, my * m + py);
-                        const int v = original[p];
-                        if (!wanting) {  // every view is satisfied: the rest stays as it was
-                            next[p] = v;
-                            continue;
-                        }
-                        const int room = dark ? v : 255 - v;
-                        int step = 0;
-                        for (int k = 0; k < Sampler::kPlaces; ++k) {
-                            const int w = sampler.weight(k, px + m, py + m);
-                            if (need[k] > 0 && w > 0) step = std::max(step, static_cast<int>(std::min<std::int64_t>((need[k] + w - 1) / w, room)));
-                        }
-                        wanting = false;
-                        for (int k = 0; k < Sampler::kPlaces; ++k) {
-                            need[k] -= static_cast<std::int64_t>(sampler.weight(k, px + m, py + m)) * step;
-                            wanting = wanting || need[k] > 0;
-                        }
-                        next[p] = dark ? v - step : v + step;
-                    }
-                }
-            std::swap(current, next);
-            next = current;
-        }
+/// Mean lightness round any module, from a summed-area table over modules with kWideReach modules
+/// of white all round.
+class ModuleMeans {
+public:
+    ModuleMeans(int n, int m) : n_(n), m_(m), padded_(n + 2 * kWideReach), moduleSum_(at(n) * at(n)),
+                                table_(at(padded_ + 1) * at(padded_ + 1), 0) {}
+
+    /// Takes the lightness as it is now.
+    void update(const Lightness& current) {
+        for (int my = 0; my < n_; ++my)
+            for (int mx = 0; mx < n_; ++mx) {
+                std::int64_t s = 0;
+                for (int y = my * m_; y < (my + 1) * m_; ++y)
+                    for (int x = mx * m_; x < (mx + 1) * m_; ++x) s += current.values[current.index(x, y)];
+                moduleSum_[at(my) * at(n_) + at(mx)] = s;
+            }
+        for (int y = 0; y < padded_; ++y)
+            for (int x = 0; x < padded_; ++x) {
+                const int mx = x - kWideReach, my = y - kWideReach;
+                const std::int64_t v =
+                    mx < 0 || my < 0 || mx >= n_ || my >= n_ ? 255LL * m_ * m_ : moduleSum_[at(my) * at(n_) + at(mx)];
+                table_[cell(x + 1, y + 1)] = v + table_[cell(x + 1, y)] + table_[cell(x, y + 1)] - table_[cell(x, y)];
+            }
     }
 
+    /// Mean lightness of the (2 reach + 1)² modules centred on (mx, my).
+    int mean(int mx, int my, int reach) const {
+        const int x0 = mx + kWideReach - reach, y0 = my + kWideReach - reach, x1 = x0 + 2 * reach + 1, y1 = y0 + 2 * reach + 1;
+        const std::int64_t sum = table_[cell(x1, y1)] - table_[cell(x1, y0)] - table_[cell(x0, y1)] + table_[cell(x0, y0)];
+        return static_cast<int>(sum / (static_cast<std::int64_t>(2 * reach + 1) * (2 * reach + 1) * m_ * m_));
+    }
+
+private:
+    std::size_t cell(int x, int y) const { return at(y) * at(padded_ + 1) + at(x); }
+
+    int n_, m_, padded_;
+    std::vector<std::int64_t> moduleSum_;
+    std::vector<std::int64_t> table_;
+};
+
+/// How far short of its aim each view sees a module, in weighted lightness (> 0: short).
+using Shortfall = std::array<std::int64_t, Sampler::kPlaces>;
+
+/// What the views see of module (mx, my) against the threshold they must clear by their share of
+/// the margin: the window a module each side, its neighbours as they are now and the module's own
+/// pixels as they were before this pass. rowSums is scratch, Sampler::kPlaces × span.
+Shortfall shortfall(const Sampler& sampler, const Lightness& original, const Lightness& current, int mx, int my,
+                    bool dark, int threshold, int margin, std::vector<std::int64_t>& rowSums) {
+    const int m = current.m;
+    const int x0 = (mx - 1) * m, y0 = (my - 1) * m;  // the window's corner
+    Shortfall need{};
+    for (int k = 0; k < Sampler::kPlaces; ++k) {
+        // Row sums under the across weights, once for all views that share them.
+        std::int64_t* rows = &rowSums[at(sampler.acrossOf[k]) * at(sampler.span)];
+        if (sampler.acrossOf[k] == k) {
+            const int* weights = sampler.across[k].data();
+            for (int wy = sampler.sumLo[k]; wy < sampler.sumHi[k]; ++wy) {
+                const int* row = &current.values[current.index(x0, y0 + wy)];
+                std::int64_t sum = 0;
+                for (int wx = sampler.lo[k]; wx < sampler.hi[k]; ++wx) sum += static_cast<std::int64_t>(weights[wx]) * row[wx];
+                if (wy >= m && wy < 2 * m) {
+                    const int* was = &original.values[original.index(x0, y0 + wy)];
+                    for (int wx = std::max(m, sampler.lo[k]); wx < std::min(2 * m, sampler.hi[k]); ++wx)
+                        sum += static_cast<std::int64_t>(weights[wx]) * (was[wx] - row[wx]);
+                }
+                rows[wy] = sum;
+            }
+        }
+        std::int64_t sum = 0;
+        for (int wy = sampler.rowLo[k]; wy < sampler.rowHi[k]; ++wy) sum += sampler.down[k][at(wy)] * rows[wy];
+        const int share = margin * kViews[k].share / 4;
+        const int aim = dark ? threshold - share : threshold + share;
+        const std::int64_t goal = static_cast<std::int64_t>(aim) * sampler.total[k];
+        need[at(k)] = dark ? sum - goal : goal - sum;
+    }
+    return need;
+}
+
+/// Writes module (mx, my)'s pixels into next, changed from the original towards dark or light
+/// until every view is satisfied: the pixels nearest the centre first, the most seen by the camera
+/// for the least seen by the eye.
+void pushModule(const Sampler& sampler, const Lightness& original, Lightness& next, int mx, int my, bool dark,
+                Shortfall need) {
+    const int m = original.m;
+    bool wanting = std::any_of(need.begin(), need.end(), [](std::int64_t v) { return v > 0; });
+    for (const int i : sampler.order) {
+        const int px = i % m, py = i / m;
+        const std::size_t p = original.index(mx * m + px, my * m + py);
+        const int v = original.values[p];
+        if (!wanting) {  // every view is satisfied: the rest stays as it was
+            next.values[p] = v;
+            continue;
+        }
+        const int room = dark ? v : 255 - v;
+        int step = 0;
+        for (int k = 0; k < Sampler::kPlaces; ++k) {
+            const int w = sampler.weight(k, px + m, py + m);
+            if (need[at(k)] > 0 && w > 0) step = std::max(step, static_cast<int>(std::min<std::int64_t>((need[at(k)] + w - 1) / w, room)));
+        }
+        wanting = false;
+        for (int k = 0; k < Sampler::kPlaces; ++k) {
+            need[at(k)] -= static_cast<std::int64_t>(sampler.weight(k, px + m, py + m)) * step;
+            wanting = wanting || need[at(k)] > 0;
+        }
+        next.values[p] = dark ? v - step : v + step;
+    }
+}
+
+/// The lightness each pixel should have: a few passes over the modules, each seeing its
+/// neighbours' changes from the last.
+Lightness firmLightness(const BlendInput& in) {
+    const Lightness original = startingLightness(in);
+    Lightness current = original;
+    const Sampler sampler(in.m);
+    Lightness next = current;
+    std::vector<std::int64_t> rowSums(at(Sampler::kPlaces) * at(sampler.span));
+    ModuleMeans means(in.n, in.m);
+    for (int pass = 0; pass < kPasses; ++pass) {
+        means.update(current);
+        for (int my = 0; my < in.n; ++my)
+            for (int mx = 0; mx < in.n; ++mx) {
+                if (in.solid(mx, my)) continue;
+                // The reader's threshold: the mean lightness round the module, quiet zone
+                // included. Readers differ in how far round they look, so the module must
+                // clear both a near and a wide one.
+                const int near = means.mean(mx, my, kThresholdReach), wide = means.mean(mx, my, kWideReach);
+                const bool dark = in.grid.dark(mx, my);
+                const int threshold = std::clamp(dark ? std::min(near, wide) : std::max(near, wide),
+                                                 in.tuning.thresholdLow, in.tuning.thresholdHigh);
+                const int margin = std::min(in.margins[in.module(mx, my)] + kRounding, 255);
+                pushModule(sampler, original, next, mx, my, dark,
+                           shortfall(sampler, original, current, mx, my, dark, threshold, margin, rowSums));
+            }
+        std::swap(current, next);
+        next = current;
+    }
+    return current;
+}
+
+/// The image from the lightness wanted: solid modules grey, the rest the backdrop's colours scaled
+/// towards black or white, so that lightness changes and hue stays.
+RgbImage paint(const BlendInput& in, const Lightness& wanted) {
+    const int m = in.m;
+    const int q = kQuietZone * m;
+    const int side = (in.n + 2 * kQuietZone) * m;
+    const int inner = in.n * m;
+    RgbImage out(side, side, 255);
     for (int y = 0; y < inner; ++y)
         for (int x = 0; x < inner; ++x) {
             std::uint8_t* o = out.at(q + x, q + y);
-            const int want = current[index(x, y)];
-            if (solid(x / m, y / m)) {
+            const int want = wanted.values[wanted.index(x, y)];
+            if (in.solid(x / m, y / m)) {
                 o[0] = o[1] = o[2] = static_cast<std::uint8_t>(want);
                 continue;
             }
-            const std::uint8_t* b = backdrop.at(x, y);
+            const std::uint8_t* b = in.backdrop.at(x, y);
             const int was = luminance(b);
             for (int c = 0; c < 3; ++c) {
-                // Scaled towards black or white: lightness changes, hue stays.
                 if (want < was)
                     o[c] = static_cast<std::uint8_t>((b[c] * want + was / 2) / was);
                 else if (want > was)
@@ -373,6 +445,18 @@ RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixel
             }
         }
     return out;
+}
+
+}  // namespace
+
+RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixels, const std::vector<int>& margins,
+               const BlendTuning& tuning) {
+    const int n = grid.size(), inner = n * modulePixels;
+    // No picture to work in (or not one of the symbol's size): nothing to blend with.
+    if (backdrop.width != inner || backdrop.height != inner || margins.size() != at(n) * at(n))
+        return plainCodeImage(grid, modulePixels);
+    const BlendInput in{grid, backdrop, modulePixels, n, margins, tuning};
+    return paint(in, firmLightness(in));
 }
 
 }  // namespace tarvo::qrgen

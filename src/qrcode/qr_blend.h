@@ -63,14 +63,17 @@ struct BlendTuning {
 ModuleGrid chooseMask(const ModuleGrid& grid, EcLevel level, const RgbImage& backdrop, int modulePixels,
                       const BlendTuning& tuning = {});
 
+/// The code without the picture: white quiet zone, every module solid black or white.
+RgbImage plainCodeImage(const ModuleGrid& grid, int modulePixels);
+
 /// A margin this large draws the module solid, as in the plain code.
 constexpr int kSolidMargin = 255;
 
 /// The image: white quiet zone, function patterns solid, and each data module's pixels made
 /// lighter or darker (hue kept) only as far as needed for a blurred camera, sampling round the
 /// module's centre, to see it past the local mean by margins[y × size + x]; the pixels nearest
-/// the centre change first. The backdrop is size × modulePixels on a side (any other size: the
-/// plain code).
+/// the centre change first. The backdrop is size × modulePixels on a side and margins has one
+/// entry a module (otherwise there is nothing to blend with: the plain code).
 RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixels, const std::vector<int>& margins,
                const BlendTuning& tuning = {});
 

@@ -81,7 +81,7 @@ bool render(const QrSettings& settings, MadeQr* made, std::string* error, const 
         if (!plainTried[pair]) {
             // A reader that cannot read even the plain code so captured is not asked to read this one.
             plainTried[pair] = true;
-            if (plain.width == 0) plain = blend(grid, RgbImage(), m, margins);
+            if (plain.width == 0) plain = plainCodeImage(grid, m);
             if (!readsInCapture(toGrey(plain), across, words, outcome.capture, outcome.reader)) {
                 excused[pair] = true;
                 continue;  // the same image again, without that pair
@@ -105,7 +105,7 @@ bool render(const QrSettings& settings, MadeQr* made, std::string* error, const 
         ++round;
     }
     // The last resort: the plain code, as strong as it gets.
-    if (plain.width == 0) plain = blend(grid, RgbImage(), m, margins);
+    if (plain.width == 0) plain = plainCodeImage(grid, m);
     if (decodesTo(plain, words)) {
         made->image = std::move(plain);
         made->rounds = kMaxRounds;
