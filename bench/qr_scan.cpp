@@ -62,6 +62,7 @@ extern char** environ;
 #define TARVO_STUDY_SPAWN 1
 #endif
 
+#include "picture/picture_io.h"
 #include "picture/png_io.h"
 #include "qrcode/qr_make.h"
 

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "qr_fixtures.h"
+#include "picture/picture_io.h"
 #include "picture/png_io.h"
 
 namespace tarvo::testing {

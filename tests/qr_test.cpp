@@ -9,6 +9,7 @@
 #include "qr.h"
 #include "tarvo.h"
 #include "qr_fixtures.h"
+#include "picture/picture_io.h"
 #include "picture/png_io.h"
 #include "qrcode/verify/qr_check.h"
 

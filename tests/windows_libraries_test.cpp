@@ -23,7 +23,9 @@
 #include <zbar.h>
 
 #include "picture/image.h"
+#include "picture/picture_io.h"
 #include "picture/png_io.h"
+#include "picture/utf8_path.h"
 #include "scratch.h"
 
 // The shim inside libzbar.a; its header is not installed, only zbar needs it.

@@ -166,7 +166,7 @@ bool readBmpPicture(ByteSource& source, RowSink& sink, const PictureRequest& req
                     const std::uint32_t pixel = bits == 16 ? le16(&raw[ux * 2]) : le32(&raw[ux * 4]);
                     const unsigned a = layout.alpha ? layout.masks[3](pixel) : 255u;
                     for (std::size_t c = 0; c < 3; ++c)
-                        out[c] = static_cast<std::uint8_t>((layout.masks[c](pixel) * a + 255 * (255 - a) + 127) / 255);
+                        out[c] = overWhite(layout.masks[c](pixel), a);
                     break;
                 }
             }

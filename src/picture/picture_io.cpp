@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "picture/picture_readers.h"
+#include "picture/utf8_path.h"
 
 namespace tarvo::qrgen {
 
@@ -177,9 +178,18 @@ void OrientingSink::finish() {
 }
 
 void rgbaOverWhite(const std::uint8_t* rgba, std::uint8_t* rgb, std::size_t pixels) {
+    for (std::size_t i = 0; i < pixels; ++i, rgba += 4, rgb += 3)
+        for (int c = 0; c < 3; ++c) rgb[c] = overWhite(rgba[c], rgba[3]);
+}
+
+void premultipliedOverWhite(const std::uint8_t* rgba, std::uint8_t* rgb, std::size_t pixels) {
     for (std::size_t i = 0; i < pixels; ++i, rgba += 4, rgb += 3) {
-        const unsigned a = rgba[3];
-        for (int c = 0; c < 3; ++c) rgb[c] = static_cast<std::uint8_t>((rgba[c] * a + 255 * (255 - a) + 127) / 255);
+        // Colour plus the white that shows through.
+        const unsigned clear = 255u - rgba[3];
+        for (int c = 0; c < 3; ++c) {
+            const unsigned v = rgba[c] + clear;
+            rgb[c] = static_cast<std::uint8_t>(v > 255 ? 255 : v);
+        }
     }
 }
 
@@ -271,20 +281,11 @@ bool readFrom(ByteSource& source, RowSink& sink, const PictureRequest& request, 
     return fail(error, std::string("不是支持的图片格式（支持") + kPictureFormats + "）：" + request.name);
 }
 
-std::string shown(const std::filesystem::path& path) {
-    try {
-        const auto text = path.u8string();
-        return std::string(text.begin(), text.end());
-    } catch (const std::exception&) {
-        return "?";
-    }
-}
-
 // std::filesystem turns UTF-8 into the system's wide names on Windows and throws on bytes
 // that are not UTF-8; no file can have such a name there.
 std::optional<std::filesystem::path> pathOf(const std::string& utf8) {
     try {
-        return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+        return pathFromUtf8(utf8);
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -106,7 +106,15 @@ private:
     WholeImage held_;
 };
 
+/// One colour channel laid over white by its (straight) alpha, both 0-255.
+inline std::uint8_t overWhite(unsigned value, unsigned alpha) {
+    return static_cast<std::uint8_t>((value * alpha + 255 * (255 - alpha) + 127) / 255);
+}
+
 /// Lays RGBA pixels over white into RGB (straight alpha).
 void rgbaOverWhite(const std::uint8_t* rgba, std::uint8_t* rgb, std::size_t pixels);
+
+/// The same for RGBA whose colours are already multiplied by their alpha.
+void premultipliedOverWhite(const std::uint8_t* rgba, std::uint8_t* rgb, std::size_t pixels);
 
 }  // namespace tarvo::qrgen

@@ -2,6 +2,7 @@
 
 #include "picture/picture_io.h"
 #include "picture/picture_readers.h"
+#include "picture/utf8_path.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -141,11 +142,6 @@ bool writeAll(png_structp png, png_infop info, std::ostream* out, const RgbImage
     return true;
 }
 
-std::string shown(const std::filesystem::path& path) {
-    const auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 std::string uniqueSuffix() {
     std::random_device device;
     std::mt19937_64 engine((static_cast<std::uint64_t>(device()) << 32) ^ device());
@@ -157,10 +153,6 @@ std::string uniqueSuffix() {
 }
 
 }  // namespace
-
-std::filesystem::path pathFromUtf8(const std::string& text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
 
 bool readPngPicture(ByteSource& source, RowSink& sink, const PictureRequest& request, std::string* error) {
     auto fail = [&](std::string message) {

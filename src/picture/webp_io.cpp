@@ -118,15 +118,7 @@ bool readWebpPicture(ByteSource& source, RowSink& sink, const PictureRequest& re
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* in = rgba.rgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(rgba.stride);
         if (features.has_alpha) {
-            // Premultiplied over white: colour plus the white that shows through.
-            for (int x = 0; x < width; ++x, in += 4) {
-                const unsigned clear = 255u - in[3];
-                for (int c = 0; c < 3; ++c) {
-                    const unsigned v = in[c] + clear;
-                    line[static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(c)] =
-                        static_cast<std::uint8_t>(v > 255 ? 255 : v);
-                }
-            }
+            premultipliedOverWhite(in, line.data(), static_cast<std::size_t>(width));
             upright.row(y, line.data());
         } else {
             upright.row(y, in);

@@ -6,6 +6,7 @@
 
 #include "picture/picture_io.h"
 #include "picture/png_io.h"
+#include "picture/utf8_path.h"
 #include "qrcode/qr_blend.h"
 #include "qrcode/verify/qr_check.h"
 #include "qrcode/verify/decoders.h"
