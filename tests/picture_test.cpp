@@ -17,7 +17,6 @@
 #include "qr_fixtures.h"
 #include "picture/exif_orientation.h"
 #include "picture/picture_io.h"
-#include "picture/picture_readers.h"
 #include "picture/png_io.h"
 #include "qrcode/qr_make.h"
 

@@ -197,10 +197,8 @@ void premultipliedOverWhite(const std::uint8_t* rgba, std::uint8_t* rgb, std::si
 
 namespace {
 
-enum class Format { Png, Jpeg, Gif, Bmp, Webp, Unknown };
-
 struct Sniffed {
-    Format format = Format::Unknown;
+    std::optional<PictureFormat> format;
     const char* unsupported = nullptr;  // a known format this program does not read
 };
 
@@ -238,22 +236,22 @@ bool looksLikeSvg(std::span<const std::uint8_t> head) {
 }
 
 Sniffed sniff(std::span<const std::uint8_t> head) {
-    if (startsWith(head, "\x89PNG\r\n\x1a\n")) return {Format::Png};
-    if (startsWith(head, "\xFF\xD8\xFF")) return {Format::Jpeg};
-    if (startsWith(head, "GIF87a") || startsWith(head, "GIF89a")) return {Format::Gif};
-    if (startsWith(head, "RIFF") && startsWith(head, "WEBP", 8)) return {Format::Webp};
+    if (startsWith(head, "\x89PNG\r\n\x1a\n")) return {PictureFormat::Png};
+    if (startsWith(head, "\xFF\xD8\xFF")) return {PictureFormat::Jpeg};
+    if (startsWith(head, "GIF87a") || startsWith(head, "GIF89a")) return {PictureFormat::Gif};
+    if (startsWith(head, "RIFF") && startsWith(head, "WEBP", 8)) return {PictureFormat::Webp};
     if (startsWith(head, "BM") && head.size() >= 18) {
         const std::uint32_t header = head[14] | head[15] << 8 | head[16] << 16 | static_cast<std::uint32_t>(head[17]) << 24;
         if (header == 12 || header == 16 || header == 40 || header == 52 || header == 56 || header == 64 ||
             header == 108 || header == 124)
-            return {Format::Bmp};
+            return {PictureFormat::Bmp};
     }
-    if (const char* brand = isoBrand(head)) return {Format::Unknown, brand};
+    if (const char* brand = isoBrand(head)) return {std::nullopt, brand};
     if (startsWith(head, std::string_view("II*\0", 4)) || startsWith(head, std::string_view("MM\0*", 4)) ||
         startsWith(head, std::string_view("II+\0", 4)) || startsWith(head, std::string_view("MM\0+", 4)))
-        return {Format::Unknown, "TIFF"};
-    if (startsWith(head, "%PDF-")) return {Format::Unknown, "PDF"};
-    if (looksLikeSvg(head)) return {Format::Unknown, "SVG"};
+        return {std::nullopt, "TIFF"};
+    if (startsWith(head, "%PDF-")) return {std::nullopt, "PDF"};
+    if (looksLikeSvg(head)) return {std::nullopt, "SVG"};
     return {};
 }
 
@@ -262,20 +260,25 @@ bool fail(std::string* error, std::string message) {
     return false;
 }
 
+bool readAs(PictureFormat format, ByteSource& source, RowSink& sink, const PictureRequest& request,
+            std::string* error) {
+    switch (format) {
+        case PictureFormat::Png: return readPngPicture(source, sink, request, error);
+        case PictureFormat::Jpeg: return readJpegPicture(source, sink, request, error);
+        case PictureFormat::Gif: return readGifPicture(source, sink, request, error);
+        case PictureFormat::Bmp: return readBmpPicture(source, sink, request, error);
+        case PictureFormat::Webp: return readWebpPicture(source, sink, request, error);
+    }
+    return fail(error, std::string("不是支持的图片格式（支持") + kPictureFormats + "）：" + request.name);
+}
+
 bool readFrom(ByteSource& source, RowSink& sink, const PictureRequest& request, std::string* error) {
     std::array<std::uint8_t, 512> buffer{};
     const std::size_t got = source.read(buffer.data(), buffer.size());
     if (!source.seek(0)) return fail(error, "无法读取图片：" + request.name);
     if (got == 0) return fail(error, "图片是空文件：" + request.name);
     const Sniffed found = sniff(std::span<const std::uint8_t>(buffer.data(), got));
-    switch (found.format) {
-        case Format::Png: return readPngPicture(source, sink, request, error);
-        case Format::Jpeg: return readJpegPicture(source, sink, request, error);
-        case Format::Gif: return readGifPicture(source, sink, request, error);
-        case Format::Bmp: return readBmpPicture(source, sink, request, error);
-        case Format::Webp: return readWebpPicture(source, sink, request, error);
-        case Format::Unknown: break;
-    }
+    if (found.format) return readAs(*found.format, source, sink, request, error);
     if (found.unsupported)
         return fail(error, std::string("暂不支持") + found.unsupported + "格式的图片，请先另存为JPG或PNG");
     return fail(error, std::string("不是支持的图片格式（支持") + kPictureFormats + "）：" + request.name);
@@ -329,6 +332,12 @@ bool readPictureRows(const std::string& utf8Path, RowSink& sink, int wantedSide,
 bool readPictureBytes(std::span<const std::uint8_t> bytes, RowSink& sink, int wantedSide, std::string* error) {
     MemorySource source(bytes);
     return readFrom(source, sink, PictureRequest{wantedSide, "（内存中的图片）"}, error);
+}
+
+bool readPictureBytes(PictureFormat format, std::span<const std::uint8_t> bytes, RowSink& sink, int wantedSide,
+                      std::string* error) {
+    MemorySource source(bytes);
+    return readAs(format, source, sink, PictureRequest{wantedSide, "（内存中的图片）"}, error);
 }
 
 bool readPicture(const std::filesystem::path& path, RgbImage* image, std::string* error) {

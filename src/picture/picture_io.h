@@ -33,6 +33,14 @@ bool readPictureRows(const std::string& utf8Path, RowSink& sink, int wantedSide,
 /// The same from bytes in memory.
 bool readPictureBytes(std::span<const std::uint8_t> bytes, RowSink& sink, int wantedSide, std::string* error);
 
+/// The formats read, each by a reader of its own.
+enum class PictureFormat { Png, Jpeg, Gif, Bmp, Webp };
+
+/// Bytes in memory handed to one format's reader, whatever they start with: what reading by
+/// content does once the format is told, for callers that pick the reader themselves.
+bool readPictureBytes(PictureFormat format, std::span<const std::uint8_t> bytes, RowSink& sink, int wantedSide,
+                      std::string* error);
+
 /// The whole picture at full size, into memory.
 bool readPicture(const std::filesystem::path& path, RgbImage* image, std::string* error);
 

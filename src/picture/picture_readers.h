@@ -1,6 +1,6 @@
 #pragma once
 // The readers behind readPictureRows, one per format, and what they share. Internal to the
-// generator; the fuzz targets and tests call the readers directly.
+// picture library: callers outside it, the fuzz targets too, go through picture_io.h.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

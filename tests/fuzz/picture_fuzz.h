@@ -8,7 +8,6 @@
 #include <string>
 
 #include "picture/picture_io.h"
-#include "picture/picture_readers.h"
 
 namespace tarvo::fuzz {
 
@@ -37,16 +36,13 @@ private:
     int width_ = 0, height_ = 0, next_ = 0;
 };
 
-using Reader = bool (*)(qrgen::ByteSource&, qrgen::RowSink&, const qrgen::PictureRequest&, std::string*);
-
-/// Runs the reader over the bytes, scaled as the generator asks and, for the first byte's
+/// Runs the format's reader over the bytes, scaled as the generator asks and, for the first byte's
 /// choice, at full size too.
-inline int readAnyBytes(Reader reader, const std::uint8_t* data, std::size_t size) {
+inline int readAnyBytes(qrgen::PictureFormat format, const std::uint8_t* data, std::size_t size) {
     for (int wanted : {64, 0}) {
-        qrgen::MemorySource source(std::span<const std::uint8_t>(data, size));
         CheckingSink sink;
         std::string error;
-        const bool ok = reader(source, sink, qrgen::PictureRequest{wanted, "fuzz"}, &error);
+        const bool ok = qrgen::readPictureBytes(format, std::span<const std::uint8_t>(data, size), sink, wanted, &error);
         if (ok && !sink.complete()) std::abort();
         if (!ok && error.empty()) std::abort();
         if (size == 0 || data[0] % 2) break;

@@ -31,12 +31,13 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    tarvo::fuzz::readAnyBytes(tarvo::qrgen::readPngPicture, data, size);
+    tarvo::fuzz::readAnyBytes(tarvo::qrgen::PictureFormat::Png, data, size);
 
-    tarvo::qrgen::MemorySource source(std::span<const std::uint8_t>(data, size));
     SizeSink sink;
     std::string error;
-    if (!tarvo::qrgen::readPngPicture(source, sink, tarvo::qrgen::PictureRequest{0, "fuzz"}, &error)) return 0;
+    if (!tarvo::qrgen::readPictureBytes(tarvo::qrgen::PictureFormat::Png, std::span<const std::uint8_t>(data, size), sink,
+                                        0, &error))
+        return 0;
     // The whole generator on pictures small enough to keep the fuzzer quick.
     if (static_cast<std::uint64_t>(sink.width) * static_cast<std::uint64_t>(sink.height) <= 256 * 256) {
         {
