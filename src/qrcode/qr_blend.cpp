@@ -18,12 +18,16 @@ constexpr int kTargetSide = 640;
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 /// Rounds a few times over the modules: each pass sees its neighbours' changes from the last.
+// Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
 constexpr int kPasses = 2;
 /// Modules each side of a module that make its local threshold (a reader's window is a few wide).
+// Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
 constexpr int kThresholdReach = 2;
 /// The same for readers that look far round (a large share of the code at two pixels a module).
+// Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
 constexpr int kWideReach = 10;
 /// Lightness steps added to every margin for the rounding of colours.
+// Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
 constexpr int kRounding = 2;
 
 /// One way a reader may see a module: a Gaussian of width sigma (modules) centred off the
@@ -38,6 +42,7 @@ struct View {
 
 // The family the blend keeps a margin under: sharp at the centre, blurred up to half a module,
 // the sampling point a quarter module off in each diagonal, and the quarters.
+// Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
 constexpr View kViews[] = {
     {0.3, 0, 0, 0, 4},
     {0.5, 0, 0, 0, 3},

@@ -46,6 +46,7 @@ private:
 RgbImage prepareBackdrop(const RgbImage& picture, int side, const PictureTone& tone);
 
 /// How firmly the code is drawn over the picture, before the capture battery asks for more.
+// Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
 struct BlendTuning {
     /// How far past the local threshold each data module's lightness is pushed at first, in
     /// luminance steps (0-255), under every view the blend models (blurred up to half a module,

@@ -27,9 +27,11 @@ bool fail(std::string* error, std::string message) {
 // small, as the blend's own views keep a margin everywhere already and every step of it costs
 // picture, and doubles each time it is needed again: a capture that keeps failing gets its firm
 // code within the rounds.
+// Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
 constexpr int kWeakRaise = 16;
 constexpr int kWideRaise = 4;
 // Modules read right by fewer lightness steps than this count as weak.
+// Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
 constexpr int kWeakSlack = 8;
 
 bool render(const QrSettings& settings, MadeQr* made, std::string* error, const BlendTuning& tuning) {

@@ -11,6 +11,7 @@
 namespace tarvo::qrgen {
 
 /// Rounds of strengthening the weak modules before the generator falls back to the plain code.
+// Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
 constexpr int kMaxRounds = 8;
 
 /// What was made, for callers that want to look closer (tests, benchmarks).
