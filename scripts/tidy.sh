@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Runs clang-tidy with the checks in .clang-tidy over the program's own sources: every file under
-# src/ that a normal Linux build compiles, and the portable ones it does not, but neither the
-# Windows platform layer nor, for now, src/qrgen/. Uses that build's compile commands; any finding
-# fails.
+# src/ that a normal Linux build compiles, and the portable ones it does not, but not the Windows
+# platform layer. Uses that build's compile commands; any finding fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -16,7 +15,7 @@ root = sys.argv[2]
 files = {os.path.relpath(os.path.join(c["directory"], c["file"]), root) for c in json.load(open(sys.argv[1]))}
 files |= {os.path.relpath(f, root) for f in glob.glob(os.path.join(root, "src/**/*.cpp"), recursive=True)}
 for f in sorted(files):
-    if f.startswith("src/") and not f.startswith(("src/qrgen/", "src/platform/windows/")):
+    if f.startswith("src/") and not f.startswith("src/platform/windows/"):
         print(f)
 PY
 )
