@@ -11,6 +11,8 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "picture_fixtures.h"
 #include "qr_decoders.h"
@@ -285,6 +287,33 @@ const OrientationCase kOrientations[] = {
     {4, {kBlue, kWhite, kRed, kGreen}},  {5, {kRed, kBlue, kGreen, kWhite}}, {6, {kGreen, kWhite, kRed, kBlue}},
     {7, {kWhite, kGreen, kBlue, kRed}},  {8, {kBlue, kRed, kWhite, kGreen}},
 };
+
+// The entry that hands bytes to a chosen reader, as the fuzz targets use it: each format's own
+// reader takes it, every other one refuses it with a reason.
+TEST(PictureFormats, EachReaderChosenByNameTakesItsOwnFormatOnly) {
+    const std::vector<std::pair<qrgen::PictureFormat, Bytes>> made{
+        {qrgen::PictureFormat::Png, pngBytes(picture())},
+        {qrgen::PictureFormat::Jpeg, encodeJpeg(picture())},
+        {qrgen::PictureFormat::Gif, encodeGif(48, 32, cornerIndices(picture()), {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255})},
+        {qrgen::PictureFormat::Bmp, encodeBmp(picture(), {})},
+        {qrgen::PictureFormat::Webp, encodeWebp(48, 32, opaque(picture()), true)},
+    };
+    for (const auto& [reader, unused] : made)
+        for (const auto& [format, bytes] : made) {
+            qrgen::WholeImage whole;
+            std::string error;
+            const bool read = qrgen::readPictureBytes(reader, bytes, whole, 0, &error);
+            const auto pair = ::testing::Message() << static_cast<int>(reader) << " reading " << static_cast<int>(format);
+            if (reader == format) {
+                ASSERT_TRUE(read) << pair << ": " << error;
+                EXPECT_EQ(whole.image.width, 48) << pair;
+                EXPECT_EQ(whole.image.height, 32) << pair;
+            } else {
+                EXPECT_FALSE(read) << pair;
+                EXPECT_FALSE(error.empty()) << pair;
+            }
+        }
+}
 
 TEST(PictureOrientation, EveryExifValueComesOutUprightFromJpegAndWebp) {
     for (const auto& c : kOrientations) {
