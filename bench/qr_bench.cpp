@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "picture/png_io.h"
+#include "picture/png_write.h"
 #include "qrcode/qr_grid.h"
 #include "qrcode/qr_make.h"
 

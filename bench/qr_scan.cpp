@@ -63,7 +63,7 @@ extern char** environ;
 #endif
 
 #include "picture/picture_io.h"
-#include "picture/png_io.h"
+#include "picture/png_write.h"
 #include "qrcode/qr_make.h"
 
 namespace {

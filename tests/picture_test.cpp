@@ -19,7 +19,7 @@
 #include "qr_fixtures.h"
 #include "picture/exif_orientation.h"
 #include "picture/picture_io.h"
-#include "picture/png_io.h"
+#include "picture/png_write.h"
 #include "qrcode/qr_make.h"
 
 namespace tarvo::testing {

@@ -6,7 +6,7 @@
 
 #include "qr_fixtures.h"
 #include "picture/picture_io.h"
-#include "picture/png_io.h"
+#include "picture/png_write.h"
 
 namespace tarvo::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include "qr_fixtures.h"
 #include "qrcode/verify/decoders.h"
 #include "picture/picture_io.h"
-#include "picture/png_io.h"
+#include "picture/png_write.h"
 #include "qrcode/verify/qr_check.h"
 #include "qrcode/qr_grid.h"
 #include "qrcode/qr_make.h"

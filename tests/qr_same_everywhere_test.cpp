@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "qrcode/verify/decoders.h"
-#include "picture/png_io.h"
+#include "picture/png_write.h"
 #include "qrcode/qr_blend.h"
 #include "qrcode/verify/qr_check.h"
 #include "qrcode/qr_grid.h"

@@ -10,7 +10,7 @@
 #include "tarvo.h"
 #include "qr_fixtures.h"
 #include "picture/picture_io.h"
-#include "picture/png_io.h"
+#include "picture/png_write.h"
 #include "qrcode/verify/qr_check.h"
 
 namespace tarvo::testing {

@@ -24,7 +24,7 @@
 
 #include "picture/image.h"
 #include "picture/picture_io.h"
-#include "picture/png_io.h"
+#include "picture/png_write.h"
 #include "picture/utf8_path.h"
 #include "scratch.h"
 

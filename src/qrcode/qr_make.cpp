@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "picture/picture_io.h"
-#include "picture/png_io.h"
+#include "picture/png_write.h"
 #include "picture/utf8_path.h"
 #include "qrcode/qr_blend.h"
 #include "qrcode/verify/qr_check.h"

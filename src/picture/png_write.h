@@ -1,6 +1,5 @@
 #pragma once
 // Writing the result as PNG without ever leaving half a file.
-#include <cstdint>
 #include <filesystem>
 #include <string>
 
