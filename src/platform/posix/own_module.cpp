@@ -1,13 +1,14 @@
 #include "platform/posix/own_module.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/posix/path_search.h"
 
 namespace tarvo::platform {
 
@@ -23,11 +24,6 @@ struct StartedAs {
 StartedAs& startedAs() {
     static StartedAs started;
     return started;
-}
-
-bool isExecutableFile(const std::filesystem::path& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
 }  // namespace
@@ -54,23 +50,16 @@ namespace posix {
 std::filesystem::path startedProgram(std::string_view argv0, const std::filesystem::path& workingDir,
                                      std::string_view pathVariable) {
     if (argv0.empty() || argv0.find('\0') != std::string_view::npos) return {};
-    std::filesystem::path found;
+    std::optional<std::filesystem::path> found;
     if (argv0.find('/') != std::string_view::npos) {
         found = workingDir / argv0;  // an absolute argv0 replaces the folder
-        if (!isExecutableFile(found)) return {};
+        if (!isExecutableFile(*found)) return {};
     } else {
-        std::size_t start = 0;
-        while (found.empty() && start <= pathVariable.size()) {
-            std::size_t end = pathVariable.find(':', start);
-            if (end == std::string_view::npos) end = pathVariable.size();
-            const auto candidate = workingDir / pathVariable.substr(start, end - start) / argv0;
-            if (isExecutableFile(candidate)) found = candidate;
-            start = end + 1;
-        }
-        if (found.empty()) return {};
+        found = searchPath(argv0, pathVariable, workingDir);
+        if (!found) return {};
     }
     std::error_code ec;
-    auto file = std::filesystem::canonical(found, ec);
+    auto file = std::filesystem::canonical(*found, ec);
     return ec ? std::filesystem::path() : file;
 }
 

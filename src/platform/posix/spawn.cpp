@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include "platform/posix/path_search.h"
 
 extern char** environ;
 
@@ -50,11 +51,6 @@ public:
 private:
     int fd_;
 };
-
-bool isExecutableFile(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
 
 /// An argument is handed over as a C string, so one holding a NUL byte would reach the
 /// program cut short there (a stored "http://a\0b" would open "http://a"): refuse it.
@@ -108,19 +104,7 @@ std::optional<std::string> findProgram(const std::string& name) {
     if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
     if (name.find('/') != std::string::npos) return name;
     const char* path = std::getenv("PATH");
-    const std::string_view folders = path != nullptr ? path : "/bin:/usr/bin";
-    std::size_t start = 0;
-    while (start <= folders.size()) {
-        std::size_t end = folders.find(':', start);
-        if (end == std::string_view::npos) end = folders.size();
-        // An empty entry is the current folder, as the shell reads it.
-        const std::string_view folder = end == start ? std::string_view(".") : folders.substr(start, end - start);
-        std::string candidate(folder);
-        candidate += '/';
-        candidate += name;
-        if (isExecutableFile(candidate)) return candidate;
-        start = end + 1;
-    }
+    if (auto found = searchPath(name, path != nullptr ? path : "/bin:/usr/bin")) return found->string();
     return std::nullopt;
 }
 
