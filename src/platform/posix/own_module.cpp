@@ -28,7 +28,8 @@ StartedAs& startedAs() {
 
 }  // namespace
 
-// Only kept: following it costs file look-ups that are wasted wherever the system names the program.
+// Kept as given, and followed only when asked: where the system names the program, the file
+// look-ups would be wasted on every start.
 void rememberStartedAs(const char* argv0) noexcept {
     if (argv0 == nullptr) return;
     try {
