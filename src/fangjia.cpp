@@ -81,10 +81,8 @@ struct Calendar {
 const Calendar& calendar() {
     static const Calendar built = [] {
         Calendar c;
-        std::string error;
         for (const auto& period : HOLIDAY) {
-            std::vector<Date> days;
-            if (createDate(period.first, period.last, &days, &error)) c.holidays.insert(days.begin(), days.end());
+            if (const auto days = createDate(period.first, period.last)) c.holidays.insert(days->begin(), days->end());
         }
         for (const auto& text : WORKDAY) {
             if (const auto d = readDate(text)) c.workdays.insert(*d);
@@ -153,20 +151,14 @@ std::optional<Date> readDate(std::string_view text) {
     return date;
 }
 
-bool createDate(std::string_view timestr1, std::string_view timestr2, std::vector<Date>* days, std::string* error) {
+Result<std::vector<Date>> createDate(std::string_view timestr1, std::string_view timestr2) {
     const auto first = readDate(timestr1);
     const auto last = timestr2.empty() ? first : readDate(timestr2);
-    if (!first || !last) {
-        if (error) *error = "not a date: " + std::string(first ? timestr2 : timestr1);
-        return false;
-    }
-    if (*last < *first) {
-        if (error) *error = "timestr2 should be greater than timestr1";
-        return false;
-    }
-    days->clear();
-    for (auto d = toDays(*first); d <= toDays(*last); d += std::chrono::days{1}) days->push_back(fromDays(d));
-    return true;
+    if (!first || !last) return failure("not a date: " + std::string(first ? timestr2 : timestr1));
+    if (*last < *first) return failure("timestr2 should be greater than timestr1");
+    std::vector<Date> days;
+    for (auto d = toDays(*first); d <= toDays(*last); d += std::chrono::days{1}) days.push_back(fromDays(d));
+    return days;
 }
 
 namespace {
@@ -294,21 +286,23 @@ bool isCalendarName(const std::filesystem::path& name) {
     return lower(ext[0]) == u8'.' && lower(ext[1]) == u8'i' && lower(ext[2]) == u8'c' && lower(ext[3]) == u8's';
 }
 
-/// Adds a file's days to those its folder gave so far; false with the first date that one of
+/// Adds a file's days to those its folder gave so far; fails with the first date that one of
 /// them calls a day off and another a working day, in the file itself or against the folder.
-bool addFileDays(const std::vector<HolidayEvent>& events, std::map<Date, bool>* folderDays, std::string* why) {
+Result<void> addFileDays(const std::vector<HolidayEvent>& events, std::map<Date, bool>* folderDays) {
     std::map<Date, bool> fileDays;
+    Date clash;
     const bool agreed = forEachDay(events, [&](const Date& d, bool dayOff) {
         const auto [at, added] = fileDays.emplace(d, dayOff);
         const auto before = folderDays->find(d);
         if ((!added && at->second != dayOff) || (before != folderDays->end() && before->second != dayOff)) {
-            *why = "同一天既是休息日又是工作日：" + isoText(d);
+            clash = d;
             return false;
         }
         return true;
     });
-    if (agreed) folderDays->insert(fileDays.begin(), fileDays.end());
-    return agreed;
+    if (!agreed) return failure("同一天既是休息日又是工作日：" + isoText(clash));
+    folderDays->insert(fileDays.begin(), fileDays.end());
+    return {};
 }
 
 std::string readFailure(platform::FileReadError error) {
@@ -318,6 +312,23 @@ std::string readFailure(platform::FileReadError error) {
         case platform::FileReadError::CannotOpen: return "无法打开";
         default: return "读取失败";
     }
+}
+
+/// Reads one calendar file into its folder's days and events, within the cap on the days all
+/// files give (daysSoFar of them already); how many days it gives.
+Result<std::size_t> addFile(const std::filesystem::path& file, std::size_t daysSoFar, std::map<Date, bool>* folderDays,
+                            std::vector<HolidayEvent>* source) {
+    std::string text;
+    const auto read = platform::readRegularFile(file, kMaxHolidayFileBytes, &text);
+    if (read != platform::FileReadError::None) return failure(readFailure(read));
+    const auto events = readHolidayFile(text);
+    if (!events) return failure(events.error());
+    std::size_t fileDays = 0;
+    for (const auto& e : *events) fileDays += static_cast<std::size_t>(e.days);
+    if (daysSoFar + fileDays > kMaxHolidayDataDays) return failure("节假日数据总量超过上限");
+    if (const auto agreed = addFileDays(*events, folderDays); !agreed) return failure(agreed.error());
+    source->insert(source->end(), events->begin(), events->end());
+    return fileDays;
 }
 
 }  // namespace
@@ -349,24 +360,13 @@ HolidayCalendar loadHolidayCalendar(const std::vector<std::filesystem::path>& fo
         std::vector<HolidayEvent> source;
         std::map<Date, bool> folderDays;
         for (const auto& file : files) {
-            std::string text;
-            std::string why;
-            std::vector<HolidayEvent> events;
-            const auto read = platform::readRegularFile(file, kMaxHolidayFileBytes, &text);
-            if (read != platform::FileReadError::None) {
-                why = readFailure(read);
-            } else if (readHolidayFile(text, &events, &why)) {
-                std::size_t fileDays = 0;
-                for (const auto& e : events) fileDays += static_cast<std::size_t>(e.days);
-                if (days + fileDays > kMaxHolidayDataDays) {
-                    why = "节假日数据总量超过上限";
-                } else if (addFileDays(events, &folderDays, &why)) {
-                    days += fileDays;
-                    source.insert(source.end(), events.begin(), events.end());
-                    continue;
-                }
+            const auto added = addFile(file, days, &folderDays, &source);
+            if (added) {
+                days += *added;
+                continue;
             }
-            messages->push_back("节假日文件 " + shownPath(file) + " 无法使用（" + unicode::shownSafely(why) + "），已跳过");
+            messages->push_back("节假日文件 " + shownPath(file) + " 无法使用（" + unicode::shownSafely(added.error()) +
+                                "），已跳过");
         }
         calendar.addSource(source);
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "result.h"
 
 namespace tarvo {
 
@@ -87,10 +88,9 @@ inline constexpr std::array<std::string_view, 7> fjlst{
 std::optional<Date> readDate(std::string_view text);
 
 /// Every calendar day from timestr1 to timestr2, both included, in order; timestr1
-/// alone when timestr2 is empty. False with *error set for an unreadable date, or
-/// with "timestr2 should be greater than timestr1" when the second comes first.
-bool createDate(std::string_view timestr1, std::string_view timestr2, std::vector<Date>* days,
-                std::string* error);
+/// alone when timestr2 is empty. Fails for an unreadable date, or with
+/// "timestr2 should be greater than timestr1" when the second comes first.
+Result<std::vector<Date>> createDate(std::string_view timestr1, std::string_view timestr2);
 
 struct HolidayEvent;
 

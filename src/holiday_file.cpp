@@ -101,17 +101,12 @@ bool closedByParser(icalcomponent* c) {
     return false;
 }
 
-/// The top-level components of the text; false with *why when it is not whole iCalendar.
-bool parse(std::string_view text, std::vector<Component>* roots, std::string* why) {
-    if (text.find('\0') != std::string_view::npos) {
-        *why = "不是 iCalendar 日历文件";
-        return false;
-    }
+/// The top-level components of the text, when it is whole iCalendar.
+Result<std::vector<Component>> parse(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return failure("不是 iCalendar 日历文件");
     const std::unique_ptr<icalparser, ParserFree> parser(icalparser_new());
-    if (!parser) {
-        *why = "内存不足";
-        return false;
-    }
+    if (!parser) return failure("内存不足");
+    std::vector<Component> roots;
     LineSource source{text};
     icalparser_set_gen_data(parser.get(), &source);
     bool open = false;  // inside a component
@@ -123,64 +118,45 @@ bool parse(std::string_view text, std::vector<Component>* roots, std::string* wh
             if (line[0] == '\0') continue;  // blank lines between calendars
             // Outside a component only BEGIN may come; libical would warn on standard error
             // about an END there.
-            if (!startsWithName(line, "BEGIN")) {
-                *why = "不是 iCalendar 日历文件";
-                return false;
-            }
+            if (!startsWithName(line, "BEGIN")) return failure("不是 iCalendar 日历文件");
             open = true;
         }
         // A line libical can't read inside a component becomes an X-LIC-ERROR property there;
         // the properties the events are read from are then missing.
         if (icalcomponent* done = icalparser_add_line(parser.get(), line)) {
-            roots->emplace_back(done);
+            roots.emplace_back(done);
             open = false;
         }
     }
     if (open) {
         // Whatever the parser holds of the unfinished component is freed with it.
-        *why = "内容不完整，文件可能被截断";
-        return false;
+        return failure("内容不完整，文件可能被截断");
     }
-    if (roots->empty()) {
-        *why = "不是 iCalendar 日历文件";
-        return false;
+    if (roots.empty()) return failure("不是 iCalendar 日历文件");
+    for (const auto& root : roots) {
+        if (icalcomponent_isa(root.get()) != ICAL_VCALENDAR_COMPONENT) return failure("不是 iCalendar 日历文件");
+        if (closedByParser(root.get())) return failure("内容不完整，有未结束的部分");
     }
-    for (const auto& root : *roots) {
-        if (icalcomponent_isa(root.get()) != ICAL_VCALENDAR_COMPONENT) {
-            *why = "不是 iCalendar 日历文件";
-            return false;
-        }
-        if (closedByParser(root.get())) {
-            *why = "内容不完整，有未结束的部分";
-            return false;
-        }
-    }
-    return true;
+    return roots;
 }
 
 }  // namespace
 
-bool readHolidayEvents(std::string_view text, std::vector<HolidayEvent>* events, std::string* why) {
-    events->clear();
-    std::vector<Component> roots;
-    if (!parse(text, &roots, why)) return false;
+Result<std::vector<HolidayEvent>> readHolidayEvents(std::string_view text) {
+    const auto roots = parse(text);
+    if (!roots) return failure(roots.error());
+    std::vector<HolidayEvent> events;
     std::size_t count = 0;
-    for (const auto& root : roots) {
+    for (const auto& root : *roots) {
         for (auto* event = icalcomponent_get_first_component(root.get(), ICAL_VEVENT_COMPONENT); event;
              event = icalcomponent_get_next_component(root.get(), ICAL_VEVENT_COMPONENT)) {
             if (++count > kMaxHolidayFileEvents) {
-                *why = "事件超过" + std::to_string(kMaxHolidayFileEvents) + "个";
-                events->clear();
-                return false;
+                return failure("事件超过" + std::to_string(kMaxHolidayFileEvents) + "个");
             }
             const Kind kind = kindOf(event);
             if (kind == Kind::None) continue;
             auto* start = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
-            if (!start) {
-                *why = "有节假日事件缺少开始日期";
-                events->clear();
-                return false;
-            }
+            if (!start) return failure("有节假日事件缺少开始日期");
             const icaltimetype first = icalproperty_get_dtstart(start);
             if (!first.is_date) continue;  // not an all-day event
             const auto from = dayOf(first);
@@ -199,27 +175,17 @@ bool readHolidayEvents(std::string_view text, std::vector<HolidayEvent>* events,
                 to = *from + std::chrono::days{1};
             }
             if (!from || !to) {
-                *why = "有不合理的日期（年份须在" + std::to_string(kFirstHolidayYear) + "至" +
-                       std::to_string(kLastHolidayYear) + "之间）";
-                events->clear();
-                return false;
+                return failure("有不合理的日期（年份须在" + std::to_string(kFirstHolidayYear) + "至" +
+                       std::to_string(kLastHolidayYear) + "之间）");
             }
             const long long days = (*to - *from).count();
-            if (days <= 0) {
-                *why = "有结束早于开始的日期";
-                events->clear();
-                return false;
-            }
-            if (days > kMaxHolidayEventDays) {
-                *why = "有长于" + std::to_string(kMaxHolidayEventDays) + "天的假期";
-                events->clear();
-                return false;
-            }
-            events->push_back(HolidayEvent{first.year, first.month, first.day, static_cast<int>(days),
+            if (days <= 0) return failure("有结束早于开始的日期");
+            if (days > kMaxHolidayEventDays) return failure("有长于" + std::to_string(kMaxHolidayEventDays) + "天的假期");
+            events.push_back(HolidayEvent{first.year, first.month, first.day, static_cast<int>(days),
                                            kind == Kind::DayOff});
         }
     }
-    return true;
+    return events;
 }
 
 }  // namespace tarvo

@@ -3,7 +3,10 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "result.h"
 
 namespace tarvo {
 
@@ -25,8 +28,20 @@ inline constexpr int kLastHolidayYear = 2199;
 
 /// Reads every all-day VEVENT marked as a day off or a working day: by X-APPLE-SPECIAL-DAY
 /// (WORK-HOLIDAY, ALTERNATE-WORKDAY), else by a summary ending in "(休)" or "(班)", half- or
-/// full-width brackets; other events are left out. False with *why, a Chinese reason, for a text
-/// that is not iCalendar, is cut short, holds too many events, or dates that make no sense.
-bool readHolidayEvents(std::string_view text, std::vector<HolidayEvent>* events, std::string* why);
+/// full-width brackets; other events are left out. Fails with the reason for a text that is not
+/// iCalendar, is cut short, holds too many events, or dates that make no sense.
+Result<std::vector<HolidayEvent>> readHolidayEvents(std::string_view text);
+
+/// The same, false with *why and no events on failure.
+inline bool readHolidayEvents(std::string_view text, std::vector<HolidayEvent>* events, std::string* why) {
+    auto read = readHolidayEvents(text);
+    if (!read) {
+        events->clear();
+        *why = read.error();
+        return false;
+    }
+    *events = std::move(read).value();
+    return true;
+}
 
 }  // namespace tarvo

@@ -10,17 +10,17 @@ extern "C" long tarvo_read_holidays(const char* text, size_t size, tarvo_holiday
                                     char* why, size_t why_capacity) {
     std::string reason;
     try {
-        std::vector<tarvo::HolidayEvent> events;
-        if (tarvo::readHolidayEvents(std::string_view(text, size), &events, &reason)) {
-            if (events.size() > capacity) {
-                reason = "事件太多";
-            } else {
-                for (std::size_t i = 0; i < events.size(); ++i) {
-                    const auto& e = events[i];
-                    out[i] = tarvo_holiday_event{e.year, e.month, e.day, e.days, e.dayOff ? 1 : 0};
-                }
-                return static_cast<long>(events.size());
+        const auto events = tarvo::readHolidayEvents(std::string_view(text, size));
+        if (!events) {
+            reason = events.error();
+        } else if (events->size() > capacity) {
+            reason = "事件太多";
+        } else {
+            for (std::size_t i = 0; i < events->size(); ++i) {
+                const auto& e = (*events)[i];
+                out[i] = tarvo_holiday_event{e.year, e.month, e.day, e.days, e.dayOff ? 1 : 0};
             }
+            return static_cast<long>(events->size());
         }
     } catch (const std::exception&) {
         reason = "读取时出错";

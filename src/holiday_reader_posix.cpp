@@ -17,13 +17,12 @@ struct Module {
     std::string error;
 
     Module() {
-        std::string why;
-        void* handle = platform::posix::openOwnModule(TARVO_HOLIDAY_MODULE_NAME, &why);
+        const auto handle = platform::posix::openOwnModule(TARVO_HOLIDAY_MODULE_NAME);
         if (!handle) {
-            error = "无法加载日历读取模块 " TARVO_HOLIDAY_MODULE_NAME "：" + why;
+            error = "无法加载日历读取模块 " TARVO_HOLIDAY_MODULE_NAME "：" + handle.error();
             return;
         }
-        read = reinterpret_cast<tarvo_read_holidays_fn>(dlsym(handle, "tarvo_read_holidays"));
+        read = reinterpret_cast<tarvo_read_holidays_fn>(dlsym(*handle, "tarvo_read_holidays"));
         if (!read) error = "日历读取模块 " TARVO_HOLIDAY_MODULE_NAME " 不完整";
         // Never unloaded: libical's C++-using dependencies register exit-time clean-up.
     }
@@ -36,25 +35,19 @@ const Module& module() {
 
 }  // namespace
 
-bool readHolidayFile(std::string_view text, std::vector<HolidayEvent>* events, std::string* why) {
+Result<std::vector<HolidayEvent>> readHolidayFile(std::string_view text) {
     const auto& m = module();
-    if (!m.read) {
-        *why = m.error;
-        return false;
-    }
+    if (!m.read) return failure(m.error);
     std::vector<tarvo_holiday_event> out(kMaxHolidayFileEvents);
     char reason[256];
     const long n = m.read(text.data(), text.size(), out.data(), out.size(), reason, sizeof reason);
-    if (n < 0) {
-        *why = reason;
-        return false;
-    }
-    events->clear();
+    if (n < 0) return failure(reason);
+    std::vector<HolidayEvent> events;
     for (long i = 0; i < n; ++i) {
         const auto& e = out[static_cast<std::size_t>(i)];
-        events->push_back(HolidayEvent{e.year, e.month, e.day, e.days, e.day_off != 0});
+        events.push_back(HolidayEvent{e.year, e.month, e.day, e.days, e.day_off != 0});
     }
-    return true;
+    return events;
 }
 
 }  // namespace tarvo

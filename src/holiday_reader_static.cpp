@@ -3,12 +3,11 @@
 
 namespace tarvo {
 
-bool readHolidayFile(std::string_view text, std::vector<HolidayEvent>* events, std::string* why) {
+Result<std::vector<HolidayEvent>> readHolidayFile(std::string_view text) {
     try {
-        return readHolidayEvents(text, events, why);
+        return readHolidayEvents(text);
     } catch (const std::exception&) {
-        *why = "读取时出错";
-        return false;
+        return failure("读取时出错");
     }
 }
 

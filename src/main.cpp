@@ -1,8 +1,10 @@
 #include "command_line.h"
 #include "platform/command_line.h"
+#include "platform/files.h"
 #include "tarvo.h"
 
 int main(int argc, char** argv) {
+    tarvo::platform::rememberStartedAs(argc > 0 ? argv[0] : nullptr);
     // Any argument is answered without a console set-up, a database or a window of any kind.
     if (argc > 1) {
         try {

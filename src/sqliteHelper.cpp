@@ -60,19 +60,14 @@ std::string reason(sqlite3* db, int rc) {
     }
 }
 
-template <class T>
-StoreResult<T> failed(std::string why) {
-    return StoreResult<T>::failure(std::move(why));
-}
-
-StoreResult<Connection> openDb(std::chrono::milliseconds busyTimeout) {
+Result<Connection> openDb(std::chrono::milliseconds busyTimeout) {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(dbName, &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     Connection db(raw);  // a handle comes back even when opening fails, and must be closed too
-    if (rc != SQLITE_OK) return failed<Connection>(reason(db.get(), rc));
+    if (rc != SQLITE_OK) return failure(reason(db.get(), rc));
     const auto ms = std::min<std::chrono::milliseconds::rep>(busyTimeout.count(), std::numeric_limits<int>::max());
     sqlite3_busy_timeout(db.get(), static_cast<int>(ms));
-    return StoreResult<Connection>::success(std::move(db));
+    return db;
 }
 
 bool onlyBlanksLeft(const char* tail, const char* end) {
@@ -94,32 +89,32 @@ int bindOne(sqlite3_stmt* stmt, int index, const Value& value) {
 }
 
 /// Binds every value; the statement must ask for exactly as many.
-std::string bindAll(sqlite3* db, sqlite3_stmt* stmt, const Params& params) {
+Result<void> bindAll(sqlite3* db, sqlite3_stmt* stmt, const Params& params) {
     const int wanted = sqlite3_bind_parameter_count(stmt);
     if (static_cast<std::size_t>(wanted) != params.size()) {
-        return "语句需要 " + std::to_string(wanted) + " 个值，却给了 " + std::to_string(params.size()) + " 个";
+        return failure("语句需要 " + std::to_string(wanted) + " 个值，却给了 " + std::to_string(params.size()) + " 个");
     }
     for (int i = 0; i < wanted; ++i) {
         const int rc = bindOne(stmt, i + 1, params[static_cast<std::size_t>(i)]);
-        if (rc != SQLITE_OK) return reason(db, rc);
+        if (rc != SQLITE_OK) return failure(reason(db, rc));
     }
     return {};
 }
 
-StoreResult<Statement> prepare(sqlite3* db, std::string_view sql) {
+Result<Statement> prepare(sqlite3* db, std::string_view sql) {
     if (sql.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-        return failed<Statement>("语句过长");
+        return failure("语句过长");
     }
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, &tail);
     Statement stmt(raw);
-    if (rc != SQLITE_OK) return failed<Statement>(reason(db, rc));
-    if (!stmt) return failed<Statement>("没有要执行的语句");
+    if (rc != SQLITE_OK) return failure(reason(db, rc));
+    if (!stmt) return failure("没有要执行的语句");
     if (tail && !onlyBlanksLeft(tail, sql.data() + sql.size())) {
-        return failed<Statement>("一次只能执行一条语句");
+        return failure("一次只能执行一条语句");
     }
-    return StoreResult<Statement>::success(std::move(stmt));
+    return stmt;
 }
 
 /// A connection with one statement ready to run. The statement is finalised before the
@@ -129,15 +124,13 @@ struct Prepared {
     Statement stmt;
 };
 
-StoreResult<Prepared> openAndPrepare(std::chrono::milliseconds busyTimeout, std::string_view sql, const Params& params) {
+Result<Prepared> openAndPrepare(std::chrono::milliseconds busyTimeout, std::string_view sql, const Params& params) {
     auto db = openDb(busyTimeout);
-    if (!db) return failed<Prepared>(db.error());
+    if (!db) return failure(db.error());
     auto stmt = prepare(db.value().get(), sql);
-    if (!stmt) return failed<Prepared>(stmt.error());
-    if (auto bad = bindAll(db.value().get(), stmt.value().get(), params); !bad.empty()) {
-        return failed<Prepared>(std::move(bad));
-    }
-    return StoreResult<Prepared>::success(Prepared{std::move(db.value()), std::move(stmt.value())});
+    if (!stmt) return failure(stmt.error());
+    if (auto bound = bindAll(db.value().get(), stmt.value().get(), params); !bound) return failure(bound.error());
+    return Prepared{std::move(db.value()), std::move(stmt.value())};
 }
 
 /// Steps a writing statement to its end (rows it returns are skipped); the final code.
@@ -180,24 +173,24 @@ Row rowOf(sqlite3_stmt* stmt) {
 /// rolls it back whole when it fails.
 WriteResult write(std::chrono::milliseconds busyTimeout, std::string_view sql, const Params& params) {
     auto prepared = openAndPrepare(busyTimeout, sql, params);
-    if (!prepared) return failed<WriteInfo>(prepared.error());
+    if (!prepared) return failure(prepared.error());
     sqlite3* db = prepared.value().db.get();
     const int rc = runToEnd(prepared.value().stmt.get());
-    if (rc != SQLITE_DONE) return failed<WriteInfo>(reason(db, rc));
+    if (rc != SQLITE_DONE) return failure(reason(db, rc));
     if (!sqlite3_get_autocommit(db)) {
         // A statement that opened a transaction would leave its work uncommitted; closing rolls it back.
-        return failed<WriteInfo>("语句开启了事务，未提交的改动已撤销");
+        return failure("语句开启了事务，未提交的改动已撤销");
     }
-    return WriteResult::success(WriteInfo{sqlite3_changes(db), static_cast<std::int64_t>(sqlite3_last_insert_rowid(db))});
+    return WriteInfo{sqlite3_changes(db), static_cast<std::int64_t>(sqlite3_last_insert_rowid(db))};
 }
 
-/// Steps a query, handing each row to onRow; the failure reason, or empty.
+/// Steps a query, handing each row to onRow until it returns false.
 template <class OnRow>
-std::string query(sqlite3* db, sqlite3_stmt* stmt, OnRow onRow) {
+Result<void> query(sqlite3* db, sqlite3_stmt* stmt, OnRow onRow) {
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE) return {};
-        if (rc != SQLITE_ROW) return reason(db, rc);
+        if (rc != SQLITE_ROW) return failure(reason(db, rc));
         if (!onRow()) return {};
     }
 }
@@ -238,84 +231,81 @@ WriteResult sqliteHelp::insetSingleData(std::string_view sql, const Params& para
 
 WriteResult sqliteHelp::insetMultipleData(std::string_view sql, const std::vector<Params>& rows) const {
     auto db = openDb(busyTimeout_);
-    if (!db) return failed<WriteInfo>(db.error());
+    if (!db) return failure(db.error());
     sqlite3* conn = db.value().get();
     Transaction tx(conn);
-    if (const int rc = tx.begin(); rc != SQLITE_OK) return failed<WriteInfo>(reason(conn, rc));
+    if (const int rc = tx.begin(); rc != SQLITE_OK) return failure(reason(conn, rc));
     WriteInfo info;
     {
         auto stmt = prepare(conn, sql);
-        if (!stmt) return failed<WriteInfo>(stmt.error());
+        if (!stmt) return failure(stmt.error());
         sqlite3_stmt* st = stmt.value().get();
         for (const auto& params : rows) {
             sqlite3_reset(st);
-            if (auto bad = bindAll(conn, st, params); !bad.empty()) return failed<WriteInfo>(std::move(bad));
-            if (const int rc = runToEnd(st); rc != SQLITE_DONE) return failed<WriteInfo>(reason(conn, rc));
+            if (auto bound = bindAll(conn, st, params); !bound) return failure(bound.error());
+            if (const int rc = runToEnd(st); rc != SQLITE_DONE) return failure(reason(conn, rc));
             info.changes += sqlite3_changes(conn);
         }
     }  // the statement is finalised before the commit
-    if (const int rc = tx.commit(); rc != SQLITE_OK) return failed<WriteInfo>(reason(conn, rc));
+    if (const int rc = tx.commit(); rc != SQLITE_OK) return failure(reason(conn, rc));
     info.lastInsertId = static_cast<std::int64_t>(sqlite3_last_insert_rowid(conn));
-    return WriteResult::success(info);
+    return info;
 }
 
-StoreResult<std::optional<Row>> sqliteHelp::selectSingleData(std::string_view sql, const Params& params) const {
-    using Result = StoreResult<std::optional<Row>>;
+Result<std::optional<Row>> sqliteHelp::selectSingleData(std::string_view sql, const Params& params) const {
     auto prepared = openAndPrepare(busyTimeout_, sql, params);
-    if (!prepared) return Result::failure(prepared.error());
+    if (!prepared) return failure(prepared.error());
     sqlite3* db = prepared.value().db.get();
     sqlite3_stmt* stmt = prepared.value().stmt.get();
     std::optional<Row> first;
-    if (auto bad = query(db, stmt, [&] {
+    if (auto read = query(db, stmt, [&] {
             first = rowOf(stmt);
             return false;
         });
-        !bad.empty()) {
-        return Result::failure(std::move(bad));
+        !read) {
+        return failure(read.error());
     }
-    return Result::success(std::move(first));
+    return first;
 }
 
-StoreResult<std::vector<Row>> sqliteHelp::selectAllData(std::string_view sql, const Params& params) const {
-    using Result = StoreResult<std::vector<Row>>;
+Result<std::vector<Row>> sqliteHelp::selectAllData(std::string_view sql, const Params& params) const {
     auto prepared = openAndPrepare(busyTimeout_, sql, params);
-    if (!prepared) return Result::failure(prepared.error());
+    if (!prepared) return failure(prepared.error());
     sqlite3* db = prepared.value().db.get();
     sqlite3_stmt* stmt = prepared.value().stmt.get();
     std::vector<Row> rows;
-    if (auto bad = query(db, stmt, [&] {
+    if (auto read = query(db, stmt, [&] {
             rows.push_back(rowOf(stmt));
             return true;
         });
-        !bad.empty()) {
-        return Result::failure(std::move(bad));
+        !read) {
+        return failure(read.error());
     }
-    return Result::success(std::move(rows));
+    return rows;
 }
 
-StoreResult<std::vector<RowMap>> sqliteHelp::selectAllDataX(std::string_view sql, const Params& params) const {
-    using Result = StoreResult<std::vector<RowMap>>;
+Result<std::vector<RowMap>> sqliteHelp::selectAllDataX(std::string_view sql, const Params& params) const {
     auto prepared = openAndPrepare(busyTimeout_, sql, params);
-    if (!prepared) return Result::failure(prepared.error());
+    if (!prepared) return failure(prepared.error());
     sqlite3* db = prepared.value().db.get();
     sqlite3_stmt* stmt = prepared.value().stmt.get();
     auto names = std::make_shared<std::vector<std::string>>();
     const int n = sqlite3_column_count(stmt);
     for (int i = 0; i < n; ++i) {
         const char* name = sqlite3_column_name(stmt, i);
-        if (!name) return Result::failure(reason(db, SQLITE_NOMEM));
+        if (!name) return failure(reason(db, SQLITE_NOMEM));
         names->emplace_back(name);
     }
     std::shared_ptr<const std::vector<std::string>> shared = std::move(names);
     std::vector<RowMap> rows;
-    if (auto bad = query(db, stmt, [&] {
+    if (auto read = query(db, stmt, [&] {
             rows.emplace_back(shared, rowOf(stmt));
             return true;
         });
-        !bad.empty()) {
-        return Result::failure(std::move(bad));
+        !read) {
+        return failure(read.error());
     }
-    return Result::success(std::move(rows));
+    return rows;
 }
 
 WriteResult sqliteHelp::updateData(std::string_view sql, const Params& params) const { return write(busyTimeout_, sql, params); }

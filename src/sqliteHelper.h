@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "result.h"
+
 namespace tarvo {
 
 /// The database file, relative to the working directory.
@@ -40,34 +42,13 @@ private:
     Row values_;
 };
 
-/// What a store operation gives back: its value, or why it failed (a Chinese sentence).
-template <class T>
-class StoreResult {
-public:
-    static StoreResult success(T value) { return StoreResult(std::move(value), {}); }
-    static StoreResult failure(std::string reason) { return StoreResult(std::nullopt, std::move(reason)); }
-
-    bool ok() const { return value_.has_value(); }
-    explicit operator bool() const { return ok(); }
-    const T& value() const { return *value_; }
-    T& value() { return *value_; }
-    const T* operator->() const { return &*value_; }
-    /// Empty on success.
-    const std::string& error() const { return error_; }
-
-private:
-    StoreResult(std::optional<T> value, std::string error) : value_(std::move(value)), error_(std::move(error)) {}
-    std::optional<T> value_;
-    std::string error_;
-};
-
 /// What a writing statement did.
 struct WriteInfo {
     std::int64_t changes = 0;       // rows inserted, changed or deleted
     std::int64_t lastInsertId = 0;  // id of the last row inserted by this call, 0 if none
 };
 
-using WriteResult = StoreResult<WriteInfo>;
+using WriteResult = Result<WriteInfo>;
 
 /// Runs one statement per call on my.db3: opens a connection (waiting up to 5 seconds on a
 /// lock another process holds), binds every value, commits what it wrote and closes on every
@@ -86,10 +67,10 @@ public:
     /// Runs one insert statement once per set of values, all in one transaction: every row or none.
     WriteResult insetMultipleData(std::string_view sql, const std::vector<Params>& rows) const;
     /// The first row, or nullopt when the query yields none.
-    StoreResult<std::optional<Row>> selectSingleData(std::string_view sql, const Params& params = {}) const;
-    StoreResult<std::vector<Row>> selectAllData(std::string_view sql, const Params& params = {}) const;
+    Result<std::optional<Row>> selectSingleData(std::string_view sql, const Params& params = {}) const;
+    Result<std::vector<Row>> selectAllData(std::string_view sql, const Params& params = {}) const;
     /// All rows as row maps, in the order the database yields them.
-    StoreResult<std::vector<RowMap>> selectAllDataX(std::string_view sql, const Params& params = {}) const;
+    Result<std::vector<RowMap>> selectAllDataX(std::string_view sql, const Params& params = {}) const;
     WriteResult updateData(std::string_view sql, const Params& params = {}) const;
     WriteResult deleteData(std::string_view sql, const Params& params = {}) const;
     WriteResult deleteTable(std::string_view sql, const Params& params = {}) const;

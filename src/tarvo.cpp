@@ -51,7 +51,13 @@ constexpr std::array<Command, 12> kCommands{{
     {"9999", "9999.退出程序[1.6功能]", true, quit_pg},
 }};
 
-void runCommand(std::string_view line) { platform::services().commands->run(line); }
+/// A command that could not be run leaves its reason on a line of its own.
+void runCommand(std::string_view line) {
+    const auto ran = platform::services().commands->run(line);
+    if (ran) return;
+    say(ran.error());
+    platform::services().console->flush();
+}
 
 void countdown(std::string_view word, std::string_view commandLine) {
     for (int d = 4; d >= 0; --d) {
@@ -103,7 +109,7 @@ struct ShortcutKind {
     std::string_view editPathPrompt;
     std::string_view delIdPrompt;
     std::string_view openPrompt;
-    bool (*openPath)(const std::string& path, std::string* error);
+    Result<void> (*openPath)(const std::string& path);
 };
 
 constexpr double kFailurePause = 2;
@@ -127,7 +133,7 @@ constexpr ShortcutKind kUrlShortcuts{
     "请输入要修改的网页地址:",
     "请输入要删除的id:",
     "请输入要打开的网页:",
-    [](const std::string& path, std::string* error) { return platform::services().browser->openUrl(path, error); },
+    [](const std::string& path) { return platform::services().browser->openUrl(path); },
 };
 
 constexpr ShortcutKind kAppShortcuts{
@@ -149,7 +155,7 @@ constexpr ShortcutKind kAppShortcuts{
     "请输入要修改的程序路径:",
     "请输入要删除的id:",
     "请输入要打开的程序:",
-    [](const std::string& path, std::string* error) { return platform::services().shell->open(path, error); },
+    [](const std::string& path) { return platform::services().shell->open(path); },
 };
 
 /// One line naming what failed and why, then time to read it.
@@ -215,10 +221,9 @@ void shortcutOpen(const ShortcutKind& kind, const std::vector<RowMap>& data_dct)
         const auto* number = id ? std::get_if<std::int64_t>(id) : nullptr;
         if (!number || std::to_string(*number) != answer) continue;
         const std::string path = valueText(row.find(kind.pathColumn));
-        std::string error;
-        if (!kind.openPath(path, &error)) {
+        if (const auto opened = kind.openPath(path); !opened) {
             // The platform's reason may quote the stored path: the whole line is made safe.
-            say(unicode::shownSafely(error.empty() ? "无法打开 " + path : error));
+            say(unicode::shownSafely(opened.error().empty() ? "无法打开 " + path : opened.error()));
             pause(kFailurePause);
         }
         return;
@@ -281,7 +286,9 @@ void get_ipinfo() {
     pause(30);
 }
 
-void LockWorkStation() { platform::services().locker->lock(); }
+void LockWorkStation() {
+    if (const auto locked = platform::services().locker->lock(); !locked) say(locked.error());
+}
 
 void zhuxiao() { countdown("秒后注销", "shutdown -l"); }
 
@@ -321,7 +328,7 @@ void baoshi() {
         platform::services().console->flush();
         bool spoken = false;
         try {
-            spoken = platform::services().speech->speak(lines.hour_str);
+            spoken = platform::services().speech->speak(lines.hour_str).ok();
         } catch (const std::exception&) {
         }
         if (!spoken) say("");

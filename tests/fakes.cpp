@@ -9,26 +9,35 @@ std::optional<std::string> FakeConsole::readLine() {
     return line;
 }
 
-void FakeCommands::run(std::string_view line) {
+Result<void> FakeCommands::run(std::string_view line) {
     lines.emplace_back(line);
     console_.write("<" + std::string(line) + ">");
+    if (!failWith.empty()) return failure(failWith);
+    return {};
 }
 
-bool FakeShell::open(const std::string& target, std::string* error) {
+Result<void> FakeLocker::lock() {
+    ++locks;
+    if (!failWith.empty()) return failure(failWith);
+    return {};
+}
+
+Result<void> FakeShell::open(const std::string& target) {
     opened.push_back(target);
-    if (!succeed && error) *error = "无法启动 xdg-open：系统中找不到这个程序";
-    return succeed;
+    if (!succeed) return failure("无法启动 xdg-open：系统中找不到这个程序");
+    return {};
 }
 
-bool FakeBrowser::openUrl(const std::string& url, std::string* error) {
+Result<void> FakeBrowser::openUrl(const std::string& url) {
     opened.push_back(url);
-    if (!succeed && error) *error = "无法启动 xdg-open：系统中找不到这个程序";
-    return succeed;
+    if (!succeed) return failure("无法启动 xdg-open：系统中找不到这个程序");
+    return {};
 }
 
-bool FakeSpeech::speak(std::string_view text) {
+Result<void> FakeSpeech::speak(std::string_view text) {
     spoken.emplace_back(text);
-    return works;
+    if (!works) return failure("找不到语音引擎 libespeak-ng");
+    return {};
 }
 
 bool FakeQr::generate(const platform::QrSettings& settings, std::string* error) {

@@ -27,7 +27,8 @@ class FakeCommands : public platform::CommandRunner {
 public:
     explicit FakeCommands(FakeConsole& console) : console_(console) {}
     std::vector<std::string> lines;
-    void run(std::string_view line) override;
+    std::string failWith;  // every run fails with this reason when set
+    Result<void> run(std::string_view line) override;
 
 private:
     FakeConsole& console_;
@@ -36,28 +37,29 @@ private:
 class FakeLocker : public platform::Locker {
 public:
     int locks = 0;
-    void lock() override { ++locks; }
+    std::string failWith;  // every lock fails with this reason when set
+    Result<void> lock() override;
 };
 
 class FakeShell : public platform::ShellOpener {
 public:
     std::vector<std::string> opened;
     bool succeed = true;
-    bool open(const std::string& target, std::string* error) override;
+    Result<void> open(const std::string& target) override;
 };
 
 class FakeBrowser : public platform::Browser {
 public:
     std::vector<std::string> opened;
     bool succeed = true;
-    bool openUrl(const std::string& url, std::string* error) override;
+    Result<void> openUrl(const std::string& url) override;
 };
 
 class FakeSpeech : public platform::Speech {
 public:
     std::vector<std::string> spoken;
     bool works = true;
-    bool speak(std::string_view text) override;
+    Result<void> speak(std::string_view text) override;
 };
 
 class FakeProgress : public platform::ProgressBar {

@@ -57,9 +57,9 @@ TEST(ShippedHolidays, MatchTheNotices) {
         {{2026, 10, 1}, {2026, 10, 7}}, {{2026, 5, 1}, {2026, 5, 5}},  {{2022, 10, 1}, {2022, 10, 7}},
     };
     for (const auto& r : off) {
-        std::vector<Date> days;
-        ASSERT_TRUE(createDate(dateText(r.first), dateText(r.last), &days, nullptr));
-        for (const auto& d : days) EXPECT_TRUE(calendar.isholiday(d)) << dateText(d);
+        const auto days = createDate(dateText(r.first), dateText(r.last));
+        ASSERT_TRUE(days.ok());
+        for (const auto& d : *days) EXPECT_TRUE(calendar.isholiday(d)) << dateText(d);
     }
     const Date working[] = {
         {2024, 2, 4},  {2024, 2, 18}, {2025, 1, 26}, {2025, 2, 8},   {2026, 2, 14},
@@ -229,9 +229,7 @@ TEST(HolidayMerge, ADecemberDateMayComeInTheNextYearsFile) {
 // --- reading one file ---
 
 TEST(HolidayFile, WhatMarksAnEventAndWhatIsLeftOut) {
-    std::vector<HolidayEvent> events;
-    std::string why;
-    ASSERT_TRUE(readHolidayEvents(
+    const auto read = readHolidayEvents(
         ics({
             "DTSTART;VALUE=DATE:20270201\r\nDTEND;VALUE=DATE:20270204\r\nSUMMARY:春节(休)\r\n",
             "DTSTART;VALUE=DATE:20270301\r\nSUMMARY:补班（班）\r\n",                     // full-width, one day
@@ -240,9 +238,9 @@ TEST(HolidayFile, WhatMarksAnEventAndWhatIsLeftOut) {
             "DTSTART;VALUE=DATE:20270501\r\nSUMMARY:生日\r\n",                               // neither: left out
             "DTSTART:20270601T090000Z\r\nSUMMARY:会议(休)\r\n",                              // not all-day
             "DTSTART;VALUE=DATE:20270701\r\nSUMMARY:(休) 之后\r\n",                          // not at the end
-        }),
-        &events, &why))
-        << why;
+        }));
+    ASSERT_TRUE(read.ok()) << read.error();
+    const auto& events = *read;
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ((std::tuple{events[0].month, events[0].day, events[0].days, events[0].dayOff}), std::tuple(2, 1, 3, true));
     EXPECT_EQ((std::tuple{events[1].month, events[1].day, events[1].days, events[1].dayOff}), std::tuple(3, 1, 1, false));

@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "fakes.h"
+#include "scratch.h"
+#include "platform/files.h"
 #include "platform/posix/native.h"
+#include "platform/posix/own_module.h"
 #include "platform/posix/reports.h"
 #include "platform/posix/spawn.h"
 
@@ -61,10 +64,10 @@ std::string currentUser() { return getpwuid(getuid())->pw_name; }
 TEST_F(StubbedPath, SessionCommandsRunTheirLinuxStandInsByNameWithoutAShell) {
     testing::FakeConsole console;
     PosixCommandRunner runner(console);
-    PosixLocker locker(console);
-    runner.run("shutdown -l");
-    runner.run("shutdown /s /t 0");
-    locker.lock();
+    PosixLocker locker;
+    EXPECT_TRUE(runner.run("shutdown -l").ok());
+    EXPECT_TRUE(runner.run("shutdown /s /t 0").ok());
+    EXPECT_TRUE(locker.lock().ok());
     EXPECT_EQ(recorded(), "loginctl [terminate-user] [" + currentUser() +
                               "]\nsystemctl [poweroff]\nloginctl [lock-session]\n");
     EXPECT_EQ(console.output, "");
@@ -73,9 +76,10 @@ TEST_F(StubbedPath, SessionCommandsRunTheirLinuxStandInsByNameWithoutAShell) {
 TEST_F(StubbedPath, OpenersPassTheWholeTextAsOneArgumentAndDoNotWait) {
     XdgBrowser browser;
     XdgShellOpener shell;
-    std::string error;
-    ASSERT_TRUE(browser.openUrl("https://example.com/a b?x=1&y=$(id)", &error)) << error;
-    ASSERT_TRUE(shell.open("/tmp/my file; rm -rf /", &error)) << error;
+    const auto url = browser.openUrl("https://example.com/a b?x=1&y=$(id)");
+    ASSERT_TRUE(url.ok()) << url.error();
+    const auto file = shell.open("/tmp/my file; rm -rf /");
+    ASSERT_TRUE(file.ok()) << file.error();
     // Detached children finish on their own; give them a moment to write.
     std::string log = recorded();
     for (int i = 0; i < 100 && std::count(log.begin(), log.end(), '\n') < 2; ++i) {
@@ -90,11 +94,14 @@ TEST_F(StubbedPath, AMissingProgramIsOneClearLineAndNoFailure) {
     setenv("PATH", (dir / "empty").c_str(), 1);
     testing::FakeConsole console;
     PosixCommandRunner runner(console);
-    runner.run("shutdown /s /t 0");
-    EXPECT_EQ(console.output, "无法启动 systemctl：系统中找不到这个程序\n");
-    std::string error;
-    EXPECT_FALSE(startDetached({"xdg-open", "x"}, &error));
-    EXPECT_EQ(error, "无法启动 xdg-open：系统中找不到这个程序");
+    PosixLocker locker;
+    // The reason goes back to the screen, which prints it; nothing is written here.
+    EXPECT_EQ(runner.run("shutdown /s /t 0").error(), "无法启动 systemctl：系统中找不到这个程序");
+    EXPECT_EQ(locker.lock().error(), "无法启动 loginctl：系统中找不到这个程序");
+    EXPECT_EQ(console.output, "");
+    const auto started = startDetached({"xdg-open", "x"});
+    EXPECT_FALSE(started.ok());
+    EXPECT_EQ(started.error(), "无法启动 xdg-open：系统中找不到这个程序");
 }
 
 /// Saved programs opened as a double click would, with only stand-ins on PATH: each records
@@ -126,8 +133,8 @@ protected:
     /// Opens the stored text and gives the one line its stand-in recorded.
     std::string opened(const std::string& stored) {
         fs::remove(log);
-        std::string error;
-        EXPECT_TRUE(XdgShellOpener().open(stored, &error)) << stored << ": " << error;
+        const auto started = XdgShellOpener().open(stored);
+        EXPECT_TRUE(started.ok()) << stored << ": " << started.error();
         std::string line = recorded();
         for (int i = 0; i < 250 && line.find('\n') == std::string::npos; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -180,20 +187,22 @@ TEST_F(LaunchRules, ProgramsStartThemselvesDetachedAndEverythingElseGoesToXdgOpe
 TEST_F(LaunchRules, AProgramThatCannotStartIsOneClearReason) {
     std::ofstream(dir / "broken") << "#!/no/such/interpreter\n";
     fs::permissions(dir / "broken", fs::perms::owner_exec, fs::perm_options::add);
-    std::string error;
-    EXPECT_FALSE(XdgShellOpener().open((dir / "broken").string(), &error));
-    EXPECT_EQ(error, "无法启动 " + (dir / "broken").string() + "：系统中找不到这个程序");
+    const auto broken = XdgShellOpener().open((dir / "broken").string());
+    EXPECT_FALSE(broken.ok());
+    EXPECT_EQ(broken.error(), "无法启动 " + (dir / "broken").string() + "：系统中找不到这个程序");
     fs::remove(dir / "bin/xdg-open");
-    EXPECT_FALSE(XdgShellOpener().open("notes.txt", &error));
-    EXPECT_EQ(error, "无法启动 xdg-open：系统中找不到这个程序");
-    EXPECT_FALSE(XdgBrowser().openUrl("https://example.com", &error));
-    EXPECT_EQ(error, "无法启动 xdg-open：系统中找不到这个程序");
+    const auto document = XdgShellOpener().open("notes.txt");
+    EXPECT_FALSE(document.ok());
+    EXPECT_EQ(document.error(), "无法启动 xdg-open：系统中找不到这个程序");
+    const auto address = XdgBrowser().openUrl("https://example.com");
+    EXPECT_FALSE(address.ok());
+    EXPECT_EQ(address.error(), "无法启动 xdg-open：系统中找不到这个程序");
 }
 
 TEST(PosixCommandRunner, ClsAndTheReportsWriteToTheConsole) {
     testing::FakeConsole console;
     PosixCommandRunner runner(console);
-    runner.run("cls");
+    EXPECT_TRUE(runner.run("cls").ok());
     EXPECT_EQ(console.output, "\x1b[H\x1b[2J\x1b[3J");
 
     char host[256] = {};
@@ -209,6 +218,49 @@ TEST(PosixCommandRunner, ClsAndTheReportsWriteToTheConsole) {
     EXPECT_NE(network.find("IPv4 地址  . . . . . : 127.0.0.1  子网掩码 255.0.0.0"), std::string::npos) << network;
     EXPECT_NE(network.find("默认网关"), std::string::npos);
     EXPECT_NE(network.find("DNS 服务器"), std::string::npos);
+}
+
+TEST(ProgramLocation, FoundFromHowItWasStartedWhereTheSystemDoesNotSay) {
+    testing::ScratchDir scratch;
+    const fs::path dir = fs::canonical(scratch.path());
+    fs::create_directories(dir / "bin");
+    fs::create_directories(dir / "plain");
+    fs::create_directories(dir / "links");
+    std::ofstream(dir / "bin/tool") << "#!/bin/sh\n";
+    fs::permissions(dir / "bin/tool", fs::perms::owner_exec, fs::perm_options::add);
+    std::ofstream(dir / "plain/tool") << "not executable";
+    fs::create_symlink("../bin/tool", dir / "links/tool");
+    const fs::path tool = dir / "bin/tool";
+
+    struct Case {
+        std::string argv0;
+        fs::path workingDir;
+        std::string path;
+        fs::path found;  // empty: nothing
+    };
+    const Case cases[] = {
+        {tool.string(), "/", "", tool},
+        {"bin/tool", dir, "", tool},
+        {"./links/tool", dir, "", tool},  // a link leads to the program itself
+        {"tool", dir, "/no/such:" + (dir / "plain").string() + ":" + (dir / "bin").string(), tool},
+        {"tool", dir / "bin", "/no/such::/also/not", tool},  // an empty entry is the working directory
+        {"tool", dir, "bin", tool},                           // a relative entry too
+        {"tool", dir, (dir / "plain").string(), {}},
+        {"plain/tool", dir, "", {}},
+        {"missing", dir, (dir / "bin").string(), {}},
+        {"", dir, (dir / "bin").string(), {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(startedProgram(c.argv0, c.workingDir, c.path), c.found) << c.argv0 << " in " << c.workingDir;
+
+    // The system's own link wins; without one, the name the program was started by is followed.
+    EXPECT_EQ(programFile("/proc/self/exe"), fs::read_symlink("/proc/self/exe"));
+    {
+        testing::WorkingDir startedIn(dir);
+        platform::rememberStartedAs("bin/tool");
+    }
+    // Followed from where the program started, not from the working directory of now.
+    EXPECT_EQ(programFile(dir / "no-such-link"), tool);
 }
 
 /// A listening socket on a loopback address and an ephemeral port.

@@ -261,15 +261,16 @@ std::size_t openDescriptors() {
 
 TEST_F(Store, EveryCallClosesItsConnectionOnEveryPath) {
     const std::size_t before = openDescriptors();
-    sqlh.selectAllDataX(kList);  // fails: no table yet
-    sqlh.cretaTable(kCreate);
+    // Only the descriptors count here, not what each call gives back.
+    static_cast<void>(sqlh.selectAllDataX(kList));  // fails: no table yet
+    static_cast<void>(sqlh.cretaTable(kCreate));
     add("a", "b");
-    sqlh.selectSingleData("select * from urllist");
-    sqlh.selectAllData("select * from nowhere");
-    sqlh.updateData("update urllist set urlname = ? where id = ?", {"only one"});
-    sqlh.insetMultipleData(kInsert, {{Value{}, "x", "y", Value{}, Value{}}, {std::int64_t{1}, "dup", "", Value{}, Value{}}});
-    sqlh.deleteData("delete from urllist where id = ?", {"1"});
-    sqlh.deleteTable("drop table urllist");
+    static_cast<void>(sqlh.selectSingleData("select * from urllist"));
+    static_cast<void>(sqlh.selectAllData("select * from nowhere"));
+    static_cast<void>(sqlh.updateData("update urllist set urlname = ? where id = ?", {"only one"}));
+    static_cast<void>(sqlh.insetMultipleData(kInsert, {{Value{}, "x", "y", Value{}, Value{}}, {std::int64_t{1}, "dup", "", Value{}, Value{}}}));
+    static_cast<void>(sqlh.deleteData("delete from urllist where id = ?", {"1"}));
+    static_cast<void>(sqlh.deleteTable("drop table urllist"));
     EXPECT_EQ(openDescriptors(), before);
 
     // And no lock is left behind: another connection may take the file at once.

@@ -21,6 +21,21 @@ TEST_F(SystemTools, LockCallsTheSystemOnceAndNothingElse) {
     EXPECT_TRUE(pauser.pauses.empty());
 }
 
+TEST_F(SystemTools, AReasonFromThePlatformIsShownOnALineOfItsOwnWithoutAPause) {
+    locker.failWith = "无法启动 loginctl：系统中找不到这个程序";
+    LockWorkStation();
+    EXPECT_EQ(out(), "无法启动 loginctl：系统中找不到这个程序\n");
+    EXPECT_TRUE(pauser.pauses.empty());
+
+    console.output.clear();
+    commands.failWith = "无法启动 systemctl：系统中找不到这个程序";
+    shutdown();
+    std::string expected;
+    for (int d = 4; d >= 0; --d) expected += std::to_string(d) + "秒后关机\n";
+    EXPECT_EQ(out(), expected + "<shutdown /s /t 0>无法启动 systemctl：系统中找不到这个程序\n");
+    EXPECT_EQ(pauser.pauses, std::vector<double>(5, 1.0));
+}
+
 TEST_F(SystemTools, CountdownsWriteFiveLinesOneSecondApartThenRunTheirCommand) {
     struct {
         void (*screen)();

@@ -20,11 +20,10 @@ constexpr const char* kSentence = "距离下班还有:1小时29分59秒";
 bool hasAudioDevice() { return access("/dev/snd", F_OK) == 0; }
 
 TEST(Speech, SynthesisesSecondsOfMandarinAudio) {
-    std::vector<short> samples;
-    int rate = 0;
-    std::string error;
-    ASSERT_TRUE(espeak::synthesize(kSentence, &samples, &rate, &error)) << error;
-    EXPECT_EQ(rate, 22050);
+    const auto made = espeak::synthesize(kSentence);
+    ASSERT_TRUE(made.ok()) << made.error();
+    const std::vector<short>& samples = made->samples;
+    EXPECT_EQ(made->sampleRate, 22050);
     // Fifteen syllables take seconds, not a blip.
     EXPECT_GT(samples.size(), 2u * 22050) << samples.size();
     const auto loudest = std::max_element(samples.begin(), samples.end(),
@@ -35,9 +34,9 @@ TEST(Speech, SynthesisesSecondsOfMandarinAudio) {
 
 TEST(Speech, ReadsTheSentenceInMandarinWithoutSwitchingToEnglish) {
     for (const char* text : {kSentence, "距离下班还有:23小时59分59秒", "距离下班还有:0小时0分0秒"}) {
-        std::string transcription;
-        std::string error;
-        ASSERT_TRUE(espeak::phonemes(text, &transcription, &error)) << error;
+        const auto read = espeak::phonemes(text);
+        ASSERT_TRUE(read.ok()) << read.error();
+        const std::string& transcription = *read;
         EXPECT_FALSE(transcription.empty());
         EXPECT_EQ(transcription.find("(en)"), std::string::npos) << transcription;
     }
@@ -48,8 +47,8 @@ TEST(Speech, WithoutAnAudioDeviceFailsAtOnceAndQuietly) {
     platform::posix::PosixSpeech speech;
     ::testing::internal::CaptureStderr();
     const auto start = std::chrono::steady_clock::now();
-    const bool first = speech.speak(kSentence);
-    const bool second = speech.speak(kSentence);  // the engine is kept and fails the same way
+    const bool first = speech.speak(kSentence).ok();
+    const bool second = speech.speak(kSentence).ok();  // the engine is kept and fails the same way
     const auto took = std::chrono::steady_clock::now() - start;
     const std::string complaints = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(first);
@@ -58,13 +57,11 @@ TEST(Speech, WithoutAnAudioDeviceFailsAtOnceAndQuietly) {
     EXPECT_LT(took, std::chrono::seconds(20));  // a guard against hanging, not a speed check
 
     // A failed playback leaves nothing behind for the next synthesis.
-    std::vector<short> after;
-    std::vector<short> alone;
-    int rate = 0;
-    std::string error;
-    ASSERT_TRUE(espeak::synthesize(kSentence, &after, &rate, &error)) << error;
-    ASSERT_TRUE(espeak::synthesize(kSentence, &alone, &rate, &error)) << error;
-    EXPECT_LT(after.size(), alone.size() + 22050 / 10);
+    const auto after = espeak::synthesize(kSentence);
+    ASSERT_TRUE(after.ok()) << after.error();
+    const auto alone = espeak::synthesize(kSentence);
+    ASSERT_TRUE(alone.ok()) << alone.error();
+    EXPECT_LT(after->samples.size(), alone->samples.size() + 22050 / 10);
 }
 
 class ProgressBarDrawing : public ::testing::Test {

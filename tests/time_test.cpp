@@ -105,23 +105,26 @@ TEST_F(OffWorkScreen, BadFormatGetsTheMessageAndOneSecond) {
 // --- holiday calendar ---
 
 TEST(HolidayCalendar, CreateDateListsEveryDayBothEndsIncluded) {
-    std::vector<Date> days;
-    std::string error;
-    ASSERT_TRUE(createDate("2021.2.11", "2021.2.17", &days, &error));
-    ASSERT_EQ(days.size(), 7u);
-    EXPECT_EQ(days.front(), (Date{2021, 2, 11}));
-    EXPECT_EQ(days.back(), (Date{2021, 2, 17}));
-    ASSERT_TRUE(createDate("2021.1.1", "", &days, &error));
-    EXPECT_EQ(days, std::vector<Date>{(Date{2021, 1, 1})});
-    ASSERT_TRUE(createDate("2020.12.30", "2021.1.02", &days, &error));  // over a year end
-    EXPECT_EQ(days.size(), 4u);
-    ASSERT_TRUE(createDate("2021.10.09", "2021-10-09", &days, &error));
-    EXPECT_EQ(days.size(), 1u);
+    auto days = createDate("2021.2.11", "2021.2.17");
+    ASSERT_TRUE(days.ok());
+    ASSERT_EQ(days->size(), 7u);
+    EXPECT_EQ(days->front(), (Date{2021, 2, 11}));
+    EXPECT_EQ(days->back(), (Date{2021, 2, 17}));
+    days = createDate("2021.1.1", "");
+    ASSERT_TRUE(days.ok());
+    EXPECT_EQ(*days, std::vector<Date>{(Date{2021, 1, 1})});
+    days = createDate("2020.12.30", "2021.1.02");  // over a year end
+    ASSERT_TRUE(days.ok());
+    EXPECT_EQ(days->size(), 4u);
+    days = createDate("2021.10.09", "2021-10-09");
+    ASSERT_TRUE(days.ok());
+    EXPECT_EQ(days->size(), 1u);
 
-    EXPECT_FALSE(createDate("2021.2.17", "2021.2.11", &days, &error));
-    EXPECT_EQ(error, "timestr2 should be greater than timestr1");
+    days = createDate("2021.2.17", "2021.2.11");
+    EXPECT_FALSE(days.ok());
+    EXPECT_EQ(days.error(), "timestr2 should be greater than timestr1");
     for (const char* bad : {"2021.2.30", "2021/2/11", "2021.2", "2021.2.11.1", "２０２１.2.11", " 2021.2.11", ""}) {
-        EXPECT_FALSE(createDate(bad, "2021.12.31", &days, &error)) << bad;
+        EXPECT_FALSE(createDate(bad, "2021.12.31").ok()) << bad;
     }
 }
 

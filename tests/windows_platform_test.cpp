@@ -62,20 +62,20 @@ TEST(WindowsShell, HandsTheWholeTargetToTheShellAsUtf16) {
     for (const auto& c : cases) {
         executed.clear();
         executeResult = c.result;
-        std::string error;
         ShellExecuteOpener shell(&fakeExecute);
-        EXPECT_EQ(shell.open(kTarget, &error), c.ok) << c.result;
+        const auto file = shell.open(kTarget);
+        EXPECT_EQ(file.ok(), c.ok) << c.result;
         ASSERT_EQ(executed.size(), 1u);
         EXPECT_EQ(executed[0], kTargetWide);
-        EXPECT_EQ(error, c.ok ? "" : "无法打开 " + kTarget + "：" + c.reason);
+        EXPECT_EQ(file.error(), c.ok ? "" : "无法打开 " + kTarget + "：" + c.reason);
 
         executed.clear();
-        error.clear();
         ShellExecuteBrowser browser(&fakeExecute);
-        EXPECT_EQ(browser.openUrl("https://例子.cn/a b?q=二", &error), c.ok);
+        const auto address = browser.openUrl("https://例子.cn/a b?q=二");
+        EXPECT_EQ(address.ok(), c.ok);
         ASSERT_EQ(executed.size(), 1u);
         EXPECT_EQ(executed[0], L"https://例子.cn/a b?q=二");
-        EXPECT_EQ(error, c.ok ? "" : "无法打开网址 https://例子.cn/a b?q=二：" + std::string(c.reason));
+        EXPECT_EQ(address.error(), c.ok ? "" : "无法打开网址 https://例子.cn/a b?q=二：" + std::string(c.reason));
     }
     executeResult = ERROR_SUCCESS;
 }
@@ -102,33 +102,33 @@ TEST(WindowsShell, AProgramPathKeptInItsQuotesOpensWithoutThem) {
     };
     for (const auto& c : cases) {
         executed.clear();
-        std::string error;
-        EXPECT_TRUE(ShellExecuteOpener(&fakeExecute).open(c.stored, &error)) << error;
+        const auto opened = ShellExecuteOpener(&fakeExecute).open(c.stored);
+        EXPECT_TRUE(opened.ok()) << opened.error();
         ASSERT_EQ(executed.size(), 1u);
         EXPECT_EQ(executed[0], c.opened) << c.stored;
     }
     // The browser takes addresses as stored.
     executed.clear();
-    std::string error;
-    EXPECT_TRUE(ShellExecuteBrowser(&fakeExecute).openUrl("\"https://例子.cn\"", &error));
+    EXPECT_TRUE(ShellExecuteBrowser(&fakeExecute).openUrl("\"https://例子.cn\"").ok());
     ASSERT_EQ(executed.size(), 1u);
     EXPECT_EQ(executed[0], L"\"https://例子.cn\"");
 }
 
 TEST(WindowsShell, TextWithANulIsRefusedRatherThanOpenedCutShort) {
     executed.clear();
-    std::string error;
     const std::string withNul("http://a\0b", 10);
-    EXPECT_FALSE(ShellExecuteBrowser(&fakeExecute).openUrl(withNul, &error));
-    EXPECT_FALSE(ShellExecuteOpener(&fakeExecute).open(withNul, &error));
+    EXPECT_FALSE(ShellExecuteBrowser(&fakeExecute).openUrl(withNul).ok());
+    const auto opened = ShellExecuteOpener(&fakeExecute).open(withNul);
+    EXPECT_FALSE(opened.ok());
     EXPECT_TRUE(executed.empty());
-    EXPECT_NE(error.find("空字符（NUL）"), std::string::npos) << error;
+    EXPECT_NE(opened.error().find("空字符（NUL）"), std::string::npos) << opened.error();
 }
 
 TEST(WindowsShell, AMissingProgramIsReportedByTheRealShell) {
     ShellExecuteOpener shell;
-    std::string error;
-    EXPECT_FALSE(shell.open("C:\\没有这个目录\\没有这个程序.exe", &error));
+    const auto opened = shell.open("C:\\没有这个目录\\没有这个程序.exe");
+    EXPECT_FALSE(opened.ok());
+    const std::string& error = opened.error();
     // The file or, on some Windows versions, the path is what is missing.
     EXPECT_EQ(error.rfind("无法打开 C:\\没有这个目录\\没有这个程序.exe：系统找不到指定的", 0), 0u) << error;
 }
@@ -141,7 +141,7 @@ int __stdcall fakeLock() {
 
 TEST(WindowsLock, CallsTheLockFunctionOnceAndReturns) {
     WinLocker locker(&fakeLock);
-    locker.lock();
+    EXPECT_TRUE(locker.lock().ok());  // a refused lock is not looked at
     EXPECT_EQ(lockCalls, 1);
 }
 
@@ -163,7 +163,7 @@ TEST(WindowsSpeech, AnyFailingResultMeansNotSpoken) {
         spoken.clear();
         speakResult = c.hr;
         SapiSpeech speech(&fakeSpeak);
-        EXPECT_EQ(speech.speak("离下班还有 1 小时 <2> 分"), c.ok) << std::hex << c.hr;
+        EXPECT_EQ(speech.speak("离下班还有 1 小时 <2> 分").ok(), c.ok) << std::hex << c.hr;
         ASSERT_EQ(spoken.size(), 1u);
         EXPECT_EQ(spoken[0], L"离下班还有 1 小时 <2> 分");
     }
@@ -244,8 +244,9 @@ TEST(WindowsClock, ReadsTheLocalTimeWithItsMilliseconds) {
 TEST(WindowsCommands, RunsOnlyTheFixedLines) {
     testing::FakeConsole console;
     CmdCommandRunner runner(console);
-    runner.run("del /q *");
-    EXPECT_EQ(console.output, "不支持的系统命令：del /q *\n");
+    // The reason goes back to the screen, which prints it; nothing is written here.
+    EXPECT_EQ(runner.run("del /q *").error(), "不支持的系统命令：del /q *");
+    EXPECT_EQ(console.output, "");
 }
 
 /// Points a standard handle somewhere else for the life of the object.

@@ -1,15 +1,18 @@
 #pragma once
 #include <string_view>
 
+#include "result.h"
+
 namespace tarvo::platform {
 
 /// Runs one of the program's fixed system command lines ("cls", "systeminfo",
 /// "ipconfig /all", "shutdown /s /t 0", "shutdown -l") on the same console and
-/// waits for it. Never given user text. Failures are reported on the console only.
+/// waits for it. Never given user text. What the command prints goes to the console; a
+/// command that could not be run fails with the reason, for the screen to show.
 class CommandRunner {
 public:
     virtual ~CommandRunner() = default;
-    virtual void run(std::string_view commandLine) = 0;
+    virtual Result<void> run(std::string_view commandLine) = 0;
 };
 
 }  // namespace tarvo::platform

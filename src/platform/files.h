@@ -20,8 +20,12 @@ enum class FileReadError {
 /// file is refused without being read, and opening never waits (a pipe with no writer, a device).
 FileReadError readRegularFile(const std::filesystem::path& path, std::size_t maxBytes, std::string* bytes);
 
-/// The folder holding the running program; empty when the system does not say.
+/// The folder holding the running program; empty when it can't be found.
 std::filesystem::path programFolder();
+
+/// Keeps how the program was started (argv[0], with the working directory and PATH of the
+/// moment), for finding its folder where the system does not say; called first thing in main.
+void rememberStartedAs(const char* argv0) noexcept;
 
 /// Where the data installed with the program lies.
 class DataFolders {

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "result.h"
+
 namespace tarvo::platform {
 
 /// Opens a program or document as a double click would, without waiting for it.
@@ -8,8 +10,8 @@ class ShellOpener {
 public:
     virtual ~ShellOpener() = default;
     /// The whole text is the target: nothing is split off or added.
-    /// Returns false with a Chinese reason in *error when it could not even be started.
-    virtual bool open(const std::string& target, std::string* error) = 0;
+    /// Fails with the reason when it could not even be started.
+    virtual Result<void> open(const std::string& target) = 0;
 };
 
 }  // namespace tarvo::platform

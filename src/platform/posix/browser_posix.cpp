@@ -4,8 +4,6 @@
 namespace tarvo::platform::posix {
 
 // xdg-open passes a web address to the desktop's default browser, which opens it in a new tab.
-bool XdgBrowser::openUrl(const std::string& url, std::string* error) {
-    return startDetached({"xdg-open", url}, error);
-}
+Result<void> XdgBrowser::openUrl(const std::string& url) { return startDetached({"xdg-open", url}); }
 
 }  // namespace tarvo::platform::posix

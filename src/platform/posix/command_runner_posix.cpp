@@ -16,10 +16,8 @@ std::string userName() {
 
 }  // namespace
 
-void PosixCommandRunner::run(std::string_view commandLine) {
+Result<void> PosixCommandRunner::run(std::string_view commandLine) {
     console_.flush();
-    std::string error;
-    bool started = true;
     if (commandLine == "cls") {
         // Home the cursor, clear the screen and the scroll-back.
         console_.write("\x1b[H\x1b[2J\x1b[3J");
@@ -28,15 +26,14 @@ void PosixCommandRunner::run(std::string_view commandLine) {
     } else if (commandLine == "ipconfig /all") {
         console_.write(networkReport());
     } else if (commandLine == "shutdown /s /t 0") {
-        started = runAndWait({"systemctl", "poweroff"}, &error);
+        return runAndWait({"systemctl", "poweroff"});
     } else if (commandLine == "shutdown -l") {
-        started = runAndWait({"loginctl", "terminate-user", userName()}, &error);
+        return runAndWait({"loginctl", "terminate-user", userName()});
     } else {
-        error = "不支持的系统命令：" + std::string(commandLine);
-        started = false;
+        return failure("不支持的系统命令：" + std::string(commandLine));
     }
-    if (!started) console_.write(error + "\n");
     console_.flush();
+    return {};
 }
 
 }  // namespace tarvo::platform::posix

@@ -3,11 +3,6 @@
 
 namespace tarvo::platform::posix {
 
-void PosixLocker::lock() {
-    std::string error;
-    if (!runAndWait({"loginctl", "lock-session"}, &error)) {
-        console_.write(error + "\n");
-    }
-}
+Result<void> PosixLocker::lock() { return runAndWait({"loginctl", "lock-session"}); }
 
 }  // namespace tarvo::platform::posix

@@ -26,7 +26,7 @@ private:
 class PosixCommandRunner final : public CommandRunner {
 public:
     explicit PosixCommandRunner(Console& console) : console_(console) {}
-    void run(std::string_view commandLine) override;
+    Result<void> run(std::string_view commandLine) override;
 
 private:
     Console& console_;
@@ -35,29 +35,25 @@ private:
 /// Locks through `loginctl lock-session`.
 class PosixLocker final : public Locker {
 public:
-    explicit PosixLocker(Console& console) : console_(console) {}
-    void lock() override;
-
-private:
-    Console& console_;
+    Result<void> lock() override;
 };
 
 /// Opens as a double click would: programs start themselves, desktop entries through the
 /// desktop's launcher, documents, folders and the rest with `xdg-open`; all detached and quiet.
 class XdgShellOpener final : public ShellOpener {
 public:
-    bool open(const std::string& target, std::string* error) override;
+    Result<void> open(const std::string& target) override;
 };
 
 /// Opens web addresses with `xdg-open`, which hands them to the default browser.
 class XdgBrowser final : public Browser {
 public:
-    bool openUrl(const std::string& url, std::string* error) override;
+    Result<void> openUrl(const std::string& url) override;
 };
 
 class PosixSpeech final : public Speech {
 public:
-    bool speak(std::string_view text) override;
+    Result<void> speak(std::string_view text) override;
 };
 
 class PosixClock final : public Clock {

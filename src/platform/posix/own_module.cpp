@@ -3,39 +3,100 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/posix/path_search.h"
 
 namespace tarvo::platform {
 
-std::filesystem::path programFolder() {
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || self.empty()) return {};
-    return self.parent_path();
+namespace {
+
+/// How the program was started: argv[0], the working directory and PATH of that moment.
+struct StartedAs {
+    std::string argv0;
+    std::filesystem::path workingDir;
+    std::string path;
+};
+
+StartedAs& startedAs() {
+    static StartedAs started;
+    return started;
 }
+
+}  // namespace
+
+// Kept as given, and followed only when asked: where the system names the program, the file
+// look-ups would be wasted on every start.
+void rememberStartedAs(const char* argv0) noexcept {
+    if (argv0 == nullptr) return;
+    try {
+        std::error_code ec;
+        auto here = std::filesystem::current_path(ec);
+        if (ec) return;
+        const char* path = std::getenv("PATH");
+        startedAs() = StartedAs{argv0, std::move(here), path != nullptr ? path : ""};
+    } catch (...) {
+        // Out of memory at start-up: the folder is then found only where the system names it.
+    }
+}
+
+// Linux names the running program in /proc; elsewhere the name it was started by is followed.
+std::filesystem::path programFolder() { return posix::programFile("/proc/self/exe").parent_path(); }
 
 namespace posix {
 
-void* openOwnModule(const char* fileName, std::string* why) {
-    const auto here = programFolder();
-    if (here.empty()) {
-        *why = "读不到程序自身的位置";
-        return nullptr;
+std::filesystem::path startedProgram(std::string_view argv0, const std::filesystem::path& workingDir,
+                                     std::string_view pathVariable) {
+    if (argv0.empty() || argv0.find('\0') != std::string_view::npos) return {};
+    std::optional<std::filesystem::path> found;
+    if (argv0.find('/') != std::string_view::npos) {
+        found = workingDir / argv0;  // an absolute argv0 replaces the folder
+        if (!isExecutableFile(*found)) return {};
+    } else {
+        found = searchPath(argv0, pathVariable, workingDir);
+        if (!found) return {};
     }
-    why->clear();
+    std::error_code ec;
+    auto file = std::filesystem::canonical(*found, ec);
+    return ec ? std::filesystem::path() : file;
+}
+
+std::filesystem::path programFile(const std::filesystem::path& selfLink) {
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink(selfLink, ec);
+    if (!ec && !self.empty()) return self;
+    const auto& started = startedAs();
+    return startedProgram(started.argv0, started.workingDir, started.path);
+}
+
+Result<void*> openOwnModule(const char* fileName) {
+    const auto here = programFolder();
+    if (here.empty()) return failure("读不到程序自身的位置");
+    std::string why;
     bool whyFromFile = false;  // the failure of a file that is there says more than a missing one
     for (const auto& folder : {here / ".." / TARVO_PRIVATE_LIBDIR, here / TARVO_PRIVATE_LIBDIR, here}) {
         const auto path = folder / fileName;
         if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
         const char* reason = dlerror();
         const bool there = access(path.c_str(), F_OK) == 0;
-        if (reason && (why->empty() || (there && !whyFromFile))) {
-            *why = reason;
+        if (reason && (why.empty() || (there && !whyFromFile))) {
+            why = reason;
             whyFromFile = there;
         }
     }
+    return failure(why);
+}
+
+void* openOwnModule(const char* fileName, std::string* why) {
+    auto opened = openOwnModule(fileName);
+    if (opened) {
+        why->clear();
+        return *opened;
+    }
+    *why = opened.error();
     return nullptr;
 }
 

@@ -5,7 +5,7 @@ namespace tarvo::platform {
 Services& nativeServices() {
     static posix::StdConsole console;
     static posix::PosixCommandRunner commands(console);
-    static posix::PosixLocker locker(console);
+    static posix::PosixLocker locker;
     static posix::XdgShellOpener shell;
     static posix::XdgBrowser browser;
     static posix::PosixSpeech speech;

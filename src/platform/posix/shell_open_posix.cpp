@@ -69,15 +69,15 @@ std::optional<std::string> desktopFileId(const std::string& path) {
     return std::nullopt;
 }
 
-bool xdgOpen(const std::string& target, std::string* error) { return startDetached({"xdg-open", target}, error); }
+Result<void> xdgOpen(const std::string& target) { return startDetached({"xdg-open", target}); }
 
 /// A desktop entry starts the program it describes, through the desktop's launcher.
-bool launchDesktopEntry(const std::string& path, std::string* error) {
-    if (const auto gio = findProgram("gio")) return startDetachedAt(*gio, {"gio", "launch", path}, error);
+Result<void> launchDesktopEntry(const std::string& path) {
+    if (const auto gio = findProgram("gio")) return startDetachedAt(*gio, {"gio", "launch", path});
     if (const auto gtkLaunch = findProgram("gtk-launch")) {
-        if (const auto id = desktopFileId(path)) return startDetachedAt(*gtkLaunch, {"gtk-launch", *id}, error);
+        if (const auto id = desktopFileId(path)) return startDetachedAt(*gtkLaunch, {"gtk-launch", *id});
     }
-    return xdgOpen(path, error);
+    return xdgOpen(path);
 }
 
 /// Names a file or folder, or a program on PATH.
@@ -90,21 +90,21 @@ bool namesSomething(const std::string& text) {
 
 // As a double click would: a program starts, a desktop entry launches, anything else goes to
 // xdg-open (documents, folders, web addresses). The stored text is one path, never split.
-bool XdgShellOpener::open(const std::string& stored, std::string* error) {
+Result<void> XdgShellOpener::open(const std::string& stored) {
     std::string target = withoutNeedlessQuotes(stored, &namesSomething);
     if (const auto expanded = homeExpanded(target, localHandedPathRules().home);
         expanded && !namesSomething(target) && existsOnDisk(*expanded))
         target = *expanded;
     struct stat st {};
     if (stat(target.c_str(), &st) == 0) {
-        if (S_ISREG(st.st_mode) && target.ends_with(".desktop")) return launchDesktopEntry(target, error);
-        if (S_ISREG(st.st_mode) && isProgramFile(target)) return startDetachedAt(target, {target}, error);
-        return xdgOpen(target, error);
+        if (S_ISREG(st.st_mode) && target.ends_with(".desktop")) return launchDesktopEntry(target);
+        if (S_ISREG(st.st_mode) && isProgramFile(target)) return startDetachedAt(target, {target});
+        return xdgOpen(target);
     }
     if (target.find('/') == std::string::npos) {
-        if (const auto program = findProgram(target)) return startDetachedAt(*program, {target}, error);
+        if (const auto program = findProgram(target)) return startDetachedAt(*program, {target});
     }
-    return xdgOpen(target, error);
+    return xdgOpen(target);
 }
 
 }  // namespace tarvo::platform::posix

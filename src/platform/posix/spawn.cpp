@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include "platform/posix/path_search.h"
 
 extern char** environ;
 
@@ -51,20 +52,15 @@ private:
     int fd_;
 };
 
-bool isExecutableFile(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
 /// An argument is handed over as a C string, so one holding a NUL byte would reach the
 /// program cut short there (a stored "http://a\0b" would open "http://a"): refuse it.
-bool refuseCutArguments(const std::vector<std::string>& argv, std::string* error) {
+Result<void> wholeArguments(const std::vector<std::string>& argv) {
+    if (argv.empty()) return failure("无法启动：没有要启动的程序");
     for (const auto& a : argv) {
-        if (a.find('\0') == std::string::npos) continue;
-        if (error) *error = "无法启动 " + argv[0] + "：要交给它的文字中含有空字符（NUL），无法原样传递";
-        return true;
+        if (a.find('\0') != std::string::npos)
+            return failure("无法启动 " + argv[0] + "：要交给它的文字中含有空字符（NUL），无法原样传递");
     }
-    return false;
+    return {};
 }
 
 /// Owns posix_spawn's attribute objects.
@@ -93,46 +89,28 @@ int waitFor(pid_t pid) {
 
 }  // namespace
 
-bool runAndWait(const std::vector<std::string>& argv, std::string* error) {
-    if (argv.empty() || refuseCutArguments(argv, error)) return false;
+Result<void> runAndWait(const std::vector<std::string>& argv) {
+    if (auto whole = wholeArguments(argv); !whole) return whole;
     SpawnSetup setup;
     auto args = cArgs(argv);
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, args[0], &setup.actions, &setup.attr, args.data(), environ);
-    if (rc != 0) {
-        if (error) *error = reason(argv[0], rc);
-        return false;
-    }
+    if (rc != 0) return failure(reason(argv[0], rc));
     waitFor(pid);
-    return true;
+    return {};
 }
 
 std::optional<std::string> findProgram(const std::string& name) {
     if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
     if (name.find('/') != std::string::npos) return name;
     const char* path = std::getenv("PATH");
-    const std::string_view folders = path != nullptr ? path : "/bin:/usr/bin";
-    std::size_t start = 0;
-    while (start <= folders.size()) {
-        std::size_t end = folders.find(':', start);
-        if (end == std::string_view::npos) end = folders.size();
-        // An empty entry is the current folder, as the shell reads it.
-        const std::string_view folder = end == start ? std::string_view(".") : folders.substr(start, end - start);
-        std::string candidate(folder);
-        candidate += '/';
-        candidate += name;
-        if (isExecutableFile(candidate)) return candidate;
-        start = end + 1;
-    }
+    if (auto found = searchPath(name, path != nullptr ? path : "/bin:/usr/bin")) return found->string();
     return std::nullopt;
 }
 
-bool startDetachedAt(const std::string& path, const std::vector<std::string>& argv, std::string* error) {
-    if (argv.empty() || refuseCutArguments(argv, error)) return false;
-    if (path.empty() || path.find('\0') != std::string::npos) {
-        if (error) *error = reason(argv[0], ENOENT);
-        return false;
-    }
+Result<void> startDetachedAt(const std::string& path, const std::vector<std::string>& argv) {
+    if (auto whole = wholeArguments(argv); !whole) return whole;
+    if (path.empty() || path.find('\0') != std::string::npos) return failure(reason(argv[0], ENOENT));
     // Everything the children need is made here: between fork and exec only calls that are
     // safe in a forked child follow (no allocation, no locks).
     auto args = cArgs(argv);
@@ -140,10 +118,7 @@ bool startDetachedAt(const std::string& path, const std::vector<std::string>& ar
     // Nothing the program prints reaches our console, and it reads no keys meant for the menu.
     const UniqueFd devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
     int ends[2] = {-1, -1};
-    if (devNull.get() < 0 || pipe2(ends, O_CLOEXEC) != 0) {
-        if (error) *error = reason(argv[0], errno);
-        return false;
-    }
+    if (devNull.get() < 0 || pipe2(ends, O_CLOEXEC) != 0) return failure(reason(argv[0], errno));
     // The program's start-up error comes back through the pipe; a successful exec closes it.
     const UniqueFd readEnd(ends[0]);
     UniqueFd writeEnd(ends[1]);
@@ -153,10 +128,7 @@ bool startDetachedAt(const std::string& path, const std::vector<std::string>& ar
     // An intermediate child starts the program and exits at once, so the program is adopted
     // by init and never lingers as our zombie.
     const pid_t middle = fork();
-    if (middle < 0) {
-        if (error) *error = reason(argv[0], errno);
-        return false;
-    }
+    if (middle < 0) return failure(reason(argv[0], errno));
     if (middle == 0) {
         const pid_t program = fork();
         if (program != 0) {
@@ -187,21 +159,15 @@ bool startDetachedAt(const std::string& path, const std::vector<std::string>& ar
     do {
         got = read(readEnd.get(), &err, sizeof err);
     } while (got < 0 && errno == EINTR);
-    if (got == static_cast<ssize_t>(sizeof err)) {
-        if (error) *error = reason(argv[0], err);
-        return false;
-    }
-    return true;
+    if (got == static_cast<ssize_t>(sizeof err)) return failure(reason(argv[0], err));
+    return {};
 }
 
-bool startDetached(const std::vector<std::string>& argv, std::string* error) {
-    if (argv.empty() || refuseCutArguments(argv, error)) return false;
+Result<void> startDetached(const std::vector<std::string>& argv) {
+    if (auto whole = wholeArguments(argv); !whole) return whole;
     const auto program = findProgram(argv[0]);
-    if (!program) {
-        if (error) *error = reason(argv[0], ENOENT);
-        return false;
-    }
-    return startDetachedAt(*program, argv, error);
+    if (!program) return failure(reason(argv[0], ENOENT));
+    return startDetachedAt(*program, argv);
 }
 
 }  // namespace tarvo::platform::posix

@@ -125,47 +125,43 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    bool ready(std::string* error) const {
-        if (!ready_ && error) *error = error_;
-        return ready_;
+    Result<void> ready() const {
+        if (!ready_) return failure(error_);
+        return {};
     }
     int sampleRate() const { return sampleRate_; }
 
-    bool useOutput(Output wanted, std::string* error) {
-        if (output_ == wanted) return true;
+    Result<void> useOutput(Output wanted) {
+        if (output_ == wanted) return {};
         const auto mode = wanted == Output::Device
                               ? static_cast<espeak_ng_OUTPUT_MODE>(ENOUTPUT_MODE_SYNCHRONOUS | ENOUTPUT_MODE_SPEAK_AUDIO)
                               : ENOUTPUT_MODE_SYNCHRONOUS;
         if (lib_.InitializeOutput(mode, 0, nullptr) != ENS_OK) {
             output_ = Output::None;
-            if (error) *error = "语音输出无法设置";
-            return false;
+            return failure("语音输出无法设置");
         }
         output_ = wanted;
-        return true;
+        return {};
     }
 
     /// Synthesises into the current output; `into` receives the samples in memory mode.
-    bool synth(std::string_view text, std::vector<short>* into, std::string* error) {
+    Result<void> synth(std::string_view text, std::vector<short>* into) {
         const std::string terminated(text);
         sink = into;
         const espeak_ERROR queued = lib_.Synth(terminated.c_str(), terminated.size() + 1, 0, POS_CHARACTER, 0,
                                                  espeakCHARS_UTF8, nullptr, nullptr);
         const espeak_ERROR finished = queued == EE_OK ? lib_.Synchronize() : queued;
         sink = nullptr;
-        if (queued != EE_OK || finished != EE_OK) {
-            if (error) *error = "语音合成失败";
-            return false;
-        }
-        return true;
+        if (queued != EE_OK || finished != EE_OK) return failure("语音合成失败");
+        return {};
     }
 
     /// A synthesis that fails on the device leaves the rest of its text queued inside
     /// the engine, which would come out before the next text; synthesise it away.
     void discardLeftovers() {
-        if (!useOutput(Output::Memory, nullptr)) return;
+        if (!useOutput(Output::Memory)) return;
         std::vector<short> ignored;
-        synth(" ", &ignored, nullptr);
+        [[maybe_unused]] const auto discarded = synth(" ", &ignored);
     }
 
     const char* textToPhonemes(const void** next) { return lib_.TextToPhonemes(next, espeakCHARS_UTF8, 0); }
@@ -186,46 +182,45 @@ Engine& engine() {
 
 }  // namespace
 
-bool speakAloud(std::string_view text, std::string* error) {
+Result<void> speakAloud(std::string_view text) {
     auto& e = engine();
-    if (!e.ready(error)) return false;
+    if (auto ready = e.ready(); !ready) return ready;
     StderrSilenced quiet;
-    if (!e.useOutput(Output::Device, error)) return false;
-    if (e.synth(text, nullptr, error)) return true;
-    if (error) *error = "没有可用的音频设备";
+    if (auto output = e.useOutput(Output::Device); !output) return output;
+    if (e.synth(text, nullptr)) return {};
     e.discardLeftovers();
-    return false;
+    return failure("没有可用的音频设备");
 }
 
-bool synthesize(std::string_view text, std::vector<short>* samples, int* sampleRate, std::string* error) {
+Result<Samples> synthesize(std::string_view text) {
     auto& e = engine();
-    if (!e.ready(error)) return false;
+    if (auto ready = e.ready(); !ready) return failure(ready.error());
     StderrSilenced quiet;
-    if (!e.useOutput(Output::Memory, error)) return false;
-    samples->clear();
-    if (!e.synth(text, samples, error)) return false;
-    if (sampleRate) *sampleRate = e.sampleRate();
-    return true;
+    if (auto output = e.useOutput(Output::Memory); !output) return failure(output.error());
+    Samples made;
+    if (auto done = e.synth(text, &made.samples); !done) return failure(done.error());
+    made.sampleRate = e.sampleRate();
+    return made;
 }
 
-bool phonemes(std::string_view text, std::string* transcription, std::string* error) {
+Result<std::string> phonemes(std::string_view text) {
     auto& e = engine();
-    if (!e.ready(error)) return false;
+    if (auto ready = e.ready(); !ready) return failure(ready.error());
     StderrSilenced quiet;
     const std::string terminated(text);
     const void* next = terminated.c_str();
-    transcription->clear();
+    std::string transcription;
     // Each call handles one clause and moves `next` on; it becomes null at the end.
     while (next) {
         const char* clause = e.textToPhonemes(&next);
         if (!clause) break;
-        transcription->append(clause);
+        transcription.append(clause);
     }
-    return true;
+    return transcription;
 }
 
 }  // namespace espeak
 
-bool PosixSpeech::speak(std::string_view text) { return espeak::speakAloud(text, nullptr); }
+Result<void> PosixSpeech::speak(std::string_view text) { return espeak::speakAloud(text); }
 
 }  // namespace tarvo::platform::posix

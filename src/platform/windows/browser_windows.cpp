@@ -3,8 +3,8 @@
 namespace tarvo::platform::windows {
 
 // The shell passes a web address to the default browser, which opens it in a new tab.
-bool ShellExecuteBrowser::openUrl(const std::string& url, std::string* error) {
-    return shellExecuteText(execute_, url, "无法打开网址 ", error);
+Result<void> ShellExecuteBrowser::openUrl(const std::string& url) {
+    return shellExecuteText(execute_, url, "无法打开网址 ");
 }
 
 }  // namespace tarvo::platform::windows

@@ -24,15 +24,11 @@ std::wstring interpreterPath() {
 
 }  // namespace
 
-void CmdCommandRunner::run(std::string_view commandLine) {
+Result<void> CmdCommandRunner::run(std::string_view commandLine) {
     console_.flush();
     bool known = false;
     for (auto line : kFixedLines) known = known || line == commandLine;
-    if (!known) {
-        console_.write("不支持的系统命令：" + std::string(commandLine) + "\n");
-        console_.flush();
-        return;
-    }
+    if (!known) return failure("不支持的系统命令：" + std::string(commandLine));
     const std::wstring application = interpreterPath();
     // /d: no AutoRun commands; /c: run the line and end.
     std::wstring arguments = L"cmd.exe /d /c " + widen(commandLine);
@@ -43,13 +39,12 @@ void CmdCommandRunner::run(std::string_view commandLine) {
     // lands where ours goes, after everything written so far.
     if (!CreateProcessW(application.c_str(), arguments.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                         &startup, &process)) {
-        console_.write("无法启动命令解释器 cmd.exe（错误代码 " + std::to_string(GetLastError()) + "）\n");
-        console_.flush();
-        return;
+        return failure("无法启动命令解释器 cmd.exe（错误代码 " + std::to_string(GetLastError()) + "）");
     }
     WaitForSingleObject(process.hProcess, INFINITE);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    return {};
 }
 
 }  // namespace tarvo::platform::windows

@@ -20,6 +20,9 @@ std::filesystem::path programFolder() {
     }
 }
 
+// The system always names the running module.
+void rememberStartedAs(const char*) noexcept {}
+
 namespace windows {
 
 std::filesystem::path WinDataFolders::holidays() {

@@ -7,8 +7,9 @@ namespace tarvo::platform::windows {
 WinLocker::WinLocker() : lock_(&::LockWorkStation) {}
 
 // The result is not looked at: the menu is drawn again behind the lock screen.
-void WinLocker::lock() {
+Result<void> WinLocker::lock() {
     if (lock_) lock_();
+    return {};
 }
 
 }  // namespace tarvo::platform::windows

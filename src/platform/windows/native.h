@@ -58,7 +58,7 @@ private:
 class CmdCommandRunner final : public CommandRunner {
 public:
     explicit CmdCommandRunner(Console& console) : console_(console) {}
-    void run(std::string_view commandLine) override;
+    Result<void> run(std::string_view commandLine) override;
 
 private:
     Console& console_;
@@ -70,7 +70,7 @@ public:
     using LockFn = int(__stdcall*)();
     WinLocker();
     explicit WinLocker(LockFn fn) : lock_(fn) {}
-    void lock() override;
+    Result<void> lock() override;
 
 private:
     LockFn lock_;
@@ -86,15 +86,14 @@ unsigned long shellExecuteOpen(const wchar_t* file);
 /// Chinese text for a Win32 error code from opening.
 std::string shellExecuteReason(unsigned long code);
 
-/// Hands the whole text to the shell; false with "<failurePrefix><text>：<reason>" in *error.
-bool shellExecuteText(ShellExecuteFn execute, const std::string& text, const std::string& failurePrefix,
-                      std::string* error);
+/// Hands the whole text to the shell; fails with "<failurePrefix><text>：<reason>".
+Result<void> shellExecuteText(ShellExecuteFn execute, const std::string& text, const std::string& failurePrefix);
 
 /// Opens programs and documents as a double click would.
 class ShellExecuteOpener final : public ShellOpener {
 public:
     explicit ShellExecuteOpener(ShellExecuteFn fn = &shellExecuteOpen) : execute_(fn) {}
-    bool open(const std::string& target, std::string* error) override;
+    Result<void> open(const std::string& target) override;
 
 private:
     ShellExecuteFn execute_;
@@ -104,7 +103,7 @@ private:
 class ShellExecuteBrowser final : public Browser {
 public:
     explicit ShellExecuteBrowser(ShellExecuteFn fn = &shellExecuteOpen) : execute_(fn) {}
-    bool openUrl(const std::string& url, std::string* error) override;
+    Result<void> openUrl(const std::string& url) override;
 
 private:
     ShellExecuteFn execute_;
@@ -126,7 +125,7 @@ long sapiSpeak(const wchar_t* text);
 class SapiSpeech final : public Speech {
 public:
     explicit SapiSpeech(SpeakFn fn = &sapiSpeak) : speak_(fn) {}
-    bool speak(std::string_view text) override;
+    Result<void> speak(std::string_view text) override;
 
 private:
     SpeakFn speak_;

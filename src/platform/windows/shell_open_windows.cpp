@@ -74,23 +74,18 @@ std::string shellExecuteReason(unsigned long code) {
     }
 }
 
-bool shellExecuteText(ShellExecuteFn execute, const std::string& text, const std::string& failurePrefix,
-                      std::string* error) {
+Result<void> shellExecuteText(ShellExecuteFn execute, const std::string& text, const std::string& failurePrefix) {
     // The shell takes a NUL-terminated string: a NUL inside would open something cut short.
-    if (text.find('\0') != std::string::npos) {
-        if (error) *error = failurePrefix + text + "：其中含有空字符（NUL），无法原样传递";
-        return false;
-    }
+    if (text.find('\0') != std::string::npos) return failure(failurePrefix + text + "：其中含有空字符（NUL），无法原样传递");
     const std::wstring file = widen(text);
     const unsigned long code = execute(file.c_str());
-    if (code == ERROR_SUCCESS) return true;
-    if (error) *error = failurePrefix + text + "：" + shellExecuteReason(code);
-    return false;
+    if (code == ERROR_SUCCESS) return {};
+    return failure(failurePrefix + text + "：" + shellExecuteReason(code));
 }
 
 // "Copy as path" keeps the quotes, which the shell would take as part of the name.
-bool ShellExecuteOpener::open(const std::string& stored, std::string* error) {
-    return shellExecuteText(execute_, withoutNeedlessQuotes(stored, &existsOnDisk), "无法打开 ", error);
+Result<void> ShellExecuteOpener::open(const std::string& stored) {
+    return shellExecuteText(execute_, withoutNeedlessQuotes(stored, &existsOnDisk), "无法打开 ");
 }
 
 }  // namespace tarvo::platform::windows

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 #include "platform/windows/native.h"
@@ -142,9 +143,13 @@ long sapiSpeak(const wchar_t* text) {
     return hr;
 }
 
-bool SapiSpeech::speak(std::string_view text) {
+Result<void> SapiSpeech::speak(std::string_view text) {
     const std::wstring wide = widen(text);
-    return SUCCEEDED(static_cast<HRESULT>(speak_(wide.c_str())));
+    const auto hr = static_cast<HRESULT>(speak_(wide.c_str()));
+    if (SUCCEEDED(hr)) return {};
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
+    return failure(std::string("语音朗读失败（错误代码 ") + code + "）");
 }
 
 }  // namespace tarvo::platform::windows
