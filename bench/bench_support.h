@@ -30,7 +30,7 @@ public:
 
 class NoCommands final : public platform::CommandRunner {
 public:
-    void run(std::string_view) override {}
+    Result<void> run(std::string_view) override { return {}; }
 };
 
 class NoPause final : public platform::Pauser {
@@ -40,7 +40,7 @@ public:
 
 class NoBrowser final : public platform::Browser {
 public:
-    bool openUrl(const std::string&, std::string*) override { return true; }
+    Result<void> openUrl(const std::string&) override { return {}; }
 };
 
 inline SinkConsole console;

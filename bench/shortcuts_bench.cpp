@@ -70,9 +70,10 @@ constexpr int kListRows = 10'000;
 
 void seedWebAddresses() {
     static const bool seeded = [] {
-        sqlh.cretaTable(
-            "create table if not exists urllist (id INTEGER PRIMARY KEY, urlname TEXT, urlpath TEXT, urlbak TEXT, "
-            "urlspare TEXT)");
+        if (!sqlh.cretaTable(
+                "create table if not exists urllist (id INTEGER PRIMARY KEY, urlname TEXT, urlpath TEXT, urlbak TEXT, "
+                "urlspare TEXT)"))
+            std::abort();
         std::vector<Params> rows;
         rows.reserve(kListRows);
         for (int i = 1; i <= kListRows; ++i) {
@@ -111,9 +112,13 @@ BENCHMARK(BM_ShortcutVisit10000)->Unit(benchmark::kMillisecond)->Repetitions(9)-
 // One iteration is one add, each opening, writing, committing and closing my.db3; 1,000 per run.
 void BM_ShortcutAdd(benchmark::State& state) {
     setUpOnce();
-    sqlh.deleteTable("drop table if exists applist");
-    sqlh.cretaTable(
-        "create table applist (id INTEGER PRIMARY KEY, appname TEXT, apppath TEXT, appbak TEXT, appspare TEXT)");
+    // A table that could not be set up would make every figure below meaningless.
+    if (!sqlh.deleteTable("drop table if exists applist") ||
+        !sqlh.cretaTable(
+            "create table applist (id INTEGER PRIMARY KEY, appname TEXT, apppath TEXT, appbak TEXT, appspare TEXT)")) {
+        state.SkipWithError("the table could not be set up");
+        return;
+    }
     int n = 0;
     for (auto _ : state) {
         ++n;
