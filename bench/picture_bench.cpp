@@ -134,8 +134,10 @@ void makeQr(benchmark::State& state, const std::string& kind, int width, int hei
     settings.picture = picture.string();
     settings.saveName = (picture.parent_path() / "qrimg" / "myqr.png").string();
     for (auto _ : state) {
-        std::string error;
-        if (!tarvo::qrgen::makeColourQr(settings, &error)) state.SkipWithError(error.c_str());
+        if (const auto made = tarvo::qrgen::makeColourQr(settings); !made) {
+            state.SkipWithError(made.error().c_str());
+            break;
+        }
     }
     state.counters["file_MiB"] = static_cast<double>(fs::file_size(picture)) / (1024.0 * 1024.0);
 #ifdef TARVO_HAVE_RUSAGE

@@ -48,8 +48,7 @@ fs::path writePicture(int width, int height) {
             p[2] = static_cast<std::uint8_t>(std::clamp(255 * (1 - u * v) + n - (d < 0.2 ? 120 : 0), 0.0, 255.0));
         }
     }
-    std::string error;
-    if (!tarvo::qrgen::writePng(file, image, &error)) throw std::runtime_error(error);
+    if (const auto written = tarvo::qrgen::writePng(file, image); !written) throw std::runtime_error(written.error());
     return file;
 }
 
@@ -69,8 +68,7 @@ fs::path writeOtherCode(int side) {
             auto* p = image.at(x, y);
             p[0] = dark ? 20 : 240, p[1] = dark ? 40 : 220, p[2] = dark ? 90 : 200;
         }
-    std::string error;
-    if (!tarvo::qrgen::writePng(file, image, &error)) throw std::runtime_error(error);
+    if (const auto written = tarvo::qrgen::writePng(file, image); !written) throw std::runtime_error(written.error());
     return file;
 }
 
@@ -97,8 +95,12 @@ void makeQrFrom(benchmark::State& state, const fs::path& picture, const std::str
     settings.saveName = (picture.parent_path() / "qrimg" / "myqr.png").string();
     tarvo::qrgen::MadeQr made;
     for (auto _ : state) {
-        std::string error;
-        if (!tarvo::qrgen::makeColourQr(settings, &error, &made)) state.SkipWithError(error.c_str());
+        auto result = tarvo::qrgen::makeColourQr(settings);
+        if (!result) {
+            state.SkipWithError(result.error().c_str());
+            break;
+        }
+        made = std::move(result).value();
     }
     state.counters["version"] = made.version;
     state.counters["side_px"] = made.image.width;

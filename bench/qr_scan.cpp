@@ -101,10 +101,14 @@ std::optional<Code> makeColourCode(const std::string& words, const fs::path& pic
     settings.colorized = true;
     settings.contrast = 1.0;
     settings.brightness = 1.0;
-    tarvo::qrgen::MadeQr made;
     tarvo::qrgen::BlendTuning tuning;
     if (margin >= 0) tuning.margin = margin;
-    if (!tarvo::qrgen::renderColourQr(settings, &made, error, tuning)) return std::nullopt;
+    const auto result = tarvo::qrgen::renderColourQr(settings, tuning);
+    if (!result) {
+        *error = result.error();
+        return std::nullopt;
+    }
+    const tarvo::qrgen::MadeQr& made = *result;
     roundsTaken.push_back(made.rounds);
     plainMade += made.plain;
     return Code{toMat(made.image), made.modulePixels, 17 + 4 * made.version};
@@ -646,10 +650,9 @@ double likeness(const Code& code, const cv::Mat& pictureBgr) {
 
 /// The picture as the generator reads it (transparent parts over white), for the likeness.
 std::optional<cv::Mat> readAsGenerator(const fs::path& file) {
-    tarvo::qrgen::RgbImage image;
-    std::string error;
-    if (!tarvo::qrgen::readPicture(file, &image, &error)) return std::nullopt;
-    return toMat(image);
+    const auto image = tarvo::qrgen::readPicture(file);
+    if (!image) return std::nullopt;
+    return toMat(*image);
 }
 
 // ---------------------------------------------------------------------------------------------

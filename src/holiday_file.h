@@ -1,9 +1,7 @@
 #pragma once
 // Reads holiday periods and adjusted working days from an iCalendar (RFC 5545) text with libical.
 #include <cstddef>
-#include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "result.h"
@@ -31,17 +29,5 @@ inline constexpr int kLastHolidayYear = 2199;
 /// full-width brackets; other events are left out. Fails with the reason for a text that is not
 /// iCalendar, is cut short, holds too many events, or dates that make no sense.
 Result<std::vector<HolidayEvent>> readHolidayEvents(std::string_view text);
-
-/// The same, false with *why and no events on failure.
-inline bool readHolidayEvents(std::string_view text, std::vector<HolidayEvent>* events, std::string* why) {
-    auto read = readHolidayEvents(text);
-    if (!read) {
-        events->clear();
-        *why = read.error();
-        return false;
-    }
-    *events = std::move(read).value();
-    return true;
-}
 
 }  // namespace tarvo

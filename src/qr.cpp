@@ -21,13 +21,12 @@ void run() {
     settings.brightness = 1.0;
     settings.saveName = "qrimg/myqr.png";
 
-    std::string error;
-    if (platform::services().qr->generate(settings, &error))
+    if (const auto made = platform::services().qr->generate(settings))
         say("生成完毕 请在qrimg目录查看");
     else
         // The reason quotes the typed path, which may hold ESC or broken UTF-8: the line is made
         // safe as the shortcut lists show stored names.
-        say(unicode::shownSafely("生成失败：" + error));
+        say(unicode::shownSafely("生成失败：" + made.error()));
     pause(2);
 }
 

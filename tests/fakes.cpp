@@ -40,10 +40,10 @@ Result<void> FakeSpeech::speak(std::string_view text) {
     return {};
 }
 
-bool FakeQr::generate(const platform::QrSettings& settings, std::string* error) {
+Result<void> FakeQr::generate(const platform::QrSettings& settings) {
     calls.push_back(settings);
-    if (!succeed && error) *error = "图片不存在";
-    return succeed;
+    if (!succeed) return failure("图片不存在");
+    return {};
 }
 
 void FakeSet::install() {

@@ -76,7 +76,7 @@ class FakeQr : public platform::QrGenerator {
 public:
     std::vector<platform::QrSettings> calls;
     bool succeed = true;
-    bool generate(const platform::QrSettings& settings, std::string* error) override;
+    Result<void> generate(const platform::QrSettings& settings) override;
 };
 
 class FakeClock : public platform::Clock {

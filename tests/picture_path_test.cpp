@@ -12,9 +12,9 @@ TEST(PicturePath, BytesThatAreNotUtf8AreAMissingPicture) {
     // Windows cannot even form such a name; elsewhere no such file exists here.
     const std::string typed = "照片\xff\xfe/IMG\xc3.jpg";
     qrgen::WholeImage sink;
-    std::string error;
-    EXPECT_FALSE(qrgen::readPictureRows(typed, sink, 640, &error));
-    EXPECT_EQ(error, "找不到图片：" + typed);
+    const auto read = qrgen::readPictureRows(typed, sink, 640);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(read.error(), "找不到图片：" + typed);
 }
 
 }  // namespace

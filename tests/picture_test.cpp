@@ -56,7 +56,9 @@ void expectCorners(const qrgen::RgbImage& image, const Corners& expected, int to
 
 bool readBytes(const Bytes& bytes, qrgen::RgbImage* image, std::string* error, int wantedSide = 0) {
     qrgen::WholeImage whole;
-    if (!qrgen::readPictureBytes(bytes, whole, wantedSide, error)) return false;
+    const auto read = qrgen::readPictureBytes(bytes, whole, wantedSide);
+    *error = read.error();
+    if (!read) return false;
     *image = std::move(whole.image);
     return true;
 }
@@ -193,8 +195,8 @@ qrgen::RgbImage blackCorner(qrgen::RgbImage image) {
 
 Bytes pngBytes(const qrgen::RgbImage& image) {
     const ScratchDir dir;
-    std::string error;
-    if (!qrgen::writePng(dir.path() / "p.png", image, &error)) throw std::runtime_error(error);
+    if (const auto written = qrgen::writePng(dir.path() / "p.png", image); !written)
+        throw std::runtime_error(written.error());
     std::ifstream in(dir.path() / "p.png", std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
@@ -266,9 +268,9 @@ TEST_P(Formats, ReadAsMadeAndWorkedIntoACodeThatReads) {
     qrgen::QrSettings settings;
     settings.words = "https://www.example.com/图片";
     settings.picture = reinterpret_cast<const char*>(file.u8string().c_str());
-    qrgen::MadeQr made;
-    ASSERT_TRUE(qrgen::renderColourQr(settings, &made, &error)) << error;
-    EXPECT_EQ(zbarDecode(made.image), settings.words);
+    const auto rendered = qrgen::renderColourQr(settings);
+    ASSERT_TRUE(rendered) << rendered.error();
+    EXPECT_EQ(zbarDecode(rendered->image), settings.words);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, Formats, ::testing::ValuesIn(formatCases()),
@@ -301,8 +303,8 @@ TEST(PictureFormats, EachReaderChosenByNameTakesItsOwnFormatOnly) {
     for (const auto& [reader, unused] : made)
         for (const auto& [format, bytes] : made) {
             qrgen::WholeImage whole;
-            std::string error;
-            const bool read = qrgen::readPictureBytes(reader, bytes, whole, 0, &error);
+            const auto read = qrgen::readPictureBytes(reader, bytes, whole, 0);
+            const std::string& error = read.error();
             const auto pair = ::testing::Message() << static_cast<int>(reader) << " reading " << static_cast<int>(format);
             if (reader == format) {
                 ASSERT_TRUE(read) << pair << ": " << error;
@@ -599,9 +601,9 @@ TEST(PictureSizeGuard, HugeClaimsAreRefusedBeforeAnyPixel) {
     };
     for (const auto& [file, message] : cases) {
         Tattler sink;
-        std::string error;
-        EXPECT_FALSE(qrgen::readPictureBytes(file, sink, 640, &error));
-        EXPECT_EQ(error, message);
+        const auto read = qrgen::readPictureBytes(file, sink, 640);
+        EXPECT_FALSE(read);
+        EXPECT_EQ(read.error(), message);
         EXPECT_FALSE(sink.told);
     }
 }
@@ -612,9 +614,9 @@ TEST(PictureSizeGuard, ProgressiveJpegTooLargeToHoldIsRefusedInChinese) {
     const Bytes jpeg{0xFF, 0xD8, 0xFF, 0xC2, 0, 17, 8, 0x32, 0xC8, 0x3A, 0x98, 3, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0,
                      0xFF, 0xDA, 0, 12, 3, 1, 0, 2, 0, 3, 0, 0, 0, 0};
     qrgen::WholeImage sink;
-    std::string error;
-    EXPECT_FALSE(qrgen::readPictureBytes(jpeg, sink, 640, &error));
-    EXPECT_EQ(error, "内存不足，无法读取图片：（内存中的图片）");
+    const auto read = qrgen::readPictureBytes(jpeg, sink, 640);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(read.error(), "内存不足，无法读取图片：（内存中的图片）");
     EXPECT_EQ(sink.image.width, 0);
 }
 
@@ -628,22 +630,25 @@ TEST(PictureSizeGuard, LossyWebpWithAHugeAlphaPlaneMustPayForIt) {
     const auto riff = static_cast<std::uint32_t>(webp.size() - 8);
     for (int i = 0; i < 4; ++i) webp[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
     qrgen::WholeImage sink;
-    std::string error;
-    EXPECT_FALSE(qrgen::readPictureBytes(webp, sink, 640, &error));
-    EXPECT_EQ(error, "内存不足，无法读取图片：（内存中的图片）");
+    const auto read = qrgen::readPictureBytes(webp, sink, 640);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(read.error(), "内存不足，无法读取图片：（内存中的图片）");
     EXPECT_EQ(sink.image.width, 0);
 }
 
 TEST(PictureFile, MissingFolderAndEmptyAnswersAreNamed) {
     const ScratchDir dir;
     qrgen::WholeImage sink;
-    std::string error;
-    EXPECT_FALSE(qrgen::readPictureRows((dir.path() / "无.jpg").string(), sink, 0, &error));
-    EXPECT_EQ(error, "找不到图片：" + (dir.path() / "无.jpg").string());
-    EXPECT_FALSE(qrgen::readPictureRows(dir.path().string(), sink, 0, &error));
-    EXPECT_EQ(error, "无法读取图片（这是一个文件夹）：" + dir.path().string());
-    EXPECT_FALSE(qrgen::readPictureRows(std::string(), sink, 0, &error));
-    EXPECT_EQ(error, "没有输入图片路径");
+    const std::pair<std::string, std::string> cases[] = {
+        {(dir.path() / "无.jpg").string(), "找不到图片：" + (dir.path() / "无.jpg").string()},
+        {dir.path().string(), "无法读取图片（这是一个文件夹）：" + dir.path().string()},
+        {std::string(), "没有输入图片路径"},
+    };
+    for (const auto& [typed, message] : cases) {
+        const auto read = qrgen::readPictureRows(typed, sink, 0);
+        EXPECT_FALSE(read) << typed;
+        EXPECT_EQ(read.error(), message);
+    }
 }
 
 }  // namespace

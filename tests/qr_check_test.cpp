@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <span>
 #include <string_view>
 
 #include "qrcode/verify/decoders.h"
@@ -20,20 +21,30 @@ const Capture& capture(std::string_view name) {
     throw std::runtime_error("no capture " + std::string(name));
 }
 
+// The build's readers; without any, the test fails with the reason.
+std::span<const Reader> loadedReaders() {
+    const auto readers = qrReaders();
+    if (!readers) throw std::runtime_error(readers.error());
+    return *readers;
+}
+
 RgbImage plainCode(const ModuleGrid& grid, int m) {
     return blend(grid, RgbImage(), m, std::vector<int>(static_cast<std::size_t>(grid.size()) * grid.size(), kSolidMargin));
 }
 
 TEST(QrBattery, BothReadersAreLoadedAndThePlainCodePassesEveryCapture) {
-    std::string error;
-    const auto& readers = qrReaders(&error);
+    const auto loaded = qrReaders();
+    ASSERT_TRUE(loaded) << loaded.error();
+    const std::span<const Reader> readers = *loaded;
 #ifdef _WIN32
     // zbar is always among the Windows libraries; ZXing-C++ only when Debian's mirror serves its sources.
-    ASSERT_GE(readers.size(), 1u) << error;
-    if (readers.size() == 2) EXPECT_STREQ(readers[0].name, "ZXing");
+    ASSERT_GE(readers.size(), 1u);
+    if (readers.size() == 2) {
+        EXPECT_STREQ(readers[0].name, "ZXing");
+    }
     EXPECT_STREQ(readers.back().name, "zbar");
 #else
-    ASSERT_EQ(readers.size(), 2u) << error;
+    ASSERT_EQ(readers.size(), 2u);
     EXPECT_STREQ(readers[0].name, "ZXing");
     EXPECT_STREQ(readers[1].name, "zbar");
 #endif
@@ -45,7 +56,7 @@ TEST(QrBattery, BothReadersAreLoadedAndThePlainCodePassesEveryCapture) {
         SCOPED_TRACE(c.text);
         const auto grid = encodeBytes(c.text, 1, EcLevel::H);
         ASSERT_TRUE(grid);
-        const BatteryOutcome outcome = runBattery(toGrey(plainCode(*grid, c.modulePixels)), grid->size() + 2 * kQuietZone, c.text);
+        const BatteryOutcome outcome = runBattery(readers, toGrey(plainCode(*grid, c.modulePixels)), grid->size() + 2 * kQuietZone, c.text);
         EXPECT_TRUE(outcome.passed) << (outcome.capture >= 0 ? captures()[static_cast<std::size_t>(outcome.capture)].name : "")
                                     << " / " << outcome.reader;
         // The captures a build with a single reader adds are fair too.
@@ -53,7 +64,7 @@ TEST(QrBattery, BothReadersAreLoadedAndThePlainCodePassesEveryCapture) {
         for (std::size_t i = 0; i < captures().size(); ++i) {
             if (!captures()[i].whenAlone) continue;
             for (int r = 0; r < static_cast<int>(readers.size()); ++r)
-                EXPECT_TRUE(readsInCapture(grey, grid->size() + 2 * kQuietZone, c.text, static_cast<int>(i), r))
+                EXPECT_TRUE(readsInCapture(readers, grey, grid->size() + 2 * kQuietZone, c.text, static_cast<int>(i), r))
                     << captures()[i].name << " / " << r;
         }
     }
@@ -71,7 +82,7 @@ TEST(QrBattery, EveryMaskPatternReadsAndTheFormatNamesIt) {
             SCOPED_TRACE(std::to_string(version) + " / " + std::to_string(mask));
             const ModuleGrid masked = grid->withMask(mask, EcLevel::H);
             EXPECT_EQ(masked.mask(EcLevel::H), mask);
-            EXPECT_TRUE(decodesTo(plainCode(masked, 5), text));
+            EXPECT_TRUE(decodesTo(loadedReaders(), plainCode(masked, 5), text));
             // Data modules change exactly where the two masks differ; function modules only in
             // the format information.
             int formatChanges = 0;
@@ -95,13 +106,13 @@ TEST(QrBattery, RefusesOtherBytesAndImagesWithoutACode) {
     const int across = grid->size() + 2 * kQuietZone;
     const GreyImage code = toGrey(plainCode(*grid, 6));
     for (const char* other : {"RIGHT TEX", "RIGHT TEXT!", "right text", ""}) {
-        const BatteryOutcome outcome = runBattery(code, across, other);
+        const BatteryOutcome outcome = runBattery(loadedReaders(), code, across, other);
         EXPECT_FALSE(outcome.passed) << other;
         EXPECT_EQ(outcome.capture, 0) << other;  // found out at the first capture already
     }
-    EXPECT_FALSE(runBattery(GreyImage(across * 6, across * 6, 128), across, "RIGHT TEXT").passed);
-    EXPECT_FALSE(decodesTo(RgbImage(across * 6, across * 6), "RIGHT TEXT"));
-    EXPECT_TRUE(decodesTo(plainCode(*grid, 6), "RIGHT TEXT"));
+    EXPECT_FALSE(runBattery(loadedReaders(), GreyImage(across * 6, across * 6, 128), across, "RIGHT TEXT").passed);
+    EXPECT_FALSE(decodesTo(loadedReaders(), RgbImage(across * 6, across * 6), "RIGHT TEXT"));
+    EXPECT_TRUE(decodesTo(loadedReaders(), plainCode(*grid, 6), "RIGHT TEXT"));
 }
 
 TEST(QrBattery, CapturesAreTheSameEveryTimeAndSizedAsSaid) {

@@ -92,12 +92,11 @@ TEST_P(PngLayouts, ReadAsRgbOverWhite) {
     const ScratchDir dir;
     const fs::path file = dir.path() / "in.png";
     writeRawPng(file, 3, 2, c.layout, c.samples);
-    qrgen::RgbImage image;
-    std::string error;
-    ASSERT_TRUE(qrgen::readPicture(file, &image, &error)) << error;
-    EXPECT_EQ(image.width, 3);
-    EXPECT_EQ(image.height, 2);
-    EXPECT_EQ(image.pixels, c.expected);
+    const auto image = qrgen::readPicture(file);
+    ASSERT_TRUE(image) << image.error();
+    EXPECT_EQ(image->width, 3);
+    EXPECT_EQ(image->height, 2);
+    EXPECT_EQ(image->pixels, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, PngLayouts, ::testing::ValuesIn(layoutCases()),
@@ -110,11 +109,11 @@ TEST(PngRead, LargeInterlacedSixteenBitPictureReadsLikeItsPlainTwin) {
     };
     writeColourPng(dir.path() / "plain.png", 123, 77, colour, false, 8, false);
     writeColourPng(dir.path() / "fancy.png", 123, 77, colour, true, 16, true);
-    qrgen::RgbImage plain, fancy;
-    std::string error;
-    ASSERT_TRUE(qrgen::readPicture(dir.path() / "plain.png", &plain, &error)) << error;
-    ASSERT_TRUE(qrgen::readPicture(dir.path() / "fancy.png", &fancy, &error)) << error;
-    EXPECT_EQ(plain.pixels, fancy.pixels);
+    const auto plain = qrgen::readPicture(dir.path() / "plain.png");
+    const auto fancy = qrgen::readPicture(dir.path() / "fancy.png");
+    ASSERT_TRUE(plain) << plain.error();
+    ASSERT_TRUE(fancy) << fancy.error();
+    EXPECT_EQ(plain->pixels, fancy->pixels);
 }
 
 TEST(PngRead, RefusesAPictureWithTooManyPixelsBeforeReadingIt) {
@@ -122,10 +121,9 @@ TEST(PngRead, RefusesAPictureWithTooManyPixelsBeforeReadingIt) {
     const int width = 16000, height = 12501;  // just over 200 million pixels, a few tens of kilobytes on disk
     writeRawPng(dir.path() / "huge.png", width, height, kGrey1, Bytes(static_cast<std::size_t>(width / 8) * height, 0));
     ASSERT_LT(fs::file_size(dir.path() / "huge.png"), 100'000u);
-    qrgen::RgbImage image;
-    std::string error;
-    EXPECT_FALSE(qrgen::readPicture(dir.path() / "huge.png", &image, &error));
-    EXPECT_EQ(error, "图片太大（16000×12501）：最多支持20000万像素，请先缩小图片");
+    const auto image = qrgen::readPicture(dir.path() / "huge.png");
+    EXPECT_FALSE(image);
+    EXPECT_EQ(image.error(), "图片太大（16000×12501）：最多支持20000万像素，请先缩小图片");
 }
 
 TEST(PngRead, BrokenCrcIsReported) {
@@ -135,10 +133,9 @@ TEST(PngRead, BrokenCrcIsReported) {
     f.seekp(8 + 8 + 3);  // inside the header chunk's data
     f.put('\x7f');
     f.close();
-    qrgen::RgbImage image;
-    std::string error;
-    EXPECT_FALSE(qrgen::readPicture(dir.path() / "a.png", &image, &error));
-    EXPECT_NE(error.find("PNG图片已损坏"), std::string::npos) << error;
+    const auto image = qrgen::readPicture(dir.path() / "a.png");
+    EXPECT_FALSE(image);
+    EXPECT_NE(image.error().find("PNG图片已损坏"), std::string::npos) << image.error();
 }
 
 TEST(PngWrite, MakesTheFolderAndReadsBackExactly) {
@@ -146,12 +143,12 @@ TEST(PngWrite, MakesTheFolderAndReadsBackExactly) {
     qrgen::RgbImage image(17, 9);
     for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<std::uint8_t>(i * 31);
     const fs::path target = dir.path() / "a" / "b" / "out.png";
-    std::string error;
-    ASSERT_TRUE(qrgen::writePng(target, image, &error)) << error;
-    qrgen::RgbImage back;
-    ASSERT_TRUE(qrgen::readPicture(target, &back, &error)) << error;
-    EXPECT_EQ(back.width, 17);
-    EXPECT_EQ(back.pixels, image.pixels);
+    const auto written = qrgen::writePng(target, image);
+    ASSERT_TRUE(written) << written.error();
+    const auto back = qrgen::readPicture(target);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(back->width, 17);
+    EXPECT_EQ(back->pixels, image.pixels);
     // Nothing but the image is left in the folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
 }
@@ -163,14 +160,14 @@ TEST(PngWrite, FailureLeavesTheTargetAsItWas) {
     // A folder in the way of the rename: the new image cannot replace it.
     const fs::path blocked = dir.path() / "blocked.png";
     fs::create_directories(blocked / "inside");
-    std::string error;
-    EXPECT_FALSE(qrgen::writePng(blocked, qrgen::RgbImage(4, 4), &error));
-    EXPECT_NE(error.find("无法保存图片"), std::string::npos) << error;
+    const auto written = qrgen::writePng(blocked, qrgen::RgbImage(4, 4));
+    EXPECT_FALSE(written);
+    EXPECT_NE(written.error().find("无法保存图片"), std::string::npos) << written.error();
     EXPECT_TRUE(fs::is_directory(blocked / "inside"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // no temporary left
 
     const fs::path underFile = target / "x.png";
-    EXPECT_FALSE(qrgen::writePng(underFile, qrgen::RgbImage(4, 4), &error));
+    EXPECT_FALSE(qrgen::writePng(underFile, qrgen::RgbImage(4, 4)));
     std::ifstream in(target);
     std::string text;
     in >> text;

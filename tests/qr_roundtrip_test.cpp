@@ -68,14 +68,17 @@ TEST_P(RoundTrip, EveryTextComesBackExactly) {
         settings.words = text.bytes;
         settings.picture = picture.string();
         settings.saveName = (dir.path() / "out" / "myqr.png").string();
-        std::string error;
-        qrgen::MadeQr made;
-        ASSERT_TRUE(qrgen::makeColourQr(settings, &error, &made)) << error;
+        const auto result = qrgen::makeColourQr(settings);
+        ASSERT_TRUE(result) << result.error();
+        const qrgen::MadeQr& made = *result;
 
-        qrgen::RgbImage written;
-        ASSERT_TRUE(qrgen::readPicture(settings.saveName, &written, &error)) << error;
+        const auto read = qrgen::readPicture(settings.saveName);
+        ASSERT_TRUE(read) << read.error();
+        const qrgen::RgbImage& written = *read;
+        const auto readers = qrgen::qrReaders();
+        ASSERT_TRUE(readers) << readers.error();
         EXPECT_EQ(written.pixels, made.image.pixels);
-        EXPECT_TRUE(qrgen::decodesTo(written, text.bytes));
+        EXPECT_TRUE(qrgen::decodesTo(*readers, written, text.bytes));
         EXPECT_GE(made.modulePixels, 4);
         EXPECT_GE(written.width, 500);
         EXPECT_EQ(written.width, (made.version * 4 + 17 + 8) * made.modulePixels);
@@ -85,14 +88,14 @@ TEST_P(RoundTrip, EveryTextComesBackExactly) {
         const int across = written.width / made.modulePixels;
         // The last resort, the plain code, is only proved at full size.
         if (!made.plain) {
-            EXPECT_TRUE(qrgen::runBattery(qrgen::toGrey(written), across, text.bytes, &made.excused).passed);
+            EXPECT_TRUE(qrgen::runBattery(*readers, qrgen::toGrey(written), across, text.bytes, &made.excused).passed);
         }
         // Only the largest code may be too fine for a reader in some capture, plain or not.
         if (text.bytes.size() < 1000) {
             EXPECT_FALSE(made.plain);
             for (std::size_t pair = 0; pair < made.excused.size(); ++pair)
-                EXPECT_FALSE(made.excused[pair]) << qrgen::captures()[pair / qrgen::qrReaders(nullptr).size()].name << " / "
-                                                 << pair % qrgen::qrReaders(nullptr).size();
+                EXPECT_FALSE(made.excused[pair]) << qrgen::captures()[pair / readers->size()].name << " / "
+                                                 << pair % readers->size();
         }
         // The empty text makes the smallest symbol, whose far, turned capture may keep failing on a
         // busy picture until the code is nearly solid: the picture need not show there.
@@ -134,10 +137,9 @@ TEST(RoundTripZbar, SecondDecoderAgrees) {
         qrgen::QrSettings settings;
         settings.words = text.bytes;
         settings.picture = picture.string();
-        qrgen::MadeQr made;
-        std::string error;
-        ASSERT_TRUE(qrgen::renderColourQr(settings, &made, &error)) << error;
-        EXPECT_EQ(zbarDecode(made.image), text.bytes);
+        const auto made = qrgen::renderColourQr(settings);
+        ASSERT_TRUE(made) << made.error();
+        EXPECT_EQ(zbarDecode(made->image), text.bytes);
     }
 }
 
@@ -150,11 +152,11 @@ TEST(RoundTripStrength, APictureThatIsAnotherCodeIsOverruled) {
     qrgen::QrSettings settings;
     settings.words = "RIGHT TEXT";
     settings.picture = picture.string();
-    qrgen::MadeQr made;
-    std::string error;
-    ASSERT_TRUE(qrgen::renderColourQr(settings, &made, &error)) << error;
+    const auto result = qrgen::renderColourQr(settings);
+    ASSERT_TRUE(result) << result.error();
+    const qrgen::MadeQr& made = *result;
     ASSERT_EQ(made.version, otherVersion);
-    EXPECT_TRUE(qrgen::runBattery(qrgen::toGrey(made.image), made.image.width / made.modulePixels, "RIGHT TEXT").passed);
+    EXPECT_TRUE(qrgen::runBattery(*qrgen::qrReaders(), qrgen::toGrey(made.image), made.image.width / made.modulePixels, "RIGHT TEXT").passed);
     EXPECT_EQ(zbarDecode(made.image), "RIGHT TEXT");
 }
 
@@ -168,8 +170,8 @@ TEST(RoundTripStrength, TheSameInputGivesTheSameFileByteForByte) {
         settings.words = texts()[2].bytes;
         settings.picture = picture.string();
         settings.saveName = (dir.path() / ("out" + std::to_string(i) + ".png")).string();
-        std::string error;
-        ASSERT_TRUE(qrgen::makeColourQr(settings, &error)) << error;
+        const auto made = qrgen::makeColourQr(settings);
+        ASSERT_TRUE(made) << made.error();
         std::ifstream in(settings.saveName, std::ios::binary);
         files[i].assign(std::istreambuf_iterator<char>(in), {});
     }
@@ -195,10 +197,11 @@ TEST(RoundTripStrength, LinuxAndWindowsMakeTheSamePixels) {
         settings.words = texts()[c.text].bytes;
         settings.picture = picture.string();
         settings.saveName = (dir.path() / "out.png").string();
-        std::string error;
-        ASSERT_TRUE(qrgen::makeColourQr(settings, &error)) << error;
-        qrgen::RgbImage made;
-        ASSERT_TRUE(qrgen::readPicture(settings.saveName, &made, &error)) << error;
+        const auto written = qrgen::makeColourQr(settings);
+        ASSERT_TRUE(written) << written.error();
+        const auto read = qrgen::readPicture(settings.saveName);
+        ASSERT_TRUE(read) << read.error();
+        const qrgen::RgbImage& made = *read;
         std::uint64_t digest = 14695981039346656037ull;
         const auto mix = [&digest](std::uint8_t byte) { digest = (digest ^ byte) * 1099511628211ull; };
         for (const int v : {made.width, made.height})

@@ -54,17 +54,19 @@ TEST(QrSameEverywhere, BlendAndCapturesGiveTheseChecksums) {
 }
 
 TEST(QrSameEverywhere, TheGeneratorMakesTheSameImageFromTheSameFile) {
-    if (qrgen::qrReaders(nullptr).empty()) GTEST_SKIP() << "no QR reader in this build";
+    const auto readers = qrgen::qrReaders();
+    if (!readers) GTEST_SKIP() << "no QR reader in this build";
     const ScratchDir dir;
-    std::string error;
     const auto file = dir.path() / "picture.png";
-    ASSERT_TRUE(qrgen::writePng(file, picture(640, 480), &error)) << error;
+    const auto written = qrgen::writePng(file, picture(640, 480));
+    ASSERT_TRUE(written) << written.error();
     qrgen::QrSettings settings;
     settings.words = "你好，tarvo！https://www.example.com/";
     settings.picture = file.string();
-    qrgen::MadeQr made;
-    ASSERT_TRUE(qrgen::renderColourQr(settings, &made, &error)) << error;
-    if (qrgen::qrReaders(nullptr).size() > 1) {
+    const auto result = qrgen::renderColourQr(settings);
+    ASSERT_TRUE(result) << result.error();
+    const qrgen::MadeQr& made = *result;
+    if (readers->size() > 1) {
         EXPECT_EQ(made.rounds, 3);
         EXPECT_EQ(fnv1a(made.image.pixels), 1388565905983218410ULL);
     } else {

@@ -85,11 +85,10 @@ protected:
     }
     /// The text the written image decodes to, or nullopt.
     static std::optional<std::string> writtenText() {
-        qrgen::RgbImage image;
-        std::string error;
-        if (!qrgen::readPicture("qrimg/myqr.png", &image, &error)) return std::nullopt;
+        const auto image = qrgen::readPicture("qrimg/myqr.png");
+        if (!image) return std::nullopt;
         for (const char* guess : {"first visit", "second visit"})
-            if (qrgen::decodesTo(image, guess)) return std::string(guess);
+            if (qrgen::decodesTo(*qrgen::qrReaders(), *image, guess)) return std::string(guess);
         return std::string("(something else)");
     }
     static std::vector<std::string> filesIn(const fs::path& dir) {

@@ -94,11 +94,11 @@ TEST(WindowsLibraries, ZbarReadsAQrCodePngBackToItsExactBytes) {
     };
     for (const std::string& content : contents) {
         SCOPED_TRACE(content);
-        std::string error;
-        ASSERT_TRUE(qrgen::writePng(file, qrImage(content, 4), &error)) << error;
-        RgbImage back;
-        ASSERT_TRUE(qrgen::readPicture(file, &back, &error)) << error;
-        EXPECT_EQ(zbarRead(back, true), content);
+        const auto written = qrgen::writePng(file, qrImage(content, 4));
+        ASSERT_TRUE(written) << written.error();
+        const auto back = qrgen::readPicture(file);
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(zbarRead(*back, true), content);
     }
 }
 

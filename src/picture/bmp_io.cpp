@@ -48,18 +48,14 @@ struct Layout {
 
 }  // namespace
 
-bool readBmpPicture(ByteSource& source, RowSink& sink, const PictureRequest& request, std::string* error) {
-    auto fail = [&](std::string message) {
-        if (error) *error = std::move(message);
-        return false;
-    };
+Result<void> readBmpPicture(ByteSource& source, RowSink& sink, const PictureRequest& request) {
     const std::string damaged = "BMP图片已损坏，无法读取：" + request.name;
     std::array<std::uint8_t, 14 + 124> head{};
-    if (source.read(head.data(), 18) != 18 || head[0] != 'B' || head[1] != 'M') return fail(damaged);
+    if (source.read(head.data(), 18) != 18 || head[0] != 'B' || head[1] != 'M') return failure(damaged);
     const std::uint32_t pixelOffset = le32(&head[10]);
     const std::uint32_t headerSize = le32(&head[14]);
-    if (headerSize < 12 || headerSize > 124) return fail(damaged);
-    if (source.read(&head[18], headerSize - 4) != headerSize - 4) return fail(damaged);
+    if (headerSize < 12 || headerSize > 124) return failure(damaged);
+    if (source.read(&head[18], headerSize - 4) != headerSize - 4) return failure(damaged);
     const std::uint8_t* h = &head[14];
 
     Layout layout;
@@ -72,7 +68,7 @@ bool readBmpPicture(ByteSource& source, RowSink& sink, const PictureRequest& req
         layout.bits = static_cast<int>(le16(h + 10));
         paletteEntryBytes = 3;
     } else {
-        if (headerSize < 40 && headerSize != 16) return fail(damaged);
+        if (headerSize < 40 && headerSize != 16) return failure(damaged);
         layout.width = static_cast<std::int32_t>(le32(h + 4));
         layout.height = static_cast<std::int32_t>(le32(h + 8));
         layout.bits = static_cast<int>(le16(h + 14));
@@ -83,15 +79,15 @@ bool readBmpPicture(ByteSource& source, RowSink& sink, const PictureRequest& req
     }
     if (layout.compression == kRle8 || layout.compression == kRle4 ||
         (layout.compression != kRgb && layout.compression != kBitFields && layout.compression != kAlphaBitFields))
-        return fail("暂不支持压缩的BMP图片，请先另存为PNG或JPG：" + request.name);
+        return failure("暂不支持压缩的BMP图片，请先另存为PNG或JPG：" + request.name);
     const int bits = layout.bits;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return fail(damaged);
-    if (layout.compression != kRgb && bits != 16 && bits != 32) return fail(damaged);
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return failure(damaged);
+    if (layout.compression != kRgb && bits != 16 && bits != 32) return failure(damaged);
     const bool topDown = layout.height < 0;
     const std::uint64_t width = layout.width > 0 ? static_cast<std::uint64_t>(layout.width) : 0;
     const std::uint64_t height = static_cast<std::uint64_t>(topDown ? -layout.height : layout.height);
-    if (width == 0 || height == 0) return fail(damaged);
-    if (!pictureSizeAllowed(width, height, error)) return false;
+    if (width == 0 || height == 0) return failure(damaged);
+    if (auto allowed = pictureSizeAllowed(width, height); !allowed) return allowed;
 
     // Colour masks: in the header from version 3 on, else right after a 40-byte header.
     if (layout.compression == kBitFields || layout.compression == kAlphaBitFields) {
@@ -99,7 +95,7 @@ bool readBmpPicture(ByteSource& source, RowSink& sink, const PictureRequest& req
         const std::uint8_t* at = h + 40;
         if (headerSize < 52) {
             const std::size_t n = layout.compression == kAlphaBitFields ? 16 : 12;
-            if (!source.seek(after) || source.read(m.data(), n) != n) return fail(damaged);
+            if (!source.seek(after) || source.read(m.data(), n) != n) return failure(damaged);
             after += n;
             at = m.data();
         }
@@ -117,7 +113,7 @@ bool readBmpPicture(ByteSource& source, RowSink& sink, const PictureRequest& req
         const std::uint32_t most = 1u << bits;
         const std::uint32_t count = paletteCount == 0 || paletteCount > most ? most : paletteCount;
         std::vector<std::uint8_t> raw(static_cast<std::size_t>(count) * paletteEntryBytes);
-        if (!source.seek(after)) return fail(damaged);
+        if (!source.seek(after)) return failure(damaged);
         const std::size_t got = source.read(raw.data(), raw.size());
         // Entries missing from a short palette stay black.
         layout.palette.assign(most, {0, 0, 0});
@@ -132,7 +128,7 @@ bool readBmpPicture(ByteSource& source, RowSink& sink, const PictureRequest& req
     // The pixel rows must all be there; only the last row's padding may be missing.
     if (pixelOffset < 14 + headerSize || pixelOffset > source.size() || source.size() - pixelOffset < lastRowBytes ||
         (source.size() - pixelOffset - lastRowBytes) / stride < height - 1)
-        return fail(damaged);
+        return failure(damaged);
 
     const int w = static_cast<int>(width);
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(stride));
@@ -140,8 +136,8 @@ bool readBmpPicture(ByteSource& source, RowSink& sink, const PictureRequest& req
     sink.begin(w, static_cast<int>(height));
     for (std::uint64_t y = 0; y < height; ++y) {
         const std::uint64_t stored = topDown ? y : height - 1 - y;
-        if (!source.seek(pixelOffset + stored * stride)) return fail(damaged);
-        if (source.read(raw.data(), static_cast<std::size_t>(lastRowBytes)) != lastRowBytes) return fail(damaged);
+        if (!source.seek(pixelOffset + stored * stride)) return failure(damaged);
+        if (source.read(raw.data(), static_cast<std::size_t>(lastRowBytes)) != lastRowBytes) return failure(damaged);
         std::uint8_t* out = rgb.data();
         for (int x = 0; x < w; ++x, out += 3) {
             const auto ux = static_cast<std::size_t>(x);
@@ -173,7 +169,7 @@ bool readBmpPicture(ByteSource& source, RowSink& sink, const PictureRequest& req
         }
         sink.row(static_cast<int>(y), rgb.data());
     }
-    return true;
+    return {};
 }
 
 }  // namespace tarvo::qrgen

@@ -36,40 +36,36 @@ struct GifHandle {
 
 }  // namespace
 
-bool readGifPicture(ByteSource& source, RowSink& sink, const PictureRequest& request, std::string* error) {
-    auto fail = [&](std::string message) {
-        if (error) *error = std::move(message);
-        return false;
-    };
+Result<void> readGifPicture(ByteSource& source, RowSink& sink, const PictureRequest& request) {
     const std::string damaged = "GIF图片已损坏，无法读取：" + request.name;
     GifHandle handle(source);
     GifFileType* gif = handle.gif;
-    if (!gif) return fail(damaged);
+    if (!gif) return failure(damaged);
 
     int transparent = NO_TRANSPARENT_COLOR;
     for (;;) {
         GifRecordType record = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif, &record) == GIF_ERROR) return fail(damaged);
-        if (record == TERMINATE_RECORD_TYPE) return fail("GIF图片里没有画面：" + request.name);
+        if (DGifGetRecordType(gif, &record) == GIF_ERROR) return failure(damaged);
+        if (record == TERMINATE_RECORD_TYPE) return failure("GIF图片里没有画面：" + request.name);
         if (record == EXTENSION_RECORD_TYPE) {
             int code = 0;
             GifByteType* block = nullptr;
-            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return fail(damaged);
+            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return failure(damaged);
             // The graphics control block before the first frame names its transparent colour.
             if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
                 GraphicsControlBlock control{};
                 if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) transparent = control.TransparentColor;
             }
             while (block) {
-                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return fail(damaged);
+                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return failure(damaged);
             }
             continue;
         }
         if (record == IMAGE_DESC_RECORD_TYPE) break;
     }
-    if (DGifGetImageDesc(gif) == GIF_ERROR) return fail(damaged);
+    if (DGifGetImageDesc(gif) == GIF_ERROR) return failure(damaged);
     const GifImageDesc& frame = gif->Image;
-    if (frame.Left < 0 || frame.Top < 0 || frame.Width <= 0 || frame.Height <= 0) return fail(damaged);
+    if (frame.Left < 0 || frame.Top < 0 || frame.Width <= 0 || frame.Height <= 0) return failure(damaged);
     // The canvas is the logical screen, grown when the frame reaches past it (as viewers do).
     // The screen and the frame's offset cost the file nothing, so a few bytes could claim 200
     // megapixels of white around one pixel: past a generous allowance the frame stands alone.
@@ -83,9 +79,9 @@ bool readGifPicture(ByteSource& source, RowSink& sink, const PictureRequest& req
         canvasW = frame.Width;
         canvasH = frame.Height;
     }
-    if (!pictureSizeAllowed(static_cast<std::uint64_t>(canvasW), static_cast<std::uint64_t>(canvasH), error)) return false;
+    if (auto allowed = pictureSizeAllowed(static_cast<std::uint64_t>(canvasW), static_cast<std::uint64_t>(canvasH)); !allowed) return allowed;
     const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-    if (!map || !map->Colors || map->ColorCount <= 0) return fail(damaged);
+    if (!map || !map->Colors || map->ColorCount <= 0) return failure(damaged);
 
     const int width = static_cast<int>(canvasW);
     const int height = static_cast<int>(canvasH);
@@ -117,10 +113,10 @@ bool readGifPicture(ByteSource& source, RowSink& sink, const PictureRequest& req
                 sink.row(y, white.data());
                 continue;
             }
-            if (DGifGetLine(gif, indices.data(), frame.Width) == GIF_ERROR) return fail(damaged);
+            if (DGifGetLine(gif, indices.data(), frame.Width) == GIF_ERROR) return failure(damaged);
             sink.row(y, colour());
         }
-        return true;
+        return {};
     }
     // Interlaced rows come in four passes over the frame; only the shrunk picture is held.
     ShrinkCanvas canvas(width, height, shrinkFactor(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
@@ -132,12 +128,12 @@ bool readGifPicture(ByteSource& source, RowSink& sink, const PictureRequest& req
     static constexpr int kStep[] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass) {
         for (int r = kStart[pass]; r < frame.Height; r += kStep[pass]) {
-            if (DGifGetLine(gif, indices.data(), frame.Width) == GIF_ERROR) return fail(damaged);
+            if (DGifGetLine(gif, indices.data(), frame.Width) == GIF_ERROR) return failure(damaged);
             canvas.add(static_cast<int>(top) + r, 0, 1, colour(), width);
         }
     }
     canvas.deliver(sink);
-    return true;
+    return {};
 }
 
 }  // namespace tarvo::qrgen

@@ -171,33 +171,29 @@ void cmykToRgb(const JSAMPLE* cmyk, std::uint8_t* rgb, JDIMENSION width, bool in
 
 }  // namespace
 
-bool readJpegPicture(ByteSource& source, RowSink& sink, const PictureRequest& request, std::string* error) {
-    auto fail = [&](std::string message) {
-        if (error) *error = std::move(message);
-        return false;
-    };
+Result<void> readJpegPicture(ByteSource& source, RowSink& sink, const PictureRequest& request) {
     Decoder d;
-    if (!start(d, source)) return fail("JPG图片已损坏，无法读取：" + request.name);
-    if (d.cinfo.image_width == 0 || d.cinfo.image_height == 0) return fail("JPG图片已损坏，无法读取：" + request.name);
-    if (!pictureSizeAllowed(d.cinfo.image_width, d.cinfo.image_height, error)) return false;
+    if (!start(d, source)) return failure("JPG图片已损坏，无法读取：" + request.name);
+    if (d.cinfo.image_width == 0 || d.cinfo.image_height == 0) return failure("JPG图片已损坏，无法读取：" + request.name);
+    if (auto allowed = pictureSizeAllowed(d.cinfo.image_width, d.cinfo.image_height); !allowed) return allowed;
     if (jpeg_has_multiple_scans(&d.cinfo)) {
         std::uint64_t coefficientBytes = 0;
         for (int c = 0; c < d.cinfo.num_components; ++c)
             coefficientBytes += static_cast<std::uint64_t>(d.cinfo.comp_info[c].width_in_blocks) *
                                 d.cinfo.comp_info[c].height_in_blocks * sizeof(JBLOCK);
         if (coefficientBytes > std::max(kFreeCoefficientBytes, source.size() * kCoefficientBytesPerFileByte))
-            return fail("内存不足，无法读取图片：" + request.name);
+            return failure("内存不足，无法读取图片：" + request.name);
     }
     const int orientation = orientationOf(d.cinfo);
     if (!startDecompress(d, scaleFor(d.cinfo.image_width, d.cinfo.image_height, request.wantedSide))) {
         if (d.error.base.msg_code == JERR_OUT_OF_MEMORY || d.error.base.msg_code == JERR_NO_BACKING_STORE)
-            return fail("内存不足，无法读取图片：" + request.name);
-        return fail("JPG图片已损坏，无法读取：" + request.name);
+            return failure("内存不足，无法读取图片：" + request.name);
+        return failure("JPG图片已损坏，无法读取：" + request.name);
     }
     const JDIMENSION width = d.cinfo.output_width;
     const JDIMENSION height = d.cinfo.output_height;
     const bool cmyk = d.cinfo.out_color_space == JCS_CMYK;
-    if (d.cinfo.output_components != (cmyk ? 4 : 3)) return fail("JPG图片格式无法识别：" + request.name);
+    if (d.cinfo.output_components != (cmyk ? 4 : 3)) return failure("JPG图片格式无法识别：" + request.name);
     const bool inverted = d.cinfo.saw_Adobe_marker;
 
     std::vector<JSAMPLE> line(static_cast<std::size_t>(width) * static_cast<std::size_t>(d.cinfo.output_components));
@@ -206,7 +202,7 @@ bool readJpegPicture(ByteSource& source, RowSink& sink, const PictureRequest& re
     OrientingSink upright(sink, orientation);
     upright.begin(static_cast<int>(width), static_cast<int>(height));
     for (JDIMENSION y = 0; y < height; ++y) {
-        if (!readLine(d, line.data())) return fail("JPG图片已损坏，无法读取：" + request.name);
+        if (!readLine(d, line.data())) return failure("JPG图片已损坏，无法读取：" + request.name);
         if (cmyk) {
             cmykToRgb(line.data(), rgb.data(), width, inverted);
             upright.row(static_cast<int>(y), rgb.data());
@@ -216,7 +212,7 @@ bool readJpegPicture(ByteSource& source, RowSink& sink, const PictureRequest& re
     }
     upright.finish();
     // The picture is complete; what follows it in the file does not matter.
-    return true;
+    return {};
 }
 
 }  // namespace tarvo::qrgen

@@ -40,20 +40,14 @@ bool MemorySource::seek(std::uint64_t offset) {
 
 // --- shared by the readers ---
 
-bool pictureSizeAllowed(std::uint64_t width, std::uint64_t height, std::string* error) {
-    if (width != 0 && height > kMaxPicturePixels / width) {
-        if (error)
-            *error = "图片太大（" + std::to_string(width) + "×" + std::to_string(height) + "）：最多支持" +
-                     std::to_string(kMaxPicturePixels / 10'000) + "万像素，请先缩小图片";
-        return false;
-    }
-    if (width > kMaxPictureWidth) {
-        if (error)
-            *error = "图片太大（" + std::to_string(width) + "×" + std::to_string(height) + "）：每行最多支持" +
-                     std::to_string(kMaxPictureWidth / 10'000) + "万像素，请先缩小图片";
-        return false;
-    }
-    return true;
+Result<void> pictureSizeAllowed(std::uint64_t width, std::uint64_t height) {
+    if (width != 0 && height > kMaxPicturePixels / width)
+        return failure("图片太大（" + std::to_string(width) + "×" + std::to_string(height) + "）：最多支持" +
+                       std::to_string(kMaxPicturePixels / 10'000) + "万像素，请先缩小图片");
+    if (width > kMaxPictureWidth)
+        return failure("图片太大（" + std::to_string(width) + "×" + std::to_string(height) + "）：每行最多支持" +
+                       std::to_string(kMaxPictureWidth / 10'000) + "万像素，请先缩小图片");
+    return {};
 }
 
 int shrinkFactor(std::uint64_t width, std::uint64_t height, int wantedSide) {
@@ -255,33 +249,27 @@ Sniffed sniff(std::span<const std::uint8_t> head) {
     return {};
 }
 
-bool fail(std::string* error, std::string message) {
-    if (error) *error = std::move(message);
-    return false;
-}
-
-bool readAs(PictureFormat format, ByteSource& source, RowSink& sink, const PictureRequest& request,
-            std::string* error) {
+Result<void> readAs(PictureFormat format, ByteSource& source, RowSink& sink, const PictureRequest& request) {
     switch (format) {
-        case PictureFormat::Png: return readPngPicture(source, sink, request, error);
-        case PictureFormat::Jpeg: return readJpegPicture(source, sink, request, error);
-        case PictureFormat::Gif: return readGifPicture(source, sink, request, error);
-        case PictureFormat::Bmp: return readBmpPicture(source, sink, request, error);
-        case PictureFormat::Webp: return readWebpPicture(source, sink, request, error);
+        case PictureFormat::Png: return readPngPicture(source, sink, request);
+        case PictureFormat::Jpeg: return readJpegPicture(source, sink, request);
+        case PictureFormat::Gif: return readGifPicture(source, sink, request);
+        case PictureFormat::Bmp: return readBmpPicture(source, sink, request);
+        case PictureFormat::Webp: return readWebpPicture(source, sink, request);
     }
-    return fail(error, std::string("不是支持的图片格式（支持") + kPictureFormats + "）：" + request.name);
+    return failure(std::string("不是支持的图片格式（支持") + kPictureFormats + "）：" + request.name);
 }
 
-bool readFrom(ByteSource& source, RowSink& sink, const PictureRequest& request, std::string* error) {
+Result<void> readFrom(ByteSource& source, RowSink& sink, const PictureRequest& request) {
     std::array<std::uint8_t, 512> buffer{};
     const std::size_t got = source.read(buffer.data(), buffer.size());
-    if (!source.seek(0)) return fail(error, "无法读取图片：" + request.name);
-    if (got == 0) return fail(error, "图片是空文件：" + request.name);
+    if (!source.seek(0)) return failure("无法读取图片：" + request.name);
+    if (got == 0) return failure("图片是空文件：" + request.name);
     const Sniffed found = sniff(std::span<const std::uint8_t>(buffer.data(), got));
-    if (found.format) return readAs(*found.format, source, sink, request, error);
+    if (found.format) return readAs(*found.format, source, sink, request);
     if (found.unsupported)
-        return fail(error, std::string("暂不支持") + found.unsupported + "格式的图片，请先另存为JPG或PNG");
-    return fail(error, std::string("不是支持的图片格式（支持") + kPictureFormats + "）：" + request.name);
+        return failure(std::string("暂不支持") + found.unsupported + "格式的图片，请先另存为JPG或PNG");
+    return failure(std::string("不是支持的图片格式（支持") + kPictureFormats + "）：" + request.name);
 }
 
 // std::filesystem turns UTF-8 into the system's wide names on Windows and throws on bytes
@@ -294,57 +282,54 @@ std::optional<std::filesystem::path> pathOf(const std::string& utf8) {
     }
 }
 
-bool readNamed(const std::filesystem::path& path, const std::string& name, RowSink& sink, int wantedSide,
-               std::string* error) {
-    if (path.empty()) return fail(error, "没有输入图片路径");
+Result<void> readNamed(const std::filesystem::path& path, const std::string& name, RowSink& sink, int wantedSide) {
+    if (path.empty()) return failure("没有输入图片路径");
     // Opened first: a device such as NUL on Windows is not seen by a status query.
     FileSource source(path);
     switch (source.refusal()) {
         case OpenRefusal::None: break;
-        case OpenRefusal::Directory: return fail(error, "无法读取图片（这是一个文件夹）：" + name);
+        case OpenRefusal::Directory: return failure("无法读取图片（这是一个文件夹）：" + name);
         // A FIFO would wait for a writer forever, a device never ends.
-        case OpenRefusal::NotRegular: return fail(error, "无法读取图片（不是普通文件）：" + name);
+        case OpenRefusal::NotRegular: return failure("无法读取图片（不是普通文件）：" + name);
         case OpenRefusal::Missing:
         case OpenRefusal::Unreadable: {
             std::error_code ec;
             const auto status = std::filesystem::status(path, ec);
-            if (!std::filesystem::exists(status)) return fail(error, "找不到图片：" + name);
-            if (std::filesystem::is_directory(status)) return fail(error, "无法读取图片（这是一个文件夹）：" + name);
-            return fail(error, "无法读取图片：" + name);
+            if (!std::filesystem::exists(status)) return failure("找不到图片：" + name);
+            if (std::filesystem::is_directory(status)) return failure("无法读取图片（这是一个文件夹）：" + name);
+            return failure("无法读取图片：" + name);
         }
     }
-    return readFrom(source, sink, PictureRequest{wantedSide, name}, error);
+    return readFrom(source, sink, PictureRequest{wantedSide, name});
 }
 
 }  // namespace
 
-bool readPictureRows(const std::filesystem::path& path, RowSink& sink, int wantedSide, std::string* error) {
-    return readNamed(path, shown(path), sink, wantedSide, error);
+Result<void> readPictureRows(const std::filesystem::path& path, RowSink& sink, int wantedSide) {
+    return readNamed(path, shown(path), sink, wantedSide);
 }
 
-bool readPictureRows(const std::string& utf8Path, RowSink& sink, int wantedSide, std::string* error) {
-    if (utf8Path.empty()) return fail(error, "没有输入图片路径");
+Result<void> readPictureRows(const std::string& utf8Path, RowSink& sink, int wantedSide) {
+    if (utf8Path.empty()) return failure("没有输入图片路径");
     const auto path = pathOf(utf8Path);
-    if (!path) return fail(error, "找不到图片：" + utf8Path);
-    return readNamed(*path, utf8Path, sink, wantedSide, error);
+    if (!path) return failure("找不到图片：" + utf8Path);
+    return readNamed(*path, utf8Path, sink, wantedSide);
 }
 
-bool readPictureBytes(std::span<const std::uint8_t> bytes, RowSink& sink, int wantedSide, std::string* error) {
+Result<void> readPictureBytes(std::span<const std::uint8_t> bytes, RowSink& sink, int wantedSide) {
     MemorySource source(bytes);
-    return readFrom(source, sink, PictureRequest{wantedSide, "（内存中的图片）"}, error);
+    return readFrom(source, sink, PictureRequest{wantedSide, "（内存中的图片）"});
 }
 
-bool readPictureBytes(PictureFormat format, std::span<const std::uint8_t> bytes, RowSink& sink, int wantedSide,
-                      std::string* error) {
+Result<void> readPictureBytes(PictureFormat format, std::span<const std::uint8_t> bytes, RowSink& sink, int wantedSide) {
     MemorySource source(bytes);
-    return readAs(format, source, sink, PictureRequest{wantedSide, "（内存中的图片）"}, error);
+    return readAs(format, source, sink, PictureRequest{wantedSide, "（内存中的图片）"});
 }
 
-bool readPicture(const std::filesystem::path& path, RgbImage* image, std::string* error) {
+Result<RgbImage> readPicture(const std::filesystem::path& path) {
     WholeImage whole;
-    if (!readPictureRows(path, whole, 0, error)) return false;
-    *image = std::move(whole.image);
-    return true;
+    if (auto read = readPictureRows(path, whole, 0); !read) return failure(read.error());
+    return std::move(whole.image);
 }
 
 }  // namespace tarvo::qrgen

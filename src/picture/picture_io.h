@@ -6,6 +6,7 @@
 #include <string>
 
 #include "picture/image.h"
+#include "result.h"
 
 namespace tarvo::qrgen {
 
@@ -24,24 +25,25 @@ inline constexpr const char* kPictureFormats = "PNG、JPG、GIF、BMP、WebP";
 /// it to the sink as 8-bit RGB rows top to bottom: upright by its EXIF orientation, transparent
 /// parts over white. The picture may come scaled down as long as its shorter side stays at least
 /// wantedSide (0: full size). Pictures over kMaxPicturePixels are refused before any pixel is
-/// decoded, as are pictures wider than kMaxPictureWidth. false with a Chinese reason in *error (the sink may then have had some rows).
-bool readPictureRows(const std::filesystem::path& path, RowSink& sink, int wantedSide, std::string* error);
+/// decoded, as are pictures wider than kMaxPictureWidth. A failure carries the Chinese reason (the
+/// sink may then have had some rows).
+Result<void> readPictureRows(const std::filesystem::path& path, RowSink& sink, int wantedSide);
 
 /// The same for a path typed as UTF-8; one that no file can have is answered as a missing picture.
-bool readPictureRows(const std::string& utf8Path, RowSink& sink, int wantedSide, std::string* error);
+Result<void> readPictureRows(const std::string& utf8Path, RowSink& sink, int wantedSide);
 
 /// The same from bytes in memory.
-bool readPictureBytes(std::span<const std::uint8_t> bytes, RowSink& sink, int wantedSide, std::string* error);
+Result<void> readPictureBytes(std::span<const std::uint8_t> bytes, RowSink& sink, int wantedSide);
 
 /// The formats read, each by a reader of its own.
 enum class PictureFormat { Png, Jpeg, Gif, Bmp, Webp };
 
 /// Bytes in memory handed to one format's reader, whatever they start with: what reading by
 /// content does once the format is told, for callers that pick the reader themselves.
-bool readPictureBytes(PictureFormat format, std::span<const std::uint8_t> bytes, RowSink& sink, int wantedSide,
-                      std::string* error);
+Result<void> readPictureBytes(PictureFormat format, std::span<const std::uint8_t> bytes, RowSink& sink,
+                              int wantedSide);
 
 /// The whole picture at full size, into memory.
-bool readPicture(const std::filesystem::path& path, RgbImage* image, std::string* error);
+Result<RgbImage> readPicture(const std::filesystem::path& path);
 
 }  // namespace tarvo::qrgen

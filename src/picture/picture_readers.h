@@ -10,6 +10,7 @@
 
 #include "file_read.h"
 #include "picture/image.h"
+#include "result.h"
 
 namespace tarvo::qrgen {
 
@@ -61,15 +62,16 @@ struct PictureRequest {
 };
 
 /// Each reader starts at offset 0 of the source and feeds the sink top to bottom, upright, over
-/// white. false with a Chinese reason in *error; the sink may then have had some rows.
-bool readPngPicture(ByteSource& source, RowSink& sink, const PictureRequest& request, std::string* error);
-bool readJpegPicture(ByteSource& source, RowSink& sink, const PictureRequest& request, std::string* error);
-bool readGifPicture(ByteSource& source, RowSink& sink, const PictureRequest& request, std::string* error);
-bool readBmpPicture(ByteSource& source, RowSink& sink, const PictureRequest& request, std::string* error);
-bool readWebpPicture(ByteSource& source, RowSink& sink, const PictureRequest& request, std::string* error);
+/// white, or fail with a Chinese reason; the sink may then have had some rows.
+Result<void> readPngPicture(ByteSource& source, RowSink& sink, const PictureRequest& request);
+Result<void> readJpegPicture(ByteSource& source, RowSink& sink, const PictureRequest& request);
+Result<void> readGifPicture(ByteSource& source, RowSink& sink, const PictureRequest& request);
+Result<void> readBmpPicture(ByteSource& source, RowSink& sink, const PictureRequest& request);
+Result<void> readWebpPicture(ByteSource& source, RowSink& sink, const PictureRequest& request);
 
-/// false with the size guard's message when width × height is over kMaxPicturePixels.
-bool pictureSizeAllowed(std::uint64_t width, std::uint64_t height, std::string* error);
+/// Fails with the size guard's message when width × height is over kMaxPicturePixels or the
+/// width over kMaxPictureWidth.
+Result<void> pictureSizeAllowed(std::uint64_t width, std::uint64_t height);
 
 /// The whole-number factor a picture may be shrunk by, keeping its shorter side at least
 /// wantedSide (1 when wantedSide is 0).

@@ -100,21 +100,17 @@ bool readEnd(png_structp png) {
 
 }  // namespace
 
-bool readPngPicture(ByteSource& source, RowSink& sink, const PictureRequest& request, std::string* error) {
-    auto fail = [&](std::string message) {
-        if (error) *error = std::move(message);
-        return false;
-    };
+Result<void> readPngPicture(ByteSource& source, RowSink& sink, const PictureRequest& request) {
     const std::string& name = request.name;
     ReadHandles handles;
-    if (!handles.png || !handles.info) return fail("无法读取图片（内存不足）：" + name);
+    if (!handles.png || !handles.info) return failure("无法读取图片（内存不足）：" + name);
     Header header{};
-    if (!readInfo(handles.png, handles.info, &source, &header)) return fail("PNG图片已损坏，无法读取：" + name);
+    if (!readInfo(handles.png, handles.info, &source, &header)) return failure("PNG图片已损坏，无法读取：" + name);
     // Before any row buffer: a 68-byte file can claim 2147483647×2147483647.
-    if (!pictureSizeAllowed(header.width, header.height, error)) return false;
-    if (!startRows(handles.png, handles.info, &header)) return fail("PNG图片已损坏，无法读取：" + name);
+    if (auto allowed = pictureSizeAllowed(header.width, header.height); !allowed) return allowed;
+    if (!startRows(handles.png, handles.info, &header)) return failure("PNG图片已损坏，无法读取：" + name);
     const size_t channels = header.alpha ? 4 : 3;
-    if (header.rowBytes != static_cast<size_t>(header.width) * channels) return fail("PNG图片格式无法识别：" + name);
+    if (header.rowBytes != static_cast<size_t>(header.width) * channels) return failure("PNG图片格式无法识别：" + name);
 
     const int width = static_cast<int>(header.width);
     const int height = static_cast<int>(header.height);
@@ -129,7 +125,7 @@ bool readPngPicture(ByteSource& source, RowSink& sink, const PictureRequest& req
         // Row by row: a picture of any size costs one row here.
         sink.begin(width, height);
         for (int y = 0; y < height; ++y) {
-            if (!readRow(handles.png, row.data())) return fail("PNG图片已损坏，无法读取：" + name);
+            if (!readRow(handles.png, row.data())) return failure("PNG图片已损坏，无法读取：" + name);
             sink.row(y, asRgb(header.width));
         }
     } else {
@@ -141,7 +137,7 @@ bool readPngPicture(ByteSource& source, RowSink& sink, const PictureRequest& req
             const png_uint_32 rows = PNG_PASS_ROWS(header.height, pass);
             if (cols == 0 || rows == 0) continue;
             for (png_uint_32 i = 0; i < rows; ++i) {
-                if (!readRow(handles.png, row.data())) return fail("PNG图片已损坏，无法读取：" + name);
+                if (!readRow(handles.png, row.data())) return failure("PNG图片已损坏，无法读取：" + name);
                 canvas.add(static_cast<int>(PNG_ROW_FROM_PASS_ROW(i, pass)), static_cast<int>(PNG_PASS_START_COL(pass)),
                            1 << PNG_PASS_COL_SHIFT(pass), asRgb(cols), static_cast<int>(cols));
             }
@@ -150,7 +146,7 @@ bool readPngPicture(ByteSource& source, RowSink& sink, const PictureRequest& req
     }
     // A broken tail after complete pixel data costs nothing the user can see.
     readEnd(handles.png);
-    return true;
+    return {};
 }
 
 }  // namespace tarvo::qrgen

@@ -67,18 +67,14 @@ std::string uniqueSuffix() {
 
 }  // namespace
 
-bool writePng(const std::filesystem::path& path, const RgbImage& image, std::string* error) {
+Result<void> writePng(const std::filesystem::path& path, const RgbImage& image) {
     namespace fs = std::filesystem;
     const fs::path folder = path.parent_path();
-    auto fail = [&](std::string message) {
-        if (error) *error = std::move(message);
-        return false;
-    };
     const std::string where = folder.empty() ? std::string("当前目录") : shown(folder);
     std::error_code ec;
     if (!folder.empty()) {
         fs::create_directories(folder, ec);
-        if (ec || !fs::is_directory(folder, ec)) return fail("无法创建输出文件夹：" + where);
+        if (ec || !fs::is_directory(folder, ec)) return failure("无法创建输出文件夹：" + where);
     }
     // Same folder, so the rename never crosses file systems.
     fs::path temp = path;
@@ -87,7 +83,7 @@ bool writePng(const std::filesystem::path& path, const RgbImage& image, std::str
     bool written = false;
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return fail("无法写入输出文件夹：" + where);
+        if (!out) return failure("无法写入输出文件夹：" + where);
         WriteHandles handles;
         std::vector<png_bytep> rows(static_cast<size_t>(image.height));
         for (int y = 0; y < image.height; ++y) rows[static_cast<size_t>(y)] = const_cast<png_bytep>(image.at(0, y));
@@ -97,14 +93,14 @@ bool writePng(const std::filesystem::path& path, const RgbImage& image, std::str
     }
     if (!written) {
         fs::remove(temp, ec);
-        return fail("无法写入输出文件夹（磁盘已满或没有权限？）：" + where);
+        return failure("无法写入输出文件夹（磁盘已满或没有权限？）：" + where);
     }
     fs::rename(temp, path, ec);
     if (ec) {
         fs::remove(temp, ec);
-        return fail("无法保存图片：" + shown(path));
+        return failure("无法保存图片：" + shown(path));
     }
-    return true;
+    return {};
 }
 
 }  // namespace tarvo::qrgen

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "picture/image.h"
+#include "result.h"
 
 namespace tarvo::qrgen {
 
 /// Writes the image as an 8-bit RGB PNG through a temporary file in the same folder, renamed
-/// over the target only when complete; the folder is made when missing. false with a Chinese
-/// reason in *error, and the target left as it was.
-bool writePng(const std::filesystem::path& path, const RgbImage& image, std::string* error);
+/// over the target only when complete; the folder is made when missing. On failure, the Chinese
+/// reason, and the target left as it was.
+Result<void> writePng(const std::filesystem::path& path, const RgbImage& image);
 
 }  // namespace tarvo::qrgen

@@ -45,31 +45,26 @@ struct Output {
 
 }  // namespace
 
-bool readWebpPicture(ByteSource& source, RowSink& sink, const PictureRequest& request, std::string* error) {
-    auto fail = [&](std::string message) {
-        if (error) *error = std::move(message);
-        return false;
-    };
+Result<void> readWebpPicture(ByteSource& source, RowSink& sink, const PictureRequest& request) {
     const std::string damaged = "WebP图片已损坏，无法读取：" + request.name;
-    if (source.size() > kMaxFileBytes) return fail("图片文件太大，无法读取：" + request.name);
+    if (source.size() > kMaxFileBytes) return failure("图片文件太大，无法读取：" + request.name);
     std::vector<std::uint8_t> file(static_cast<std::size_t>(source.size()));
-    if (source.read(file.data(), file.size()) != file.size()) return fail("无法读取图片：" + request.name);
+    if (source.read(file.data(), file.size()) != file.size()) return failure("无法读取图片：" + request.name);
 
     // The extended format names the canvas first; the library wants the image chunk too before
     // it tells the size, so the guard reads it here.
     if (file.size() >= 30 && std::memcmp(&file[12], "VP8X", 4) == 0) {
         const std::uint64_t w = 1 + (file[24] | file[25] << 8 | file[26] << 16);
         const std::uint64_t h = 1 + (file[27] | file[28] << 8 | file[29] << 16);
-        if (!pictureSizeAllowed(w, h, error)) return false;
+        if (auto allowed = pictureSizeAllowed(w, h); !allowed) return allowed;
     }
     Output out;
     WebPDecoderConfig& config = out.config;
-    if (WebPGetFeatures(file.data(), file.size(), &config.input) != VP8_STATUS_OK) return fail(damaged);
+    if (WebPGetFeatures(file.data(), file.size(), &config.input) != VP8_STATUS_OK) return failure(damaged);
     const auto& features = config.input;
-    if (features.width <= 0 || features.height <= 0) return fail(damaged);
-    if (!pictureSizeAllowed(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height), error))
-        return false;
-    if (features.has_animation) return fail("暂不支持动画WebP图片，请先另存为JPG或PNG：" + request.name);
+    if (features.width <= 0 || features.height <= 0) return failure(damaged);
+    if (auto allowed = pictureSizeAllowed(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height)); !allowed) return allowed;
+    if (features.has_animation) return failure("暂不支持动画WebP图片，请先另存为JPG或PNG：" + request.name);
     // The lossless decoder holds the whole picture at four bytes a pixel, however small the output,
     // and a file of a few bytes can describe any size of flat picture. Past a free allowance the
     // pixels held must be paid for by the file: real lossless pictures take far more than a byte
@@ -79,13 +74,13 @@ bool readWebpPicture(ByteSource& source, RowSink& sink, const PictureRequest& re
     constexpr std::uint64_t kLosslessPixelsPerFileByte = 64;
     const std::uint64_t pixels = static_cast<std::uint64_t>(features.width) * static_cast<std::uint64_t>(features.height);
     if (features.format == 2 && pixels > kMaxLosslessPixels)
-        return fail("图片太大（" + std::to_string(features.width) + "×" + std::to_string(features.height) +
+        return failure("图片太大（" + std::to_string(features.width) + "×" + std::to_string(features.height) +
                     "）：无损WebP图片最多支持" + std::to_string(kMaxLosslessPixels / 10'000) + "万像素，请先缩小图片");
     // A lossy picture with alpha keeps its whole alpha plane, and a lossless-coded plane is decoded
     // at four bytes a pixel, scaling or not: it pays as the lossless picture does.
     const bool heldWhole = features.format == 2 || features.has_alpha;
     if (heldWhole && pixels > std::max(kFreeLosslessPixels, file.size() * kLosslessPixelsPerFileByte))
-        return fail("内存不足，无法读取图片：" + request.name);
+        return failure("内存不足，无法读取图片：" + request.name);
 
     const int factor = shrinkFactor(static_cast<std::uint64_t>(features.width),
                                     static_cast<std::uint64_t>(features.height), request.wantedSide);
@@ -102,10 +97,10 @@ bool readWebpPicture(ByteSource& source, RowSink& sink, const PictureRequest& re
                                       static_cast<std::uint64_t>(factor > 1 ? config.options.scaled_height : features.height) *
                                       (features.has_alpha ? 4 : 3);
     if (outputBytes > std::max(kFreeOutputBytes, file.size() * kOutputBytesPerFileByte))
-        return fail("内存不足，无法读取图片：" + request.name);
+        return failure("内存不足，无法读取图片：" + request.name);
     // Premultiplied, so that scaling mixes transparent pixels in by their weight.
     config.output.colorspace = features.has_alpha ? MODE_rgbA : MODE_RGB;
-    if (WebPDecode(file.data(), file.size(), &config) != VP8_STATUS_OK) return fail(damaged);
+    if (WebPDecode(file.data(), file.size(), &config) != VP8_STATUS_OK) return failure(damaged);
     const int orientation = orientationOf(file);
     file = {};
 
@@ -125,7 +120,7 @@ bool readWebpPicture(ByteSource& source, RowSink& sink, const PictureRequest& re
         }
     }
     upright.finish();
-    return true;
+    return {};
 }
 
 }  // namespace tarvo::qrgen

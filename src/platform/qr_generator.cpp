@@ -1,24 +1,29 @@
 #include "platform/qr_generator.h"
 
+#include <string>
+#include <utility>
+
 #include "platform/handed_path.h"
 #include "qrcode/qr_make.h"
 
 namespace tarvo::platform {
 
-bool makeColourQrFromAnswer(const QrSettings& settings, const HandedPathRules& rules, std::string* error) {
+Result<void> makeColourQrFromAnswer(const QrSettings& settings, const HandedPathRules& rules) {
     QrSettings handed = settings;
     handed.picture = handedPicturePath(settings.picture, rules, &existsOnDisk);
-    if (qrgen::makeColourQr(handed, error)) return true;
+    const auto made = qrgen::makeColourQr(handed);
+    if (made) return {};
+    std::string reason = made.error();
     // The reason names the file that was read; the user knows the path by what they typed.
-    if (error && handed.picture != settings.picture) {
-        if (const auto at = error->find(handed.picture); at != std::string::npos)
-            error->replace(at, handed.picture.size(), settings.picture);
+    if (handed.picture != settings.picture) {
+        if (const auto at = reason.find(handed.picture); at != std::string::npos)
+            reason.replace(at, handed.picture.size(), settings.picture);
     }
-    return false;
+    return failure(std::move(reason));
 }
 
-bool ColourQrGenerator::generate(const QrSettings& settings, std::string* error) {
-    return makeColourQrFromAnswer(settings, localHandedPathRules(), error);
+Result<void> ColourQrGenerator::generate(const QrSettings& settings) {
+    return makeColourQrFromAnswer(settings, localHandedPathRules());
 }
 
 }  // namespace tarvo::platform

@@ -1,7 +1,6 @@
 #pragma once
-#include <string>
-
 #include "qrcode/qr_settings.h"
+#include "result.h"
 
 namespace tarvo::platform {
 
@@ -12,21 +11,21 @@ using QrSettings = qrgen::QrSettings;
 class QrGenerator {
 public:
     virtual ~QrGenerator() = default;
-    /// Returns false with a Chinese reason in *error; no file is left half-written.
-    virtual bool generate(const QrSettings& settings, std::string* error) = 0;
+    /// Fails with a Chinese reason; no file is left half-written.
+    virtual Result<void> generate(const QrSettings& settings) = 0;
 };
 
 /// The generator of every platform: the portable code maker, paths as UTF-8 (they become wide
 /// inside it on Windows), the picture taken as this system hands paths over.
 class ColourQrGenerator final : public QrGenerator {
 public:
-    bool generate(const QrSettings& settings, std::string* error) override;
+    Result<void> generate(const QrSettings& settings) override;
 };
 
 struct HandedPathRules;
 
 /// The portable generator, the picture taken as handed over (quoted, a file URI, "~/") where
 /// the path as typed names nothing; a failure still names the path as typed.
-bool makeColourQrFromAnswer(const QrSettings& settings, const HandedPathRules& rules, std::string* error);
+Result<void> makeColourQrFromAnswer(const QrSettings& settings, const HandedPathRules& rules);
 
 }  // namespace tarvo::platform

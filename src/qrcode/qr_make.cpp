@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "picture/picture_io.h"
@@ -17,11 +18,6 @@ namespace tarvo::qrgen {
 
 namespace {
 
-bool fail(std::string* error, std::string message) {
-    if (error) *error = std::move(message);
-    return false;
-}
-
 // How much a failing capture raises the margins: of its weak modules, or (when the simple reader
 // finds nothing weak, or the same capture fails again) of every module. The wide raise starts
 // small, as the blend's own views keep a margin everywhere already and every step of it costs
@@ -34,30 +30,37 @@ constexpr int kWideRaise = 4;
 // Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
 constexpr int kWeakSlack = 8;
 
-bool render(const QrSettings& settings, MadeQr* made, std::string* error, const BlendTuning& tuning) {
+Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning) {
     const auto level = parseLevel(settings.level);
-    if (!level) return fail(error, "不支持的纠错等级：" + settings.level);
+    if (!level) return failure("不支持的纠错等级：" + settings.level);
     const std::string& words = settings.words;
     if (words.size() > maxBytes(*level))
-        return fail(error, "内容太长：纠错等级" + settings.level + "的二维码最多容纳" + std::to_string(maxBytes(*level)) +
+        return failure("内容太长：纠错等级" + settings.level + "的二维码最多容纳" + std::to_string(maxBytes(*level)) +
                                "字节，当前内容有" + std::to_string(words.size()) + "字节（UTF-8）");
 
     const auto encoded = encodeBytes(words, settings.version, *level);
-    if (!encoded) return fail(error, "内容无法编码成二维码");
+    if (!encoded) return failure("内容无法编码成二维码");
     const int m = chooseModulePixels(encoded->size());
 
     // The picture goes straight from the file into the small backdrop, never held whole.
     BackdropBuilder builder(encoded->size() * m, PictureTone{settings.colorized, settings.contrast, settings.brightness});
-    if (!readPictureRows(settings.picture, builder, encoded->size() * m, error)) return false;
+    if (auto read = readPictureRows(settings.picture, builder, encoded->size() * m); !read) return failure(read.error());
     const RgbImage backdrop = builder.finish();
     // The mask that already agrees best with the picture: less of it has to change.
     const ModuleGrid grid = chooseMask(*encoded, *level, backdrop, m, tuning);
 
-    made->version = grid.version();
-    made->modulePixels = m;
+    // Without a decoder nothing can be proved: an image that may not scan must not be saved, and
+    // "does not scan" would be the wrong reason.
+    const auto loaded = qrReaders();
+    if (!loaded) return failure("生成二维码时出错：" + loaded.error() + "，未保存");
+    const std::span<const Reader> readers = *loaded;
+
+    MadeQr made;
+    made.version = grid.version();
+    made.modulePixels = m;
     const int n = grid.size();
     const int across = n + 2 * kQuietZone;
-    const std::size_t pairs = captures().size() * qrReaders(nullptr).size();
+    const std::size_t pairs = captures().size() * readers.size();
     std::vector<bool> excused(pairs, false), plainTried(pairs, false);
     std::vector<int> margins(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), tuning.margin);
     RgbImage plain;  // made when first needed
@@ -72,20 +75,20 @@ bool render(const QrSettings& settings, MadeQr* made, std::string* error, const 
             image = blend(grid, backdrop, m, margins, tuning);
             grey = toGrey(image);
         }
-        const BatteryOutcome outcome = runBattery(grey, across, words, &excused);
+        const BatteryOutcome outcome = runBattery(readers, grey, across, words, &excused);
         if (outcome.passed) {
-            made->image = std::move(image);
-            made->rounds = round + 1;
-            made->excused = std::move(excused);
-            return true;
+            made.image = std::move(image);
+            made.rounds = round + 1;
+            made.excused = std::move(excused);
+            return made;
         }
-        const std::size_t pair = static_cast<std::size_t>(outcome.capture) * qrReaders(nullptr).size() +
+        const std::size_t pair = static_cast<std::size_t>(outcome.capture) * readers.size() +
                                  static_cast<std::size_t>(outcome.reader);
         if (!plainTried[pair]) {
             // A reader that cannot read even the plain code so captured is not asked to read this one.
             plainTried[pair] = true;
             if (plain.width == 0) plain = plainCodeImage(grid, m);
-            if (!readsInCapture(toGrey(plain), across, words, outcome.capture, outcome.reader)) {
+            if (!readsInCapture(readers, toGrey(plain), across, words, outcome.capture, outcome.reader)) {
                 excused[pair] = true;
                 continue;  // the same image again, without that pair
             }
@@ -109,38 +112,38 @@ bool render(const QrSettings& settings, MadeQr* made, std::string* error, const 
     }
     // The last resort: the plain code, as strong as it gets.
     if (plain.width == 0) plain = plainCodeImage(grid, m);
-    if (decodesTo(plain, words)) {
-        made->image = std::move(plain);
-        made->rounds = kMaxRounds;
-        made->plain = true;
-        made->excused = std::move(excused);
-        return true;
+    if (decodesTo(readers, plain, words)) {
+        made.image = std::move(plain);
+        made.rounds = kMaxRounds;
+        made.plain = true;
+        made.excused = std::move(excused);
+        return made;
     }
-    return fail(error, "生成的二维码无法被识别，已放弃保存");
+    return failure("生成的二维码无法被识别，已放弃保存");
 }
 
 }  // namespace
 
-bool renderColourQr(const QrSettings& settings, MadeQr* made, std::string* error,
-                    const BlendTuning& tuning) {
+Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tuning) {
     try {
-        return render(settings, made, error, tuning);
+        return render(settings, tuning);
     } catch (const std::bad_alloc&) {
-        return fail(error, "内存不足，无法生成二维码");
+        return failure("内存不足，无法生成二维码");
     } catch (const std::exception& e) {
-        return fail(error, std::string("生成二维码时出错：") + e.what());
+        return failure(std::string("生成二维码时出错：") + e.what());
     }
 }
 
-bool makeColourQr(const QrSettings& settings, std::string* error, MadeQr* made) {
-    MadeQr local;
-    MadeQr& result = made ? *made : local;
-    if (!renderColourQr(settings, &result, error)) return false;
+Result<MadeQr> makeColourQr(const QrSettings& settings) {
+    auto made = renderColourQr(settings);
+    if (!made) return made;
     try {
-        return writePng(pathFromUtf8(settings.saveName), result.image, error);
+        if (auto written = writePng(pathFromUtf8(settings.saveName), made->image); !written)
+            return failure(written.error());
     } catch (const std::exception& e) {
-        return fail(error, std::string("保存图片时出错：") + e.what());
+        return failure(std::string("保存图片时出错：") + e.what());
     }
+    return made;
 }
 
 }  // namespace tarvo::qrgen

@@ -7,6 +7,7 @@
 #include "picture/image.h"
 #include "qrcode/qr_blend.h"
 #include "qrcode/qr_settings.h"
+#include "result.h"
 
 namespace tarvo::qrgen {
 
@@ -26,12 +27,11 @@ struct MadeQr {
     std::vector<bool> excused;
 };
 
-/// Makes the image without writing it. false with a Chinese reason in *error.
-bool renderColourQr(const QrSettings& settings, MadeQr* made, std::string* error,
-                    const BlendTuning& tuning = {});
+/// Makes the image without writing it, or fails with a Chinese reason.
+Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tuning = {});
 
-/// Makes the image and writes it to settings.saveName (its folder is made when missing).
-/// false with a Chinese reason in *error; the file is then left as it was.
-bool makeColourQr(const QrSettings& settings, std::string* error, MadeQr* made = nullptr);
+/// Makes the image and writes it to settings.saveName (its folder is made when missing). On
+/// failure, the Chinese reason, and the file left as it was.
+Result<MadeQr> makeColourQr(const QrSettings& settings);
 
 }  // namespace tarvo::qrgen

@@ -9,13 +9,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > tarvo::kMaxHolidayFileBytes) return 0;  // the program reads no more
-    std::vector<tarvo::HolidayEvent> events;
-    std::string why;
-    const bool ok = tarvo::readHolidayEvents(std::string_view(reinterpret_cast<const char*>(data), size), &events, &why);
-    if (!ok) {
-        if (why.empty() || !events.empty()) std::abort();
+    const auto read = tarvo::readHolidayEvents(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!read) {
+        if (read.error().empty()) std::abort();
         return 0;
     }
+    const auto& events = *read;
     if (events.size() > tarvo::kMaxHolidayFileEvents) std::abort();
     for (const auto& e : events) {
         if (e.year < tarvo::kFirstHolidayYear || e.year > tarvo::kLastHolidayYear) std::abort();

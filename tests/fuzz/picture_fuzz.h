@@ -41,10 +41,9 @@ private:
 inline int readAnyBytes(qrgen::PictureFormat format, const std::uint8_t* data, std::size_t size) {
     for (int wanted : {64, 0}) {
         CheckingSink sink;
-        std::string error;
-        const bool ok = qrgen::readPictureBytes(format, std::span<const std::uint8_t>(data, size), sink, wanted, &error);
-        if (ok && !sink.complete()) std::abort();
-        if (!ok && error.empty()) std::abort();
+        const auto read = qrgen::readPictureBytes(format, std::span<const std::uint8_t>(data, size), sink, wanted);
+        if (read && !sink.complete()) std::abort();
+        if (!read && read.error().empty()) std::abort();
         if (size == 0 || data[0] % 2) break;
     }
     return 0;

@@ -34,9 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tarvo::fuzz::readAnyBytes(tarvo::qrgen::PictureFormat::Png, data, size);
 
     SizeSink sink;
-    std::string error;
-    if (!tarvo::qrgen::readPictureBytes(tarvo::qrgen::PictureFormat::Png, std::span<const std::uint8_t>(data, size), sink,
-                                        0, &error))
+    if (!tarvo::qrgen::readPictureBytes(tarvo::qrgen::PictureFormat::Png, std::span<const std::uint8_t>(data, size), sink, 0))
         return 0;
     // The whole generator on pictures small enough to keep the fuzzer quick.
     if (static_cast<std::uint64_t>(sink.width) * static_cast<std::uint64_t>(sink.height) <= 256 * 256) {
@@ -47,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tarvo::qrgen::QrSettings settings;
         settings.words = "https://example.com/tarvo?q=1";
         settings.picture = picturePath().string();
-        tarvo::qrgen::MadeQr made;
-        if (!tarvo::qrgen::renderColourQr(settings, &made, &error)) std::abort();
+        if (!tarvo::qrgen::renderColourQr(settings)) std::abort();
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <system_error>
 
 #include "platform/files.h"
@@ -88,16 +89,6 @@ Result<void*> openOwnModule(const char* fileName) {
         }
     }
     return failure(why);
-}
-
-void* openOwnModule(const char* fileName, std::string* why) {
-    auto opened = openOwnModule(fileName);
-    if (opened) {
-        why->clear();
-        return *opened;
-    }
-    *why = opened.error();
-    return nullptr;
 }
 
 }  // namespace posix

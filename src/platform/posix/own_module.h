@@ -2,7 +2,6 @@
 // The program's own file and its loadable modules (the QR decoders, the calendar reader), loaded on
 // first use so that the libraries they bring are not loaded at every start.
 #include <filesystem>
-#include <string>
 #include <string_view>
 
 #include "result.h"
@@ -15,9 +14,6 @@ namespace tarvo::platform::posix {
 /// below; a copy may sit beside it. Fails with the loader's reason (for a file that is there when
 /// one is) when none opens. The module is never closed.
 Result<void*> openOwnModule(const char* fileName);
-
-/// The same, null with *why when none opens.
-void* openOwnModule(const char* fileName, std::string* why);
 
 /// Where argv[0] leads, as the shell that started the program found it: a name holding a '/' is
 /// taken from the working directory, any other from the first folder of PATH holding an executable

@@ -1,7 +1,8 @@
 #pragma once
 // The QR readers the program carries, each behind the same call, for the capture battery.
-#include <string>
-#include <vector>
+#include <span>
+
+#include "result.h"
 
 namespace tarvo::qrgen {
 
@@ -14,8 +15,8 @@ struct Reader {
     ReadQr read;
 };
 
-/// The readers this build has, loaded on first call (ZXing first, then zbar). Empty, with a
-/// Chinese reason in *error, when none can be had.
-const std::vector<Reader>& qrReaders(std::string* error);
+/// The readers this build has, loaded on first call (ZXing first, then zbar), never empty; the
+/// Chinese reason when none can be had.
+Result<std::span<const Reader>> qrReaders();
 
 }  // namespace tarvo::qrgen

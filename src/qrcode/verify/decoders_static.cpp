@@ -1,6 +1,8 @@
 // The readers linked into a static program (Windows): whichever of them the build found.
 #include "qrcode/verify/decoders.h"
 
+#include <vector>
+
 #ifdef TARVO_HAVE_ZXING
 #include "qrcode/verify/zxing_decode.h"
 #endif
@@ -31,10 +33,10 @@ std::vector<Reader> linkedReaders() {
 
 }  // namespace
 
-const std::vector<Reader>& qrReaders(std::string* error) {
+Result<std::span<const Reader>> qrReaders() {
     static const std::vector<Reader> readers = linkedReaders();
-    if (readers.empty() && error) *error = "本程序版本不含二维码识别组件，无法检验生成的图片";
-    return readers;
+    if (readers.empty()) return failure("本程序版本不含二维码识别组件，无法检验生成的图片");
+    return std::span<const Reader>(readers);
 }
 
 }  // namespace tarvo::qrgen

@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 #include "qrcode/verify/decoders.h"
@@ -317,15 +316,6 @@ bool readsAs(const Reader& reader, const GreyImage& image, std::string_view byte
     return size >= 0 && static_cast<std::size_t>(size) == bytes.size() && std::equal(bytes.begin(), bytes.end(), got.begin());
 }
 
-const std::vector<Reader>& readersOrThrow() {
-    std::string error;
-    const auto& readers = qrReaders(&error);
-    // Without a decoder nothing can be proved: an image that may not scan must not be saved, and
-    // "does not scan" would be the wrong reason. The generator turns this into its error message.
-    if (readers.empty()) throw std::runtime_error(error + "，未保存");
-    return readers;
-}
-
 }  // namespace
 
 void Projection::apply(double x, double y, double* u, double* v) const {
@@ -342,9 +332,8 @@ GreyImage toGrey(const RgbImage& image) {
 
 const std::vector<Capture>& captures() { return kCaptures; }
 
-BatteryOutcome runBattery(const GreyImage& image, int modulesAcross, std::string_view bytes,
-                          const std::vector<bool>* excused) {
-    const auto& readers = readersOrThrow();
+BatteryOutcome runBattery(std::span<const Reader> readers, const GreyImage& image, int modulesAcross,
+                          std::string_view bytes, const std::vector<bool>* excused) {
     BatteryOutcome outcome;
     for (std::size_t c = 0; c < kCaptures.size(); ++c) {
         if (kCaptures[c].whenAlone && readers.size() > 1) continue;
@@ -365,15 +354,15 @@ BatteryOutcome runBattery(const GreyImage& image, int modulesAcross, std::string
     return outcome;
 }
 
-bool readsInCapture(const GreyImage& image, int modulesAcross, std::string_view bytes, int capture, int reader) {
-    const auto& readers = readersOrThrow();
+bool readsInCapture(std::span<const Reader> readers, const GreyImage& image, int modulesAcross, std::string_view bytes,
+                    int capture, int reader) {
     if (capture < 0 || reader < 0 || at(capture) >= kCaptures.size() || at(reader) >= readers.size()) return false;
     return readsAs(readers[at(reader)], kCaptures[at(capture)].take(image, modulesAcross).image, bytes);
 }
 
-bool decodesTo(const RgbImage& image, std::string_view bytes) {
+bool decodesTo(std::span<const Reader> readers, const RgbImage& image, std::string_view bytes) {
     const GreyImage grey = toGrey(image);
-    for (const Reader& reader : readersOrThrow())
+    for (const Reader& reader : readers)
         if (!readsAs(reader, grey, bytes)) return false;
     return true;
 }

@@ -2,10 +2,12 @@
 // The proof that an image scans: simulated captures of it, each read back by every decoder the
 // program carries.
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "picture/image.h"
+#include "qrcode/verify/decoders.h"
 
 namespace tarvo::qrgen {
 
@@ -61,15 +63,16 @@ struct BatteryOutcome {
 };
 
 /// Walks every (capture, reader) pair in one loop and stops at the first that does not read back
-/// exactly these bytes. excused (capture × readers + reader, may be null) marks pairs not asked.
-/// Throws std::runtime_error with a Chinese reason when no reader can be loaded.
-BatteryOutcome runBattery(const GreyImage& image, int modulesAcross, std::string_view bytes,
-                          const std::vector<bool>* excused = nullptr);
+/// exactly these bytes. readers are those qrReaders() gave; excused (capture × readers + reader,
+/// may be null) marks pairs not asked.
+BatteryOutcome runBattery(std::span<const Reader> readers, const GreyImage& image, int modulesAcross,
+                          std::string_view bytes, const std::vector<bool>* excused = nullptr);
 
 /// True when this one (capture, reader) pair reads back exactly these bytes.
-bool readsInCapture(const GreyImage& image, int modulesAcross, std::string_view bytes, int capture, int reader);
+bool readsInCapture(std::span<const Reader> readers, const GreyImage& image, int modulesAcross, std::string_view bytes,
+                    int capture, int reader);
 
 /// True when every reader finds a QR code in the image at full size holding exactly these bytes.
-bool decodesTo(const RgbImage& image, std::string_view bytes);
+bool decodesTo(std::span<const Reader> readers, const RgbImage& image, std::string_view bytes);
 
 }  // namespace tarvo::qrgen

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/posix/own_module.h"
 #include "qrcode/verify/decoders.h"
@@ -26,12 +27,12 @@ struct Module {
     std::string error;
 
     Module() {
-        std::string why;
-        handle = platform::posix::openOwnModule(TARVO_ZXING_MODULE_NAME, &why);
-        if (!handle) {
-            error = "无法加载二维码识别模块 " TARVO_ZXING_MODULE_NAME "（" + why + "），无法检验生成的图片";
+        const auto opened = platform::posix::openOwnModule(TARVO_ZXING_MODULE_NAME);
+        if (!opened) {
+            error = "无法加载二维码识别模块 " TARVO_ZXING_MODULE_NAME "（" + opened.error() + "），无法检验生成的图片";
             return;
         }
+        handle = *opened;
         decode = reinterpret_cast<tarvo_zxing_decode_qr_fn>(dlsym(handle, "tarvo_zxing_decode_qr"));
         const auto zbar = reinterpret_cast<tarvo_zbar_decode_qr_fn>(dlsym(handle, "tarvo_zbar_decode_qr"));
         if (!decode || !zbar) {
@@ -56,9 +57,9 @@ const Module& module() {
 
 }  // namespace
 
-const std::vector<Reader>& qrReaders(std::string* error) {
-    if (module().readers.empty() && error) *error = module().error;
-    return module().readers;
+Result<std::span<const Reader>> qrReaders() {
+    if (module().readers.empty()) return failure(module().error);
+    return std::span<const Reader>(module().readers);
 }
 
 }  // namespace tarvo::qrgen
