@@ -79,7 +79,9 @@ Result<void> readGifPicture(ByteSource& source, RowSink& sink, const PictureRequ
         canvasW = frame.Width;
         canvasH = frame.Height;
     }
-    if (auto allowed = pictureSizeAllowed(static_cast<std::uint64_t>(canvasW), static_cast<std::uint64_t>(canvasH)); !allowed) return allowed;
+    if (auto allowed = pictureSizeAllowed(static_cast<std::uint64_t>(canvasW), static_cast<std::uint64_t>(canvasH));
+        !allowed)
+        return allowed;
     const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
     if (!map || !map->Colors || map->ColorCount <= 0) return failure(damaged);
 

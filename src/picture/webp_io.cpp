@@ -63,7 +63,10 @@ Result<void> readWebpPicture(ByteSource& source, RowSink& sink, const PictureReq
     if (WebPGetFeatures(file.data(), file.size(), &config.input) != VP8_STATUS_OK) return failure(damaged);
     const auto& features = config.input;
     if (features.width <= 0 || features.height <= 0) return failure(damaged);
-    if (auto allowed = pictureSizeAllowed(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height)); !allowed) return allowed;
+    if (auto allowed =
+            pictureSizeAllowed(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height));
+        !allowed)
+        return allowed;
     if (features.has_animation) return failure("暂不支持动画WebP图片，请先另存为JPG或PNG：" + request.name);
     // The lossless decoder holds the whole picture at four bytes a pixel, however small the output,
     // and a file of a few bytes can describe any size of flat picture. Past a free allowance the

@@ -36,7 +36,7 @@ Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning) {
     const std::string& words = settings.words;
     if (words.size() > maxBytes(*level))
         return failure("内容太长：纠错等级" + settings.level + "的二维码最多容纳" + std::to_string(maxBytes(*level)) +
-                               "字节，当前内容有" + std::to_string(words.size()) + "字节（UTF-8）");
+                       "字节，当前内容有" + std::to_string(words.size()) + "字节（UTF-8）");
 
     const auto encoded = encodeBytes(words, settings.version, *level);
     if (!encoded) return failure("内容无法编码成二维码");

@@ -62,4 +62,13 @@ printf '0011\nquoted\n%s\n0011\nuri\n%s\n0011\nhome\n%s\n0011\nmissing\n%s\n9999
 grep -qF "生成失败：找不到图片：\"$work/home/none.png\"" out.txt || fail "a missing quoted picture not named as typed"
 got=$(zbarimg -q --raw -Sbinary qrimg/myqr.png 2>/dev/null) || fail "zbar found no code over the handed-over picture"
 [[ "$got" == home ]] || fail "zbar read: $got"
+# A copy of the program without its decoder module beside it cannot prove a code reads: it says
+# why and saves nothing.
+mkdir -p alone
+cp "$tarvo" alone/tarvo
+rm -rf qrimg
+printf '0011\nalone\npic.png\n9999\n' | timeout 60 alone/tarvo >out.txt 2>&1
+grep -q '生成失败：生成二维码时出错：无法加载二维码识别模块 libtarvo_decoders.so（.*），无法检验生成的图片，未保存$' out.txt ||
+  fail "a missing decoder module not reported"
+[[ ! -e qrimg/myqr.png ]] || fail "an unproved code was saved"
 echo "qr e2e passed"
