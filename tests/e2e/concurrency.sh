@@ -37,7 +37,7 @@ program_below() {
   for child in $(pgrep -P "$1"); do program_below "$child"; done
 }
 run_bg() {  # run_bg INPUT OUTPUT: starts the program in the background; its pid is in $!
-  timeout 120 faketime -f '+0 x50' "$TARVO" < "$1" > "$2" 2>&1 &
+  timeout 120 "$FAST_CLOCK" '+0 x50' "$TARVO" < "$1" > "$2" 2>&1 &
 }
 
 # --- two instances adding 200 each at the same time ---
@@ -62,7 +62,7 @@ for round in 1 2 3 4 5; do
   run_bg in_k out_k
   pid=$!
   sleep "0.$((RANDOM % 6 + 3))"
-  # The program runs below timeout (and faketime): kill the program itself.
+  # The program runs below timeout: kill the program itself.
   victim=$(program_below "$pid")
   [[ -n $victim ]] || fail "round $round: the program had ended before the kill"
   kill -KILL "$victim" 2>/dev/null || true
@@ -89,7 +89,7 @@ con.execute("rollback")' &
 holder=$!
 for _ in $(seq 250); do [[ -e locked ]] && break; sleep 0.02; done
 mkfifo feed
-timeout 120 faketime -f '+0 x50' "$TARVO" < feed > out_lock 2>&1 &
+timeout 120 "$FAST_CLOCK" '+0 x50' "$TARVO" < feed > out_lock 2>&1 &
 pid=$!
 exec 3> feed
 printf '0001\n100\nduring\nhttp://during\n' >&3

@@ -31,7 +31,7 @@ answers() {
 feed() {
   if [[ ${1:-} == --no-end ]]; then truncate -s -1 in; fi
   set +e
-  timeout 60 faketime -f '+0 x50' "$TARVO" < in > out 2>&1
+  timeout 60 "$FAST_CLOCK" '+0 x50' "$TARVO" < in > out 2>&1
   STATUS=$?
   set -e
   if [[ $STATUS != 0 ]]; then

@@ -11,13 +11,14 @@ for name in loginctl systemctl xdg-open; do ln -s "$STUBS/record" "$WORK/bin/$na
 export PATH="$WORK/bin:$PATH"
 export TARVO_STUB_LOG="$WORK/stub.log"
 : > "$TARVO_STUB_LOG"
+FAST_CLOCK=$(realpath "$(dirname "${BASH_SOURCE[0]}")/fast-clock")
 cd "$WORK"
 
 failures=0
 # run_tarvo INPUT: runs the program with INPUT on standard input; sets OUT and STATUS.
 run_tarvo() {
   set +e
-  OUT=$(printf '%b' "$1" | timeout 60 faketime -f '+0 x50' "$TARVO" 2>&1)
+  OUT=$(printf '%b' "$1" | timeout 60 "$FAST_CLOCK" '+0 x50' "$TARVO" 2>&1)
   STATUS=$?
   set -e
 }

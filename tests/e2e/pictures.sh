@@ -17,16 +17,13 @@ if [[ -n ${TARVO_E2E_SANITIZED:-} ]]; then
   limit=()
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}max_allocation_size_mb=128:allocator_may_return_null=0"
 fi
-# The two-second pause after each visit runs fifty times faster. libfaketime is preloaded rather
-# than started through its wrapper, which leaves semaphores behind when a run is killed.
-faketime_lib=$(compgen -G '/usr/lib/*/faketime/libfaketime.so.1' | head -1)
-[[ -n $faketime_lib ]] || { echo "libfaketime not found"; exit 1; }
+# The two-second pause after each visit runs fifty times faster.
 # try PATH EXPECTED: one visit to 0011 with PATH; EXPECTED is the start of the reason after
 # "生成失败：", or empty when the code must be made.
 try() {
   set +e
   OUT=$(printf '0011\nhostile\n%s\n9999\n' "$1" |
-    timeout 60 "${limit[@]}" env LD_PRELOAD="$faketime_lib" FAKETIME='+0 x50' "$TARVO" 2>&1)
+    timeout 60 "${limit[@]}" "$FAST_CLOCK" '+0 x50' "$TARVO" 2>&1)
   STATUS=$?
   set -e
   if [[ $STATUS != 0 ]]; then

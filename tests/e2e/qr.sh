@@ -3,9 +3,10 @@
 # image left behind is read back by zbar. Then pictures handed over in quotes, as URIs, under ~/.
 set -euo pipefail
 tarvo=$1
-for tool in qrencode zbarimg faketime cjpeg python3; do
+for tool in qrencode zbarimg cjpeg python3; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
 done
+FAST_CLOCK=$(realpath "$(dirname "${BASH_SOURCE[0]}")/fast-clock")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -14,7 +15,7 @@ cd "$work"
 qrencode -l L -s 9 -m 2 --foreground=3366CC --background=FFCC00 -o pic.png "a picture"
 text='你好 tarvo https://www.example.com/?q=1'
 printf '0011\nfirst\npic.png\n0011\n%s\npic.png\n0011\nthird\nmissing.png\n9999\n' "$text" |
-  faketime -f '+0 x50' "$tarvo" >out.txt 2>&1
+  "$FAST_CLOCK" '+0 x50' "$tarvo" >out.txt 2>&1
 
 fail() { echo "FAIL: $*"; cat out.txt; exit 1; }
 [[ $(grep -o '生成完毕 请在qrimg目录查看' out.txt | wc -l) -eq 2 ]] || fail "two successes expected"
@@ -40,7 +41,7 @@ head -c 300 pic.png >cut.png
 printf '\0\0\0\x18ftypheic\0\0\0\0mif1heic' >photo.heic
 rm -rf qrimg
 printf '0011\nphoto\n手机照片/IMG_0001.JPG\n0011\ncut\ncut.png\n0011\nheic\nphoto.heic\n0011\nescape\nbad\033[91mred.png\n9999\n' |
-  faketime -f '+0 x50' "$tarvo" >out.txt 2>err.txt
+  "$FAST_CLOCK" '+0 x50' "$tarvo" >out.txt 2>err.txt
 [[ ! -s err.txt ]] || fail "stderr not empty: $(cat err.txt)"
 [[ $(grep -o '生成完毕 请在qrimg目录查看' out.txt | wc -l) -eq 1 ]] || fail "the photo should make a code"
 got=$(zbarimg -q --raw -Sbinary qrimg/myqr.png 2>/dev/null) || fail "zbar found no code over the photo"
@@ -57,7 +58,7 @@ rm -rf qrimg
 uri="file://$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$work/home/图片/咖啡 杯.png")"
 printf '0011\nquoted\n%s\n0011\nuri\n%s\n0011\nhome\n%s\n0011\nmissing\n%s\n9999\n' \
   "'$work/home/图片/咖啡 杯.png' " "$uri" "~/图片/咖啡 杯.png" "\"$work/home/none.png\"" |
-  HOME="$work/home" faketime -f '+0 x50' "$tarvo" >out.txt 2>&1
+  HOME="$work/home" "$FAST_CLOCK" '+0 x50' "$tarvo" >out.txt 2>&1
 [[ $(grep -o '生成完毕 请在qrimg目录查看' out.txt | wc -l) -eq 3 ]] || fail "quoted, URI and ~/ pictures should each make a code"
 grep -qF "生成失败：找不到图片：\"$work/home/none.png\"" out.txt || fail "a missing quoted picture not named as typed"
 got=$(zbarimg -q --raw -Sbinary qrimg/myqr.png 2>/dev/null) || fail "zbar found no code over the handed-over picture"

@@ -8,6 +8,7 @@ set -euo pipefail
 tarvo=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+FAST_CLOCK=$(realpath "$(dirname "${BASH_SOURCE[0]}")/fast-clock")
 mkdir -p "$work/run" "$work/stubs" "$work/calls" "$work/empty"
 
 # Each call leaves one file with its arguments separated by NUL bytes.
@@ -29,7 +30,7 @@ fail() {
 run() {
   local path=$1
   shift
-  (cd "$work/run" && printf '%s\n' "$@" | faketime -f '+0 x50' env PATH="$path" "$tarvo") >"$work/out" 2>&1
+  (cd "$work/run" && printf '%s\n' "$@" | "$FAST_CLOCK" '+0 x50' env PATH="$path" "$tarvo") >"$work/out" 2>&1
 }
 count() { grep -cF -- "$1" "$work/out" || true; }
 
@@ -112,7 +113,7 @@ started=$(for f in "$work"/calls/*; do [[ -e $f ]] && tr '\0' ' ' <"$f" && echo;
 
 # A bare CR before the end of input ends the last line: the path is stored without it.
 rm -rf "$work/calls" "$work/run/my.db3" && mkdir "$work/calls"
-(cd "$work/run" && printf '0002\n100\nn1\np1\r' | faketime -f '+0 x50' "$tarvo") >"$work/out" 2>&1 ||
+(cd "$work/run" && printf '0002\n100\nn1\np1\r' | "$FAST_CLOCK" '+0 x50' "$tarvo") >"$work/out" 2>&1 ||
   fail "the program did not end with success after a final CR"
 run "$work/stubs:$PATH" 0002 400 1 9999 || fail "the program did not end with success"
 for _ in $(seq 100); do

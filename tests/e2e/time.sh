@@ -8,6 +8,7 @@ set -uo pipefail
 export LC_ALL=C.UTF-8  # grep -P counts the bar's characters, not bytes
 
 tarvo=$(realpath "${1:?usage: time.sh path/to/tarvo}")
+fast_clock=$(realpath "$(dirname "${BASH_SOURCE[0]}")/fast-clock")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # A copy with nothing beside or above it: no calendar files to find.
@@ -15,8 +16,6 @@ mkdir -p "$work/bare/bin" "$work/run"
 cp "$tarvo" "$work/bare/bin/tarvo"
 bare=$work/bare/bin/tarvo
 cd "$work/run" || exit 1
-faketime_lib=$(compgen -G '/usr/lib/*/faketime/libfaketime.so.1' | head -1)
-[[ -n $faketime_lib ]] || { echo "libfaketime not found"; exit 1; }
 
 passed=0
 failed=0
@@ -35,8 +34,7 @@ check() {  # check DESCRIPTION COMMAND...
 # lines of INPUT, leaves the output without colour sequences in out.txt and standard error
 # in err.txt.
 run() {
-    printf '%s' "$2" | LD_PRELOAD=$faketime_lib FAKETIME="@$1 x50" FAKETIME_DONT_RESET=1 \
-        timeout 60 "${3:-$bare}" >raw.txt 2>err.txt
+    printf '%s' "$2" | FAKETIME_DONT_RESET=1 timeout 60 "$fast_clock" "@$1 x50" "${3:-$bare}" >raw.txt 2>err.txt
     echo "exit status $?" >status.txt
     sed 's/\x1b\[[0-9;]*[A-Za-z]//g' raw.txt >out.txt
 }
