@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build, then the
-# whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, clang-tidy, fuzzing,
-# the Windows build under Wine, and the packages. Each step's wall time is printed as it ends and
-# again in a table at the end, so that the slowest step shows.
+# Installs what is missing, builds, and runs every test: the normal build, then the whole suite
+# again under AddressSanitizer and UndefinedBehaviorSanitizer in the clang tree that also holds the
+# fuzz targets, clang-tidy, fuzzing, the Windows build under Wine, and the packages. Each step's
+# wall time is printed as it ends and again in a table at the end, so that the slowest step shows.
+#
+# The Windows libraries and program, and clang-tidy, need nothing of the Linux steps: they run
+# from the start in the background, below the Linux steps' priority, in the processor time that
+# downloads and tests leave idle. The Windows step waits for them and shows their output.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -12,7 +16,9 @@ logs=$(mktemp -d)
 step_times=()
 started=$SECONDS
 current=
+background=  # the process group of the background work while it runs
 summary() {
+  [[ -z $background ]] || kill -- -"$background" 2>/dev/null || true
   [[ -z $current ]] || step_times+=("$(printf '%5d s  %s (failed)' $((SECONDS - step_t0)) "$current")")
   if ((${#step_times[@]})); then
     echo "== step times =="
@@ -33,27 +39,74 @@ step() {  # title, function
   current=
 }
 
-setup() { bash scripts/setup.sh; }
+# Everything any step needs, in one apt run.
+setup() { TARVO_SETUP_WINDOWS=1 TARVO_SETUP_PACKAGING=1 TARVO_SETUP_FUZZ=1 bash scripts/setup.sh; }
+
+# Each part of the background work logs to its own file and leaves "status seconds" beside it.
+background_part() {  # name, command...
+  local name=$1 t0=$SECONDS status=0
+  shift
+  nice -n 10 "$@" >"$logs/bg-$name.log" 2>&1 || status=$?
+  echo "$status $((SECONDS - t0))" >"$logs/bg-$name.status"
+  return "$status"
+}
+start_background() {
+  set -m  # its own process group, so that an early end of CI stops all of it
+  {
+    background_part tidy bash scripts/tidy.sh || true  # shown at the clang-tidy step
+    background_part windows-build bash -c 'bash scripts/windows-deps.sh && TARVO_WIN_TESTS=ON bash scripts/build-windows.sh' &&
+      background_part windows-tidy bash scripts/tidy.sh --windows
+  } &
+  background=$!
+  set +m
+}
+# Shows one part's log and time; false when it failed or never ran.
+background_result() {  # name, title
+  local status seconds
+  echo "-- $2 (in the background) --"
+  cat "$logs/bg-$1.log" 2>/dev/null || true
+  [[ -f $logs/bg-$1.status ]] || { echo "$2: did not run"; return 1; }
+  read -r status seconds <"$logs/bg-$1.status"
+  echo "-- $2: $seconds s in the background, status $status"
+  step_times+=("$(printf '%5d s  %s (in the background)' "$seconds" "$2")")
+  [[ $status == 0 ]]
+}
+wait_background() {
+  [[ -n $background ]] || return 0
+  local t0=$SECONDS
+  wait "$background" || true
+  background=
+  echo "-- waited $((SECONDS - t0)) s for the background work"
+}
 
 build_and_test() {
   bash scripts/build.sh -DTARVO_BENCHMARKS=ON
   (cd build && ctest --output-on-failure -j2) 2>&1 | tee "$logs/linux"
 }
 
-# GCC's AddressSanitizer and UndefinedBehaviorSanitizer, not the clang tree of the fuzz targets:
-# clang 14 draws one of the QR checksum tests' codes (dark picture, long URL) with other pixels,
-# so that tree cannot hold the suite until the QR code is the same under both compilers.
+# The suite again in the clang tree of the fuzz targets (AddressSanitizer, UndefinedBehaviorSanitizer
+# and leak checks), built once for both.
 sanitizers() {
-  TARVO_BUILD_DIR=build-asan bash scripts/build.sh -DTARVO_SANITIZE=ON
+  bash scripts/fuzz.sh --build-only
   # faketime is preloaded by the end-to-end tests; ASan must not insist on coming first.
-  (cd build-asan &&
+  (cd build-fuzz &&
     ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --output-on-failure -j2) 2>&1 | tee "$logs/sanitizers"
 }
 
-tidy() { bash scripts/tidy.sh; }
 fuzz() { bash scripts/fuzz.sh; }
-windows() { bash scripts/test-windows.sh 2>&1 | tee "$logs/windows"; }
+
+tidy() {
+  wait_background
+  background_result tidy "clang-tidy, Linux"
+  background_result windows-tidy "clang-tidy, Windows platform layer"
+}
+
+windows() {
+  wait_background
+  background_result windows-build "Windows libraries, program and unit tests built"
+  bash scripts/test-windows.sh 2>&1 | tee "$logs/windows"
+}
 
 # After the Windows step, whose libraries and build the zip reuses.
 packages() {
@@ -62,10 +115,11 @@ packages() {
 }
 
 step "setup" setup
+start_background
 step "build and test" build_and_test
-step "build and test with sanitizers" sanitizers
-step "clang-tidy" tidy
+step "build and test with sanitizers (clang, the fuzz tree)" sanitizers
 step "fuzzing" fuzz
+step "clang-tidy" tidy
 step "Windows: cross build, unit tests and the dialogue under Wine" windows
 step "packages: built, then unpacked and used as a user would" packages
 
