@@ -19,12 +19,14 @@ seed=${TARVO_FUZZ_SEED:-1}
 findings=$root/build-fuzz/findings
 targets=(whole_number_fuzz offwork_fuzz png_fuzz jpeg_fuzz gif_fuzz bmp_fuzz webp_fuzz exif_fuzz holiday_fuzz program_fuzz)
 
+# Line tables are all the sanitizers' reports need; full debugging information only slows the links.
+options=(-DTARVO_FUZZ=ON -DTARVO_SANITIZE=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG"
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG")
 if [[ ${1:-} == --build-only ]]; then
-  CC=clang CXX=clang++ TARVO_BUILD_DIR=build-fuzz bash scripts/build.sh -DTARVO_FUZZ=ON -DTARVO_SANITIZE=ON
+  CC=clang CXX=clang++ TARVO_BUILD_DIR=build-fuzz bash scripts/build.sh "${options[@]}"
   exit 0
 fi
-CC=clang CXX=clang++ TARVO_BUILD_DIR=build-fuzz TARVO_BUILD_TARGETS="${targets[*]}" \
-  bash scripts/build.sh -DTARVO_FUZZ=ON -DTARVO_SANITIZE=ON
+CC=clang CXX=clang++ TARVO_BUILD_DIR=build-fuzz TARVO_BUILD_TARGETS="${targets[*]}" bash scripts/build.sh "${options[@]}"
 
 # The hostile pictures of the end-to-end test join the seeds; some are too large to keep in the
 # repository.

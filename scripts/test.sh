@@ -53,9 +53,10 @@ background_part() {  # name, command...
 start_background() {
   set -m  # its own process group, so that an early end of CI stops all of it
   {
-    background_part tidy bash scripts/tidy.sh || true  # shown at the clang-tidy step
+    # The longest chain first. Failures are shown at the clang-tidy and Windows steps.
     background_part windows-build bash -c 'bash scripts/windows-deps.sh && TARVO_WIN_TESTS=ON bash scripts/build-windows.sh' &&
-      background_part windows-tidy bash scripts/tidy.sh --windows
+      background_part windows-tidy bash scripts/tidy.sh --windows || true
+    background_part tidy bash scripts/tidy.sh || true
   } &
   background=$!
   set +m
@@ -79,8 +80,10 @@ wait_background() {
   echo "-- waited $((SECONDS - t0)) s for the background work"
 }
 
+# Without debugging information, which nothing here reads: it costs GCC a third of the build.
 build_and_test() {
-  bash scripts/build.sh -DTARVO_BENCHMARKS=ON
+  bash scripts/build.sh -DTARVO_BENCHMARKS=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
   (cd build && ctest --output-on-failure -j2) 2>&1 | tee "$logs/linux"
 }
 
