@@ -6,7 +6,7 @@ packages=(
   cmake g++ make ninja-build pkg-config
   libicu-dev libical-dev libsqlite3-dev libqrencode-dev libpng-dev libjpeg-dev libgif-dev libwebp-dev libespeak-ng-dev espeak-ng-data
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libzxing-dev zbar-tools libzbar-dev qrencode libjpeg-turbo-progs faketime python3 tmux util-linux time
+  libzxing-dev zbar-tools libzbar-dev qrencode libjpeg-turbo-progs faketime python3 tmux util-linux procps time
   clang-tidy
 )
 # The Windows cross build and its Wine tests (scripts/test-windows.sh) need these

@@ -16,9 +16,14 @@ logs=$(mktemp -d)
 step_times=()
 started=$SECONDS
 current=
-background=  # the process group of the background work while it runs
+background=  # the process of the background work while it runs
+stop_tree() {  # pid: that process and everything it started
+  local child
+  for child in $(pgrep -P "$1"); do stop_tree "$child"; done
+  kill "$1" 2>/dev/null || true
+}
 summary() {
-  [[ -z $background ]] || kill -- -"$background" 2>/dev/null || true
+  [[ -z $background ]] || stop_tree "$background"
   [[ -z $current ]] || step_times+=("$(printf '%5d s  %s (failed)' $((SECONDS - step_t0)) "$current")")
   if ((${#step_times[@]})); then
     echo "== step times =="
@@ -50,8 +55,8 @@ background_part() {  # name, command...
   echo "$status $((SECONDS - t0))" >"$logs/bg-$name.status"
   return "$status"
 }
+# An early end of CI stops it (summary).
 start_background() {
-  set -m  # its own process group, so that an early end of CI stops all of it
   {
     # The longest chain first. Failures are shown at the clang-tidy and Windows steps.
     background_part windows-build bash -c 'bash scripts/windows-deps.sh && TARVO_WIN_TESTS=ON bash scripts/build-windows.sh' &&
@@ -59,7 +64,6 @@ start_background() {
     background_part tidy bash scripts/tidy.sh || true
   } &
   background=$!
-  set +m
 }
 # Shows one part's log and time; false when it failed or never ran.
 background_result() {  # name, title
