@@ -2,7 +2,9 @@
 # Installs what is missing, builds, and runs every test: the normal build, then the whole suite
 # again under AddressSanitizer and UndefinedBehaviorSanitizer in the clang tree that also holds the
 # fuzz targets, clang-tidy, fuzzing, the Windows build under Wine, and the packages. Each step's
-# wall time is printed as it ends and again in a table at the end, so that the slowest step shows.
+# wall time is printed as it ends and again in a table at the end, so that the slowest step shows,
+# with the processor time it used (user + system, of all its processes): on a busy machine only
+# the latter compares across runs.
 #
 # The Windows libraries and program, and clang-tidy, need nothing of the Linux steps: they run
 # from the start in the background, below the Linux steps' priority, in the processor time that
@@ -22,13 +24,21 @@ stop_tree() {  # pid: that process and everything it started
   for child in $(pgrep -P "$1"); do stop_tree "$child"; done
   kill "$1" 2>/dev/null || true
 }
+# Seconds of processor time used so far by this shell's finished children. "times" is a builtin
+# that must run in this shell, not in a command substitution, hence the file.
+children_cpu() {
+  times >"$logs/times-$BASHPID"
+  awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$logs/times-$BASHPID"
+}
+background_cpu=0  # the background's processor time, counted when a step waits for it
 summary() {
   [[ -z $background ]] || stop_tree "$background"
-  [[ -z $current ]] || step_times+=("$(printf '%5d s  %s (failed)' $((SECONDS - step_t0)) "$current")")
+  [[ -z $current ]] || step_times+=("$(printf '%5d s %6d s  %s (failed)' $((SECONDS - step_t0)) 0 "$current")")
   if ((${#step_times[@]})); then
-    echo "== step times =="
+    echo "== step times: wall, processor =="
     printf '%s\n' "${step_times[@]}"
-    printf '%5d s  total\n' $((SECONDS - started))
+    children_cpu >"$logs/cpu"
+    printf '%5d s %6d s  total\n' $((SECONDS - started)) "$(cat "$logs/cpu")"
   fi
   rm -rf "$logs"
 }
@@ -38,21 +48,30 @@ trap summary EXIT
 step() {  # title, function
   echo "== $1 =="
   current=$1 step_t0=$SECONDS
+  children_cpu >"$logs/cpu"
+  local cpu0
+  cpu0=$(cat "$logs/cpu")
+  background_cpu=0
   "$2"
-  step_times+=("$(printf '%5d s  %s' $((SECONDS - step_t0)) "$1")")
-  echo "-- $1: $((SECONDS - step_t0)) s"
+  children_cpu >"$logs/cpu"
+  local cpu=$(($(cat "$logs/cpu") - cpu0 - background_cpu))
+  step_times+=("$(printf '%5d s %6d s  %s' $((SECONDS - step_t0)) "$cpu" "$1")")
+  echo "-- $1: $((SECONDS - step_t0)) s, processor $cpu s"
   current=
 }
 
 # Everything any step needs, in one apt run.
 setup() { TARVO_SETUP_WINDOWS=1 TARVO_SETUP_PACKAGING=1 TARVO_SETUP_FUZZ=1 bash scripts/setup.sh; }
 
-# Each part of the background work logs to its own file and leaves "status seconds" beside it.
+# Each part of the background work logs to its own file and leaves "status seconds cpu" beside it.
 background_part() {  # name, command...
-  local name=$1 t0=$SECONDS status=0
+  local name=$1 t0=$SECONDS status=0 cpu0
   shift
+  children_cpu >"$logs/cpu-$name"
+  cpu0=$(cat "$logs/cpu-$name")
   nice -n 10 "$@" >"$logs/bg-$name.log" 2>&1 || status=$?
-  echo "$status $((SECONDS - t0))" >"$logs/bg-$name.status"
+  children_cpu >"$logs/cpu-$name"
+  echo "$status $((SECONDS - t0)) $(($(cat "$logs/cpu-$name") - cpu0))" >"$logs/bg-$name.status"
   return "$status"
 }
 # An early end of CI stops it (summary).
@@ -67,20 +86,24 @@ start_background() {
 }
 # Shows one part's log and time; false when it failed or never ran.
 background_result() {  # name, title
-  local status seconds
+  local status seconds cpu
   echo "-- $2 (in the background) --"
   cat "$logs/bg-$1.log" 2>/dev/null || true
   [[ -f $logs/bg-$1.status ]] || { echo "$2: did not run"; return 1; }
-  read -r status seconds <"$logs/bg-$1.status"
-  echo "-- $2: $seconds s in the background, status $status"
-  step_times+=("$(printf '%5d s  %s (in the background)' "$seconds" "$2")")
+  read -r status seconds cpu <"$logs/bg-$1.status"
+  echo "-- $2: $seconds s in the background, processor $cpu s, status $status"
+  step_times+=("$(printf '%5d s %6d s  %s (in the background)' "$seconds" "$cpu" "$2")")
   [[ $status == 0 ]]
 }
 wait_background() {
   [[ -n $background ]] || return 0
-  local t0=$SECONDS
+  local t0=$SECONDS cpu0
+  children_cpu >"$logs/cpu"
+  cpu0=$(cat "$logs/cpu")
   wait "$background" || true
   background=
+  children_cpu >"$logs/cpu"
+  background_cpu=$(($(cat "$logs/cpu") - cpu0))
   echo "-- waited $((SECONDS - t0)) s for the background work"
 }
 
