@@ -7,8 +7,9 @@
 # the latter compares across runs.
 #
 # The Windows libraries and program, and clang-tidy, need nothing of the Linux steps: they run
-# from the start in the background, below the Linux steps' priority, in the processor time that
-# downloads and tests leave idle. The Windows step waits for them and shows their output.
+# from the start in the background, where they also use the processor time that downloads and
+# tests leave idle. The clang-tidy and Windows steps wait for them and show their output. (Not at
+# a lower priority: on a machine shared with other work that would starve them.)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -69,7 +70,7 @@ background_part() {  # name, command...
   shift
   children_cpu >"$logs/cpu-$name"
   cpu0=$(cat "$logs/cpu-$name")
-  nice -n 10 "$@" >"$logs/bg-$name.log" 2>&1 || status=$?
+  "$@" >"$logs/bg-$name.log" 2>&1 || status=$?
   children_cpu >"$logs/cpu-$name"
   echo "$status $((SECONDS - t0)) $(($(cat "$logs/cpu-$name") - cpu0))" >"$logs/bg-$name.status"
   return "$status"
