@@ -7,7 +7,7 @@
 #   ZXing-C++   its CMake build (readers for the decode check, writers)
 #   libjpeg-turbo its CMake build
 #   giflib      its own Makefile's static library target
-#   libwebp     its CMake build (libwebp, libwebpdemux, libwebpmux)
+#   libwebp     its CMake build (libwebp, libwebpdemux)
 #   zbar        its image scanner's sources, QR only, compiled directly: the
 #               tarball has no configure, and making one takes libtool and
 #               gettext's autopoint; its iconv calls go to a small shim over
@@ -383,7 +383,7 @@ webp_src=$(fetch libwebp patched) || die "libwebp sources unavailable"
 log "libwebp"
 cmake_cross "$webp_src" "$work/build/libwebp" -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF \
   -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF \
-  -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF -DWEBP_BUILD_LIBWEBPMUX=ON
+  -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF -DWEBP_BUILD_LIBWEBPMUX=OFF
 }
 
 # --- zbar ----------------------------------------------------------------------
