@@ -19,7 +19,7 @@ logs=$(mktemp -d)
 step_times=()
 started=$SECONDS
 current=
-background=  # the process of the background work while it runs
+background=  # the process of the background work until it has ended
 stop_tree() {  # pid: that process and everything it started
   local child
   for child in $(pgrep -P "$1"); do stop_tree "$child"; done
@@ -29,17 +29,20 @@ stop_tree() {  # pid: that process and everything it started
 # that must run in this shell, not in a command substitution, hence the file.
 children_cpu() {
   times >"$logs/times-$BASHPID"
-  awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$logs/times-$BASHPID"
+  awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d\n", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$logs/times-$BASHPID"
 }
-background_cpu=0  # the background's processor time, counted when a step waits for it
 summary() {
-  [[ -z $background ]] || stop_tree "$background"
-  [[ -z $current ]] || step_times+=("$(printf '%5d s %6d s  %s (failed)' $((SECONDS - step_t0)) 0 "$current")")
+  [[ -z $background || -f $logs/bg.done ]] || stop_tree "$background"
+  [[ -z $current ]] || step_times+=("$(printf '%5d s %6s s  %s (failed)' $((SECONDS - step_t0)) - "$current")")
   if ((${#step_times[@]})); then
     echo "== step times: wall, processor =="
     printf '%s\n' "${step_times[@]}"
     children_cpu >"$logs/cpu"
-    printf '%5d s %6d s  total\n' $((SECONDS - started)) "$(cat "$logs/cpu")"
+    # The background's time is its parts' own: it is no child of this shell (start_background).
+    local cpu
+    cpu=$({ cat "$logs/cpu" "$logs"/bg-*.status 2>/dev/null || true; } |
+      awk 'NF == 1 { t += $1 } NF == 3 { t += $3 } END { print t + 0 }')
+    printf '%5d s %6d s  total\n' $((SECONDS - started)) "$cpu"
   fi
   rm -rf "$logs"
 }
@@ -52,10 +55,9 @@ step() {  # title, function
   children_cpu >"$logs/cpu"
   local cpu0
   cpu0=$(cat "$logs/cpu")
-  background_cpu=0
   "$2"
   children_cpu >"$logs/cpu"
-  local cpu=$(($(cat "$logs/cpu") - cpu0 - background_cpu))
+  local cpu=$(($(cat "$logs/cpu") - cpu0))
   step_times+=("$(printf '%5d s %6d s  %s' $((SECONDS - step_t0)) "$cpu" "$1")")
   echo "-- $1: $((SECONDS - step_t0)) s, processor $cpu s"
   current=
@@ -75,15 +77,20 @@ background_part() {  # name, command...
   echo "$status $((SECONDS - t0)) $(($(cat "$logs/cpu-$name") - cpu0))" >"$logs/bg-$name.status"
   return "$status"
 }
-# An early end of CI stops it (summary).
+# Started twice removed, so that it is no child of this shell and its processor time is not
+# counted in whichever step happens to be running when it ends; an early end of CI stops it
+# (summary).
 start_background() {
-  {
+  ( {
+    echo "$BASHPID" >"$logs/bg.pid"
     # The longest chain first. Failures are shown at the clang-tidy and Windows steps.
     background_part windows-build bash -c 'bash scripts/windows-deps.sh && TARVO_WIN_TESTS=ON bash scripts/build-windows.sh' &&
       background_part windows-tidy bash scripts/tidy.sh --windows || true
     background_part tidy bash scripts/tidy.sh || true
-  } &
-  background=$!
+    touch "$logs/bg.done"
+  } & )
+  until [[ -s $logs/bg.pid ]]; do sleep 0.1; done
+  background=$(cat "$logs/bg.pid")
 }
 # Shows one part's log and time; false when it failed or never ran.
 background_result() {  # name, title
@@ -98,13 +105,9 @@ background_result() {  # name, title
 }
 wait_background() {
   [[ -n $background ]] || return 0
-  local t0=$SECONDS cpu0
-  children_cpu >"$logs/cpu"
-  cpu0=$(cat "$logs/cpu")
-  wait "$background" || true
+  local t0=$SECONDS
+  while [[ ! -f $logs/bg.done ]] && kill -0 "$background" 2>/dev/null; do sleep 1; done
   background=
-  children_cpu >"$logs/cpu"
-  background_cpu=$(($(cat "$logs/cpu") - cpu0))
   echo "-- waited $((SECONDS - t0)) s for the background work"
 }
 
