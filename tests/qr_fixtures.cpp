@@ -88,8 +88,6 @@ void writeColourPng(const std::filesystem::path& path, int width, int height, co
 }
 
 std::string fixtureName(Fixture f) {
-    // Two draws go into named values first: a call's arguments are evaluated in no fixed order, and
-    // compilers differ in it. Blue before red is the order the expected digests were taken in.
     switch (f) {
         case Fixture::Dark: return "dark";
         case Fixture::Light: return "light";
@@ -109,6 +107,8 @@ void writeFixture(const std::filesystem::path& path, Fixture f, int side) {
     auto rgb = [](std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a = 255) {
         return (r << 24) | (g << 16) | (b << 8) | a;
     };
+    // Two draws go into named values first: a call's arguments are evaluated in no fixed order, and
+    // compilers differ in it. Blue before red is the order the expected digests were taken in.
     switch (f) {
         case Fixture::Dark:
             writeColourPng(path, w, h, [&](int x, int y) {
