@@ -36,7 +36,7 @@ timeout 600 cmake -S "$root" -B "$bld" -G "${generator[0]}" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DTARVO_WIN_DEPS="$deps" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DBUILD_TESTING="${TARVO_WIN_TESTS:-OFF}" \
-  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >"$out/configure.log" 2>&1 ||
+  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$out/configure.log" 2>&1 ||
   { tail -40 "$out/configure.log"; exit 1; }
 timeout 1800 cmake --build "$bld" -j"${TARVO_JOBS:-2}"
 

@@ -3,10 +3,10 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkg-config
+  cmake g++ make ninja-build pkg-config
   libicu-dev libical-dev libsqlite3-dev libqrencode-dev libpng-dev libjpeg-dev libgif-dev libwebp-dev libespeak-ng-dev espeak-ng-data
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libzxing-dev zbar-tools libzbar-dev qrencode libjpeg-turbo-progs faketime python3 tmux util-linux time
+  libzxing-dev zbar-tools libzbar-dev qrencode libjpeg-turbo-progs faketime python3 tmux util-linux procps time
   clang-tidy
 )
 # The Windows cross build and its Wine tests (scripts/test-windows.sh) need these
@@ -15,10 +15,15 @@ windows_packages=(
   mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
   wine wine64 tcl googletest xz-utils patch
 )
+# The clang tree of the fuzz targets and the sanitizer runs (scripts/fuzz.sh).
+fuzz_packages=(clang libclang-rt-14-dev)
 # Making and checking the packages (scripts/package.sh, tests/package/check.sh).
 packaging_packages=(dpkg-dev lintian desktop-file-utils man-db gzip zip unzip)
 if [[ "${TARVO_SETUP_WINDOWS:-}" == 1 ]]; then
   packages+=("${windows_packages[@]}")
+fi
+if [[ "${TARVO_SETUP_FUZZ:-}" == 1 ]]; then
+  packages+=("${fuzz_packages[@]}")
 fi
 if [[ "${TARVO_SETUP_PACKAGING:-}" == 1 ]]; then
   packages+=("${packaging_packages[@]}")

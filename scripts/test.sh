@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build, then the
-# whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, clang-tidy, fuzzing,
-# the Windows build under Wine, and the packages. Each step's wall time is printed as it ends and
-# again in a table at the end, so that the slowest step shows.
+# Installs what is missing, builds, and runs every test: the normal build, then the whole suite
+# again under AddressSanitizer and UndefinedBehaviorSanitizer in the clang tree that also holds the
+# fuzz targets, clang-tidy, fuzzing, the Windows build under Wine, and the packages. Each step's
+# wall time is printed as it ends and again in a table at the end, so that the slowest step shows,
+# with the processor time it used (user + system, of all its processes): on a busy machine only
+# the latter compares across runs.
+#
+# The Windows libraries and program, and clang-tidy, need nothing of the Linux steps: they run
+# from the start in the background, where they also use the processor time that downloads and
+# tests leave idle. The clang-tidy and Windows steps wait for them and show their output. (Not at
+# a lower priority: on a machine shared with other work that would starve them.)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -12,12 +19,30 @@ logs=$(mktemp -d)
 step_times=()
 started=$SECONDS
 current=
+background=  # the process of the background work until it has ended
+stop_tree() {  # pid: that process and everything it started
+  local child
+  for child in $(pgrep -P "$1"); do stop_tree "$child"; done
+  kill "$1" 2>/dev/null || true
+}
+# Seconds of processor time used so far by this shell's finished children. "times" is a builtin
+# that must run in this shell, not in a command substitution, hence the file.
+children_cpu() {
+  times >"$logs/times-$BASHPID"
+  awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d\n", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$logs/times-$BASHPID"
+}
 summary() {
-  [[ -z $current ]] || step_times+=("$(printf '%5d s  %s (failed)' $((SECONDS - step_t0)) "$current")")
+  [[ -z $background || -f $logs/bg.done ]] || stop_tree "$background"
+  [[ -z $current ]] || step_times+=("$(printf '%5d s %6s s  %s (failed)' $((SECONDS - step_t0)) - "$current")")
   if ((${#step_times[@]})); then
-    echo "== step times =="
+    echo "== step times: wall, processor =="
     printf '%s\n' "${step_times[@]}"
-    printf '%5d s  total\n' $((SECONDS - started))
+    children_cpu >"$logs/cpu"
+    # The background's time is its parts' own: it is no child of this shell (start_background).
+    local cpu
+    cpu=$({ cat "$logs/cpu" "$logs"/bg-*.status 2>/dev/null || true; } |
+      awk 'NF == 1 { t += $1 } NF == 3 { t += $3 } END { print t + 0 }')
+    printf '%5d s %6d s  total\n' $((SECONDS - started)) "$cpu"
   fi
   rm -rf "$logs"
 }
@@ -27,33 +52,95 @@ trap summary EXIT
 step() {  # title, function
   echo "== $1 =="
   current=$1 step_t0=$SECONDS
+  children_cpu >"$logs/cpu"
+  local cpu0
+  cpu0=$(cat "$logs/cpu")
   "$2"
-  step_times+=("$(printf '%5d s  %s' $((SECONDS - step_t0)) "$1")")
-  echo "-- $1: $((SECONDS - step_t0)) s"
+  children_cpu >"$logs/cpu"
+  local cpu=$(($(cat "$logs/cpu") - cpu0))
+  step_times+=("$(printf '%5d s %6d s  %s' $((SECONDS - step_t0)) "$cpu" "$1")")
+  echo "-- $1: $((SECONDS - step_t0)) s, processor $cpu s"
   current=
 }
 
-setup() { bash scripts/setup.sh; }
+# Everything any step needs, in one apt run.
+setup() { TARVO_SETUP_WINDOWS=1 TARVO_SETUP_PACKAGING=1 TARVO_SETUP_FUZZ=1 bash scripts/setup.sh; }
 
+# Each part of the background work logs to its own file and leaves "status seconds cpu" beside it.
+background_part() {  # name, command...
+  local name=$1 t0=$SECONDS status=0 cpu0
+  shift
+  children_cpu >"$logs/cpu-$name"
+  cpu0=$(cat "$logs/cpu-$name")
+  "$@" >"$logs/bg-$name.log" 2>&1 || status=$?
+  children_cpu >"$logs/cpu-$name"
+  echo "$status $((SECONDS - t0)) $(($(cat "$logs/cpu-$name") - cpu0))" >"$logs/bg-$name.status"
+  return "$status"
+}
+# Started twice removed, so that it is no child of this shell and its processor time is not
+# counted in whichever step happens to be running when it ends; an early end of CI stops it
+# (summary).
+start_background() {
+  ( {
+    echo "$BASHPID" >"$logs/bg.pid"
+    # The longest chain first. Failures are shown at the clang-tidy and Windows steps.
+    background_part windows-build bash -c 'bash scripts/windows-deps.sh && TARVO_WIN_TESTS=ON bash scripts/build-windows.sh' &&
+      background_part windows-tidy bash scripts/tidy.sh --windows || true
+    background_part tidy bash scripts/tidy.sh || true
+    touch "$logs/bg.done"
+  } & )
+  until [[ -s $logs/bg.pid ]]; do sleep 0.1; done
+  background=$(cat "$logs/bg.pid")
+}
+# Shows one part's log and time; false when it failed or never ran.
+background_result() {  # name, title
+  local status seconds cpu
+  echo "-- $2 (in the background) --"
+  cat "$logs/bg-$1.log" 2>/dev/null || true
+  [[ -f $logs/bg-$1.status ]] || { echo "$2: did not run"; return 1; }
+  read -r status seconds cpu <"$logs/bg-$1.status"
+  echo "-- $2: $seconds s in the background, processor $cpu s, status $status"
+  step_times+=("$(printf '%5d s %6d s  %s (in the background)' "$seconds" "$cpu" "$2")")
+  [[ $status == 0 ]]
+}
+wait_background() {
+  [[ -n $background ]] || return 0
+  local t0=$SECONDS
+  while [[ ! -f $logs/bg.done ]] && kill -0 "$background" 2>/dev/null; do sleep 1; done
+  background=
+  echo "-- waited $((SECONDS - t0)) s for the background work"
+}
+
+# Without debugging information, which nothing here reads: it costs GCC a third of the build.
 build_and_test() {
-  bash scripts/build.sh -DTARVO_BENCHMARKS=ON
+  bash scripts/build.sh -DTARVO_BENCHMARKS=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
   (cd build && ctest --output-on-failure -j2) 2>&1 | tee "$logs/linux"
 }
 
-# GCC's AddressSanitizer and UndefinedBehaviorSanitizer, not the clang tree of the fuzz targets:
-# clang 14 draws one of the QR checksum tests' codes (dark picture, long URL) with other pixels,
-# so that tree cannot hold the suite until the QR code is the same under both compilers.
+# The suite again in the clang tree of the fuzz targets (AddressSanitizer, UndefinedBehaviorSanitizer
+# and leak checks), built once for both.
 sanitizers() {
-  TARVO_BUILD_DIR=build-asan bash scripts/build.sh -DTARVO_SANITIZE=ON
+  bash scripts/fuzz.sh --build-only
   # faketime is preloaded by the end-to-end tests; ASan must not insist on coming first.
-  (cd build-asan &&
+  (cd build-fuzz &&
     ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --output-on-failure -j2) 2>&1 | tee "$logs/sanitizers"
 }
 
-tidy() { bash scripts/tidy.sh; }
 fuzz() { bash scripts/fuzz.sh; }
-windows() { bash scripts/test-windows.sh 2>&1 | tee "$logs/windows"; }
+
+tidy() {
+  wait_background
+  background_result tidy "clang-tidy, Linux"
+  background_result windows-tidy "clang-tidy, Windows platform layer"
+}
+
+windows() {
+  wait_background
+  background_result windows-build "Windows libraries, program and unit tests built"
+  bash scripts/test-windows.sh 2>&1 | tee "$logs/windows"
+}
 
 # After the Windows step, whose libraries and build the zip reuses.
 packages() {
@@ -62,10 +149,11 @@ packages() {
 }
 
 step "setup" setup
+start_background
 step "build and test" build_and_test
-step "build and test with sanitizers" sanitizers
-step "clang-tidy" tidy
+step "build and test with sanitizers (clang, the fuzz tree)" sanitizers
 step "fuzzing" fuzz
+step "clang-tidy" tidy
 step "Windows: cross build, unit tests and the dialogue under Wine" windows
 step "packages: built, then unpacked and used as a user would" packages
 

@@ -7,7 +7,7 @@
 #   ZXing-C++   its CMake build (readers for the decode check, writers)
 #   libjpeg-turbo its CMake build
 #   giflib      its own Makefile's static library target
-#   libwebp     its CMake build (libwebp, libwebpdemux, libwebpmux)
+#   libwebp     its CMake build (libwebp, libwebpdemux)
 #   zbar        its image scanner's sources, QR only, compiled directly: the
 #               tarball has no configure, and making one takes libtool and
 #               gettext's autopoint; its iconv calls go to a small shim over
@@ -256,10 +256,13 @@ apply_debian_patches() {  # package, version, directory, .dsc, source tree, need
   log "$pkg $version: $count of Debian's patches applied"
 }
 
+# Ninja keeps both processors busy through a library's build better than make.
+generator="Unix Makefiles"
+command -v ninja >/dev/null && generator=Ninja
 cmake_cross() {  # source dir, build dir, extra options...
   local src=$1 bld=$2
   shift 2
-  bounded cmake -S "$src" -B "$bld" -G "Unix Makefiles" \
+  bounded cmake -S "$src" -B "$bld" -G "$generator" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DTARVO_WIN_DEPS="$prefix" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=OFF \
@@ -380,7 +383,7 @@ webp_src=$(fetch libwebp patched) || die "libwebp sources unavailable"
 log "libwebp"
 cmake_cross "$webp_src" "$work/build/libwebp" -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF \
   -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF \
-  -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF -DWEBP_BUILD_LIBWEBPMUX=ON
+  -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF -DWEBP_BUILD_LIBWEBPMUX=OFF
 }
 
 # --- zbar ----------------------------------------------------------------------
@@ -450,7 +453,7 @@ cmake_cross "$ical_src" "$work/build/libical" -DSTATIC_ONLY=ON -DWITH_CXX_BINDIN
 # --- GoogleTest --------------------------------------------------------------
 build_gtest() {
 log "GoogleTest"
-cmake_cross /usr/src/googletest "$work/build/googletest" -DINSTALL_GTEST=ON -DBUILD_GMOCK=ON \
+cmake_cross /usr/src/googletest "$work/build/googletest" -DINSTALL_GTEST=ON -DBUILD_GMOCK=OFF \
   -Dgtest_force_shared_crt=OFF
 }
 

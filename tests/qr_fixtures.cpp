@@ -107,12 +107,20 @@ void writeFixture(const std::filesystem::path& path, Fixture f, int side) {
     auto rgb = [](std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a = 255) {
         return (r << 24) | (g << 16) | (b << 8) | a;
     };
+    // Two draws go into named values first: a call's arguments are evaluated in no fixed order, and
+    // compilers differ in it. Blue before red is the order the expected digests were taken in.
     switch (f) {
         case Fixture::Dark:
-            writeColourPng(path, w, h, [&](int x, int y) { return rgb(10 + noise(20), 5 + (x + y) % 15, 20 + noise(15)); });
+            writeColourPng(path, w, h, [&](int x, int y) {
+                const std::uint32_t blue = noise(15);
+                return rgb(10 + noise(20), 5 + (x + y) % 15, 20 + blue);
+            });
             return;
         case Fixture::Light:
-            writeColourPng(path, w, h, [&](int x, int) { return rgb(235 + noise(20), 240 + x % 15, 230 + noise(25)); });
+            writeColourPng(path, w, h, [&](int x, int) {
+                const std::uint32_t blue = noise(25);
+                return rgb(235 + noise(20), 240 + x % 15, 230 + blue);
+            });
             return;
         case Fixture::Busy:
             // Saturated colours changing every few pixels: the hardest background for a decoder.
