@@ -195,6 +195,14 @@ Result<void> query(sqlite3* db, sqlite3_stmt* stmt, OnRow onRow) {
     }
 }
 
+/// Opens, prepares and binds a query, then hands its connection and statement to `use`.
+template <class Use>
+Result<void> withQuery(std::chrono::milliseconds busyTimeout, std::string_view sql, const Params& params, Use use) {
+    auto prepared = openAndPrepare(busyTimeout, sql, params);
+    if (!prepared) return failure(prepared.error());
+    return use(prepared.value().db.get(), prepared.value().stmt.get());
+}
+
 /// Rolls back on scope exit unless committed.
 class Transaction {
 public:
@@ -253,58 +261,47 @@ WriteResult sqliteHelp::insetMultipleData(std::string_view sql, const std::vecto
 }
 
 Result<std::optional<Row>> sqliteHelp::selectSingleData(std::string_view sql, const Params& params) const {
-    auto prepared = openAndPrepare(busyTimeout_, sql, params);
-    if (!prepared) return failure(prepared.error());
-    sqlite3* db = prepared.value().db.get();
-    sqlite3_stmt* stmt = prepared.value().stmt.get();
     std::optional<Row> first;
-    if (auto read = query(db, stmt, [&] {
+    auto read = withQuery(busyTimeout_, sql, params, [&](sqlite3* db, sqlite3_stmt* stmt) {
+        return query(db, stmt, [&] {
             first = rowOf(stmt);
             return false;
         });
-        !read) {
-        return failure(read.error());
-    }
+    });
+    if (!read) return failure(read.error());
     return first;
 }
 
 Result<std::vector<Row>> sqliteHelp::selectAllData(std::string_view sql, const Params& params) const {
-    auto prepared = openAndPrepare(busyTimeout_, sql, params);
-    if (!prepared) return failure(prepared.error());
-    sqlite3* db = prepared.value().db.get();
-    sqlite3_stmt* stmt = prepared.value().stmt.get();
     std::vector<Row> rows;
-    if (auto read = query(db, stmt, [&] {
+    auto read = withQuery(busyTimeout_, sql, params, [&](sqlite3* db, sqlite3_stmt* stmt) {
+        return query(db, stmt, [&] {
             rows.push_back(rowOf(stmt));
             return true;
         });
-        !read) {
-        return failure(read.error());
-    }
+    });
+    if (!read) return failure(read.error());
     return rows;
 }
 
 Result<std::vector<RowMap>> sqliteHelp::selectAllDataX(std::string_view sql, const Params& params) const {
-    auto prepared = openAndPrepare(busyTimeout_, sql, params);
-    if (!prepared) return failure(prepared.error());
-    sqlite3* db = prepared.value().db.get();
-    sqlite3_stmt* stmt = prepared.value().stmt.get();
-    auto names = std::make_shared<std::vector<std::string>>();
-    const int n = sqlite3_column_count(stmt);
-    for (int i = 0; i < n; ++i) {
-        const char* name = sqlite3_column_name(stmt, i);
-        if (!name) return failure(reason(db, SQLITE_NOMEM));
-        names->emplace_back(name);
-    }
-    std::shared_ptr<const std::vector<std::string>> shared = std::move(names);
     std::vector<RowMap> rows;
-    if (auto read = query(db, stmt, [&] {
+    auto read = withQuery(busyTimeout_, sql, params, [&](sqlite3* db, sqlite3_stmt* stmt) -> Result<void> {
+        // The column names once, shared by every row.
+        auto names = std::make_shared<std::vector<std::string>>();
+        const int n = sqlite3_column_count(stmt);
+        for (int i = 0; i < n; ++i) {
+            const char* name = sqlite3_column_name(stmt, i);
+            if (!name) return failure(reason(db, SQLITE_NOMEM));
+            names->emplace_back(name);
+        }
+        std::shared_ptr<const std::vector<std::string>> shared = std::move(names);
+        return query(db, stmt, [&] {
             rows.emplace_back(shared, rowOf(stmt));
             return true;
         });
-        !read) {
-        return failure(read.error());
-    }
+    });
+    if (!read) return failure(read.error());
     return rows;
 }
 
