@@ -7,6 +7,9 @@
 # scripts/build-windows.sh (TARVO_WIN_DEPS works as there). The version is CMake's.
 #   TARVO_PACKAGES="deb" or "zip" builds only that one.
 #   TARVO_MAINTAINER sets the .deb's Maintainer field.
+#   TARVO_PKG_TREE=DIR builds the .deb from the tree DIR instead of build-pkg/, configured first
+#   with  TARVO_PKG_TREE=DIR bash scripts/package.sh --configure [CMake options]  and built with
+#   tests and all (CI does so: its tests then run on the very program that is packaged).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -24,27 +27,45 @@ export SOURCE_DATE_EPOCH
 
 bld=$root/build-pkg
 mkdir -p "$bld" dist
+tree=${TARVO_PKG_TREE:-}
+configure=()
+configure_only=0
+if [[ ${1:-} == --configure ]]; then
+  [[ -n $tree ]] || { echo "package: --configure needs TARVO_PKG_TREE" >&2; exit 1; }
+  shift
+  configure=("$@")
+  configure_only=1
+elif [[ -z $tree ]]; then
+  tree=$bld/cmake
+  configure=(-DBUILD_TESTING=OFF)
+fi
 # Debian's hardening and reproducibility flags; the build path is mapped away. Every library is
 # linked shared, as Debian wants: a security fix to libpng, SQLite or ICU then reaches tarvo with
-# the system's update, and Depends names them all.
+# the system's update, and Depends names them all. Optimised as Debian builds, at dpkg's -O2
+# rather than CMake's -O3 for Release. No debugging information: the program is stripped, and -g
+# costs GCC a third of the build.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+cxxflags=$(sed 's/\(^\| \)-g\( \|$\)/ /g' <<<"$cxxflags")
 ldflags=$(dpkg-buildflags --get LDFLAGS)
-cmake -S . -B "$bld/cmake" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
-  -DTARVO_PREFER_STATIC_LIBS=OFF \
+# Run again on a tree made with --configure it changes nothing, so nothing is built twice.
+cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
+  -DCMAKE_INSTALL_PREFIX=/usr -DTARVO_PREFER_STATIC_LIBS=OFF \
   -DCMAKE_CXX_FLAGS="$cxxflags -ffile-prefix-map=$root=." -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
-  -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" >"$bld/configure.log" || { cat "$bld/configure.log"; exit 1; }
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$bld/cmake/CMakeCache.txt")
+  -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" "${configure[@]}" >"$bld/configure.log" ||
+  { cat "$bld/configure.log"; exit 1; }
+((!configure_only)) || exit 0
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$tree/CMakeCache.txt")
 [[ -n $version ]] || { echo "package: no version in the CMake cache" >&2; exit 1; }
 
 # Text for Windows Notepad: UTF-8 with a byte order mark, CR LF line ends.
 windows_text() { printf '\xef\xbb\xbf'; sed 's/\r$//; s/$/\r/' "$1"; }
 
 make_deb() {
-  cmake --build "$bld/cmake" -j"$jobs"
+  cmake --build "$tree" -j"$jobs"
   local stage=$bld/deb
   rm -rf "$stage"
-  DESTDIR=$stage cmake --install "$bld/cmake" >/dev/null
+  DESTDIR=$stage cmake --install "$tree" >/dev/null
   local doc=$stage/usr/share/doc/tarvo
   # Debian's copyright file carries the licence; the changelog of a native package is changelog.gz.
   rm "$doc/LICENSE"

@@ -111,10 +111,11 @@ wait_background() {
   echo "-- waited $((SECONDS - t0)) s for the background work"
 }
 
-# Without debugging information, which nothing here reads: it costs GCC a third of the build.
+# The tree the .deb is made from, with the tests and benchmarks beside the program: the tests run
+# on the very program that is packaged, and it is compiled once.
 build_and_test() {
-  bash scripts/build.sh -DTARVO_BENCHMARKS=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+  TARVO_PKG_TREE=build bash scripts/package.sh --configure -DBUILD_TESTING=ON -DTARVO_BENCHMARKS=ON
+  cmake --build build -j"$(nproc)"
   (cd build && ctest --output-on-failure -j2) 2>&1 | tee "$logs/linux"
 }
 
@@ -144,7 +145,7 @@ windows() {
 
 # After the Windows step, whose libraries and build the zip reuses.
 packages() {
-  bash scripts/package.sh
+  TARVO_PKG_TREE=build bash scripts/package.sh
   bash tests/package/check.sh
 }
 
