@@ -18,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FakePlatform;
 using testing::ScratchWorkingDir;
+using testing::OtherConnection;
 using testing::ShortBusyTimeout;
 
 const std::string kBar = "■■■■■■■■■■■■■■■■■■■■■■■■";
@@ -55,13 +56,6 @@ const Twin kTwins[] = {
      "请输入要打开的程序:"},
 };
 
-/// A second connection to ./my.db3, standing for another program using the file.
-struct OtherConnection {
-    sqlite3* db = nullptr;
-    OtherConnection() { sqlite3_open(dbName, &db); }
-    ~OtherConnection() { sqlite3_close(db); }
-    int exec(const std::string& sql) { return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr); }
-};
 
 /// Fakes for the platform and an empty working directory of its own for each test.
 class ShortcutScreen : public FakePlatform {

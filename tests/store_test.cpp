@@ -14,6 +14,7 @@ namespace tarvo {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::OtherConnection;
 
 constexpr const char* kCreate =
     "create table if not exists urllist (id INTEGER PRIMARY KEY, urlname TEXT, urlpath TEXT, urlbak TEXT, urlspare TEXT)";
@@ -39,14 +40,6 @@ std::string readFile(const fs::path& p) {
     s << in.rdbuf();
     return s.str();
 }
-
-/// A second connection, as another process would hold one.
-struct OtherConnection {
-    sqlite3* db = nullptr;
-    OtherConnection() { sqlite3_open(dbName, &db); }
-    ~OtherConnection() { sqlite3_close(db); }
-    int exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
-};
 
 TEST_F(Store, FirstQueryInAnEmptyDirectoryMakesTheFileAndFailsForWantOfTheTable) {
     const auto listed = sqlh.selectAllDataX(kList);
