@@ -6,10 +6,11 @@
 # with the processor time it used (user + system, of all its processes): on a busy machine only
 # the latter compares across runs.
 #
-# The Windows libraries and program, and clang-tidy, need nothing of the Linux steps: they run
-# from the start in the background, where they also use the processor time that downloads and
-# tests leave idle. The clang-tidy and Windows steps wait for them and show their output. (Not at
-# a lower priority: on a machine shared with other work that would starve them.)
+# The Windows libraries, program and tests under Wine, and clang-tidy, need nothing of the Linux
+# steps: they run from the start in the background, where they also use the processor time that
+# downloads and waiting tests leave idle. The clang-tidy and Windows steps wait for them and show
+# their output. (Not at a lower priority: on a machine shared with other work that would starve
+# them.)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -83,10 +84,17 @@ background_part() {  # name, command...
 start_background() {
   ( {
     echo "$BASHPID" >"$logs/bg.pid"
-    # The longest chain first. Failures are shown at the clang-tidy and Windows steps.
-    background_part windows-build bash -c 'bash scripts/windows-deps.sh && TARVO_WIN_TESTS=ON bash scripts/build-windows.sh' &&
+    # The longest chain first. The tests under Wine mostly wait (for Wine, and for the program's
+    # own pauses, which no fake clock reaches there), so clang-tidy runs beside them. Failures are
+    # shown at the clang-tidy and Windows steps.
+    if background_part windows-build bash -c 'bash scripts/windows-deps.sh && TARVO_WIN_TESTS=ON bash scripts/build-windows.sh'; then
+      background_part tidy bash scripts/tidy.sh &
+      background_part windows-tests bash scripts/test-windows.sh || true
       background_part windows-tidy bash scripts/tidy.sh --windows || true
-    background_part tidy bash scripts/tidy.sh || true
+      wait || true
+    else
+      background_part tidy bash scripts/tidy.sh || true
+    fi
     touch "$logs/bg.done"
   } & )
   until [[ -s $logs/bg.pid ]]; do sleep 0.1; done
@@ -140,7 +148,7 @@ tidy() {
 windows() {
   wait_background
   background_result windows-build "Windows libraries, program and unit tests built"
-  bash scripts/test-windows.sh 2>&1 | tee "$logs/windows"
+  background_result windows-tests "Windows: unit tests and the dialogue under Wine"
 }
 
 # After the Windows step, whose libraries and build the zip reuses.
