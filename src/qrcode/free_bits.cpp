@@ -68,10 +68,9 @@ private:
     std::vector<std::uint8_t> generator_;  // without the leading 1
 };
 
-/// The symbol's codewords as they lie in the modules, and how they split into blocks.
+/// How the symbol's codewords split into blocks and interleave.
 struct Layout {
-    std::vector<int> places;  // module index of each codeword bit, most significant bit first
-    int total = 0;            // codewords
+    int total = 0;  // codewords
     int blocks = 0;
     int ecPerBlock = 0;
     int dataWords = 0;
@@ -221,11 +220,11 @@ ModuleGrid fitFreeBits(const ModuleGrid& grid, EcLevel level, std::string_view b
     const int n = grid.size();
     const int mask = grid.mask(level);
     if (mask < 0 || leaning.size() != at(n) * at(n)) return grid;
+    const std::vector<int> places = placementOrder(grid);  // module of each codeword bit, first bit first
     Layout layout;
-    layout.places = placementOrder(grid);
-    layout.total = static_cast<int>(layout.places.size()) / 8;
+    layout.total = static_cast<int>(places.size()) / 8;
     auto bare = [&](int place) {
-        const int m = layout.places[at(place)];
+        const int m = places[at(place)];
         return grid.dark(m % n, m / n) != maskFlips(mask, m % n, m / n);
     };
     std::vector<std::uint8_t> words(at(layout.total), 0);
@@ -265,13 +264,13 @@ ModuleGrid fitFreeBits(const ModuleGrid& grid, EcLevel level, std::string_view b
         // Strongest wishes first; ties in the order of the modules, so that the result is fixed.
         std::vector<int> order(rows.size());
         std::iota(order.begin(), order.end(), 0);
-        auto strength = [&](int r) { return std::abs(leaning[at(layout.places[at(modules[at(r)])])]); };
+        auto strength = [&](int r) { return std::abs(leaning[at(places[at(modules[at(r)])])]); };
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return strength(a) > strength(b); });
         Wishes wishes(count);
         for (const int r : order) {
             if (wishes.full() || strength(r) == 0) break;
             const int place = modules[at(r)];
-            const int m = layout.places[at(place)];
+            const int m = places[at(place)];
             const bool wantDark = leaning[at(m)] > 0;
             wishes.add(rows[at(r)], wantDark != grid.dark(m % n, m / n));
         }
@@ -292,14 +291,14 @@ ModuleGrid fitFreeBits(const ModuleGrid& grid, EcLevel level, std::string_view b
             cells[at(y * n + x)] = static_cast<std::uint8_t>((grid.dark(x, y) ? ModuleGrid::kDark : 0) |
                                                             (grid.function(x, y) ? ModuleGrid::kFunction : 0));
     for (int i = 0; i < layout.total * 8; ++i) {
-        const int m = layout.places[at(i)];
+        const int m = places[at(i)];
         const bool bit = ((chosen[at(i / 8)] >> (7 - i % 8)) & 1) != 0;
         const bool dark = bit != maskFlips(mask, m % n, m / n);
         cells[at(m)] = static_cast<std::uint8_t>((cells[at(m)] & ~ModuleGrid::kDark) | (dark ? ModuleGrid::kDark : 0));
     }
     // The few modules after the last codeword carry nothing any reader looks at.
-    for (std::size_t i = at(layout.total) * 8; i < layout.places.size(); ++i) {
-        const int m = layout.places[i];
+    for (std::size_t i = at(layout.total) * 8; i < places.size(); ++i) {
+        const int m = places[i];
         if (leaning[at(m)] != 0)
             cells[at(m)] = static_cast<std::uint8_t>((cells[at(m)] & ~ModuleGrid::kDark) | (leaning[at(m)] > 0 ? ModuleGrid::kDark : 0));
     }
