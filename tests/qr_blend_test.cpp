@@ -181,10 +181,11 @@ TEST(QrBlend, TheMaskChosenIsTheOneThePictureAlreadyDraws) {
                 auto* p = picture.at(x, y);
                 p[0] = p[1] = p[2] = target.dark(x / m, y / m) ? 60 : 200;
             }
-        EXPECT_EQ(chooseMask(*grid, EcLevel::H, picture, m).mask(EcLevel::H), drawn);
+        EXPECT_EQ(chooseMask(*grid, EcLevel::H, pictureLeaning(*grid, picture, m)).mask(EcLevel::H), drawn);
     }
     // Without a picture the grid stays as it is.
-    EXPECT_EQ(chooseMask(*grid, EcLevel::H, RgbImage(), m).mask(EcLevel::H), grid->mask(EcLevel::H));
+    EXPECT_EQ(chooseMask(*grid, EcLevel::H, pictureLeaning(*grid, RgbImage(), m)).mask(EcLevel::H),
+              grid->mask(EcLevel::H));
 }
 
 TEST(QrBlend, BackdropIsTheCentreSquareOfThePicture) {

@@ -179,17 +179,23 @@ TEST(RoundTripStrength, TheSameInputGivesTheSameFileByteForByte) {
     EXPECT_TRUE(files[0] == files[1]);
 }
 
-// The Linux and Windows programs make the same decision on the same input, though Windows may
-// read its captures with zbar alone: the same pixels on both. A change to the generator changes
-// the expected digests on both platforms alike; the failure message gives the new value.
+// The Linux and Windows programs make the same decision on the same input: the same pixels on
+// both. A Windows build with zbar alone asks more captures of it, and may then decide otherwise
+// (the busy picture here does): its digest is given apart. A change to the generator changes the
+// expected digests on both platforms alike; the failure message gives the new value.
 TEST(RoundTripStrength, LinuxAndWindowsMakeTheSamePixels) {
     struct Case {
         Fixture picture;
         std::size_t text;
-        std::uint64_t digest;  // FNV-1a over width, height and the RGB pixels
+        std::uint64_t digest;       // FNV-1a over width, height and the RGB pixels
+        std::uint64_t aloneDigest;  // the same, made by a build with zbar alone
     };
+    const auto readers = qrgen::qrReaders();
+    ASSERT_TRUE(readers) << readers.error();
+    const bool alone = readers->size() == 1;
     const ScratchDir dir;
-    for (const Case& c : {Case{Fixture::Busy, 2, 0x7c6f43e675b93e1b}, Case{Fixture::Dark, 1, 0x93e749a541855aa}}) {
+    for (const Case& c : {Case{Fixture::Busy, 2, 0x21942e8df51ef43a, 0x446148c1ab4ceb1f},
+                          Case{Fixture::Dark, 1, 0x696573a12a21cbf8, 0x696573a12a21cbf8}}) {
         SCOPED_TRACE(fixtureName(c.picture) + " / " + texts()[c.text].name);
         const fs::path picture = dir.path() / (fixtureName(c.picture) + ".png");
         writeFixture(picture, c.picture);
@@ -207,7 +213,7 @@ TEST(RoundTripStrength, LinuxAndWindowsMakeTheSamePixels) {
         for (const int v : {made.width, made.height})
             for (int shift = 0; shift < 32; shift += 8) mix(static_cast<std::uint8_t>(v >> shift));
         for (const std::uint8_t byte : made.pixels) mix(byte);
-        EXPECT_EQ(digest, c.digest) << "0x" << std::hex << digest;
+        EXPECT_EQ(digest, alone ? c.aloneDigest : c.digest) << "0x" << std::hex << digest;
     }
 }
 

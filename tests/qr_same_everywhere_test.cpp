@@ -67,13 +67,13 @@ TEST(QrSameEverywhere, TheGeneratorMakesTheSameImageFromTheSameFile) {
     ASSERT_TRUE(result) << result.error();
     const qrgen::MadeQr& made = *result;
     if (readers->size() > 1) {
-        EXPECT_EQ(made.rounds, 3);
-        EXPECT_EQ(fnv1a(made.image.pixels), 1388565905983218410ULL);
+        EXPECT_EQ(made.rounds, 4);
+        EXPECT_EQ(fnv1a(made.image.pixels), 12184256644117145501ULL);
     } else {
         // zbar alone (Windows without ZXing) adds two captures, and this picture needs a second
         // round for them: a different image from the same input, though the same on every such build.
         EXPECT_EQ(made.rounds, 2);
-        EXPECT_EQ(fnv1a(made.image.pixels), 12850309094978397196ULL);
+        EXPECT_EQ(fnv1a(made.image.pixels), 17137513748870977501ULL);
     }
 }
 

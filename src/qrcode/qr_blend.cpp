@@ -190,11 +190,11 @@ RgbImage prepareBackdrop(const RgbImage& picture, int side, const PictureTone& t
     return builder.finish();
 }
 
-ModuleGrid chooseMask(const ModuleGrid& grid, EcLevel level, const RgbImage& backdrop, int modulePixels,
-                      const BlendTuning& tuning) {
+std::vector<int> pictureLeaning(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixels,
+                                const BlendTuning& tuning) {
     const int n = grid.size(), m = modulePixels;
-    const int old = grid.mask(level);
-    if (old < 0 || backdrop.width != n * m || backdrop.height != n * m) return grid;
+    std::vector<int> leaning(at(n) * at(n), 0);
+    if (backdrop.width != n * m || backdrop.height != n * m) return leaning;
     // Lightness of each module's central half (what a reader samples) and of the whole module.
     std::vector<int> centre(at(n) * at(n)), whole(at(n) * at(n));
     for (int my = 0; my < n; ++my)
@@ -210,8 +210,7 @@ ModuleGrid chooseMask(const ModuleGrid& grid, EcLevel level, const RgbImage& bac
             whole[at(my * n + mx)] = static_cast<int>(w / (static_cast<std::int64_t>(m) * m));
         }
     // For every data module, the change it needs as dark and as light against the local mean
-    // (the 5 × 5 modules round it), then the total for each mask.
-    std::array<std::int64_t, 8> cost{};
+    // (the 5 × 5 modules round it).
     for (int my = 0; my < n; ++my)
         for (int mx = 0; mx < n; ++mx) {
             if (grid.function(mx, my)) continue;
@@ -222,9 +221,27 @@ ModuleGrid chooseMask(const ModuleGrid& grid, EcLevel level, const RgbImage& bac
             const int v = centre[at(my * n + mx)];
             const int asDark = std::max(0, v - (threshold - tuning.margin));
             const int asLight = std::max(0, threshold + tuning.margin - v);
+            leaning[at(my * n + mx)] = asLight - asDark;
+        }
+    return leaning;
+}
+
+ModuleGrid chooseMask(const ModuleGrid& grid, EcLevel level, const std::vector<int>& leaning) {
+    const int n = grid.size();
+    const int old = grid.mask(level);
+    if (old < 0 || leaning.size() != at(n) * at(n)) return grid;
+    // What the blend has to change beyond the cheaper colour, summed over the modules each mask
+    // gives the dearer one.
+    std::array<std::int64_t, 8> cost{};
+    if (std::all_of(leaning.begin(), leaning.end(), [](int lean) { return lean == 0; })) return grid;
+    for (int my = 0; my < n; ++my)
+        for (int mx = 0; mx < n; ++mx) {
+            const int lean = leaning[at(my * n + mx)];
+            if (grid.function(mx, my) || lean == 0) continue;
             // The module's colour without any mask, then under each.
             const bool bare = grid.dark(mx, my) != maskFlips(old, mx, my);
-            for (int k = 0; k < 8; ++k) cost[at(k)] += (bare != maskFlips(k, mx, my)) ? asDark : asLight;
+            for (int k = 0; k < 8; ++k)
+                if ((bare != maskFlips(k, mx, my)) != (lean > 0)) cost[at(k)] += std::abs(lean);
         }
     const int best = static_cast<int>(std::min_element(cost.begin(), cost.end()) - cost.begin());
     return grid.withMask(best, level);

@@ -58,11 +58,16 @@ struct BlendTuning {
     int thresholdHigh = 160;
 };
 
+/// For each module (y × size + x), how much more the blend has to change it to draw it light
+/// than dark over the backdrop, against the local mean and tuning.margin (< 0: light is cheaper);
+/// 0 for function patterns, and everywhere when the backdrop is not of the symbol's size.
+std::vector<int> pictureLeaning(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixels,
+                                const BlendTuning& tuning = {});
+
 /// Of the eight mask patterns (every reader takes any), the one whose data modules agree best
-/// with the backdrop's dark and light: the least lightness the blend has to change by
-/// tuning.margin. The grid returned carries that mask. Ties go to the lower mask number.
-ModuleGrid chooseMask(const ModuleGrid& grid, EcLevel level, const RgbImage& backdrop, int modulePixels,
-                      const BlendTuning& tuning = {});
+/// with the picture's leaning: the least lightness the blend has to change. The grid returned
+/// carries that mask. Ties go to the lower mask number.
+ModuleGrid chooseMask(const ModuleGrid& grid, EcLevel level, const std::vector<int>& leaning);
 
 /// The code without the picture: white quiet zone, every module solid black or white.
 RgbImage plainCodeImage(const ModuleGrid& grid, int modulePixels);

@@ -8,6 +8,7 @@
 #include "picture/picture_io.h"
 #include "picture/png_write.h"
 #include "picture/utf8_path.h"
+#include "qrcode/free_bits.h"
 #include "qrcode/qr_blend.h"
 #include "qrcode/verify/qr_check.h"
 #include "qrcode/verify/decoders.h"
@@ -46,8 +47,10 @@ Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning) {
     BackdropBuilder builder(encoded->size() * m, PictureTone{settings.colorized, settings.contrast, settings.brightness});
     if (auto read = readPictureRows(settings.picture, builder, encoded->size() * m); !read) return failure(read.error());
     const RgbImage backdrop = builder.finish();
-    // The mask that already agrees best with the picture: less of it has to change.
-    const ModuleGrid grid = chooseMask(*encoded, *level, backdrop, m, tuning);
+    // The mask that already agrees best with the picture, then the free bits after the message
+    // set to follow it: less of the picture has to change.
+    const std::vector<int> leaning = pictureLeaning(*encoded, backdrop, m, tuning);
+    const ModuleGrid grid = fitFreeBits(chooseMask(*encoded, *level, leaning), *level, words, leaning);
 
     // Without a decoder nothing can be proved: an image that may not scan must not be saved, and
     // "does not scan" would be the wrong reason.

@@ -1,0 +1,308 @@
+#include "qrcode/free_bits.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <numeric>
+#include <utility>
+
+namespace tarvo::qrgen {
+
+namespace {
+
+constexpr std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// --- GF(256) under x^8 + x^4 + x^3 + x^2 + 1, the field of QR error correction ---
+
+struct Field {
+    std::array<std::uint8_t, 512> exp{};
+    std::array<int, 256> log{};
+    constexpr Field() {
+        int v = 1;
+        for (int i = 0; i < 255; ++i) {
+            exp[at(i)] = exp[at(i + 255)] = static_cast<std::uint8_t>(v);
+            log[at(v)] = i;
+            v <<= 1;
+            if (v & 0x100) v ^= 0x11D;
+        }
+    }
+    std::uint8_t mul(std::uint8_t a, std::uint8_t b) const {
+        return a == 0 || b == 0 ? 0 : exp[at(log[a] + log[b])];
+    }
+};
+
+constexpr Field kField;
+
+/// The error correction codewords of one block: the remainder of data · x^e by the generator
+/// with roots α^0 … α^(e−1).
+class ReedSolomon {
+public:
+    explicit ReedSolomon(int e) : generator_(at(e), 0) {
+        std::vector<std::uint8_t> poly{1};  // highest power first
+        for (int i = 0; i < e; ++i) {
+            std::vector<std::uint8_t> next(poly.size() + 1, 0);
+            for (std::size_t j = 0; j < poly.size(); ++j) {
+                next[j] ^= poly[j];
+                next[j + 1] ^= kField.mul(poly[j], kField.exp[at(i)]);
+            }
+            poly = std::move(next);
+        }
+        std::copy(poly.begin() + 1, poly.end(), generator_.begin());
+    }
+
+    std::vector<std::uint8_t> remainder(const std::uint8_t* data, int length) const {
+        std::vector<std::uint8_t> ec(generator_.size(), 0);
+        for (int i = 0; i < length; ++i) {
+            const std::uint8_t factor = data[i] ^ ec[0];
+            std::rotate(ec.begin(), ec.begin() + 1, ec.end());
+            ec.back() = 0;
+            for (std::size_t j = 0; j < ec.size(); ++j) ec[j] ^= kField.mul(generator_[j], factor);
+        }
+        return ec;
+    }
+
+private:
+    std::vector<std::uint8_t> generator_;  // without the leading 1
+};
+
+/// How the symbol's codewords split into blocks and interleave.
+struct Layout {
+    int total = 0;  // codewords
+    int blocks = 0;
+    int ecPerBlock = 0;
+    int dataWords = 0;
+    int shortLength = 0;  // data codewords of the first blocks; the last (dataWords % blocks) have one more
+
+    int length(int block) const { return shortLength + (block >= blocks - dataWords % blocks ? 1 : 0); }
+    /// Where data codeword i of a block lies in the interleaved sequence.
+    int dataPlace(int block, int i) const {
+        return i < shortLength ? i * blocks + block : shortLength * blocks + block - (blocks - dataWords % blocks);
+    }
+    int ecPlace(int block, int i) const { return dataWords + i * blocks + block; }
+};
+
+/// The data modules in the order codeword bits fill them: two columns at a time from the right,
+/// up then down, stepping over the vertical timing line.
+std::vector<int> placementOrder(const ModuleGrid& grid) {
+    const int n = grid.size();
+    std::vector<int> places;
+    bool upward = true;
+    for (int right = n - 1; right >= 1; right -= 2) {
+        if (right == 6) right = 5;
+        for (int step = 0; step < n; ++step) {
+            const int y = upward ? n - 1 - step : step;
+            for (int x = right; x > right - 2; --x)
+                if (!grid.function(x, y)) places.push_back(y * n + x);
+        }
+        upward = !upward;
+    }
+    return places;
+}
+
+std::vector<std::uint8_t> blockData(const Layout& layout, const std::vector<std::uint8_t>& words, int block) {
+    std::vector<std::uint8_t> data(at(layout.length(block)));
+    for (int i = 0; i < layout.length(block); ++i) data[at(i)] = words[at(layout.dataPlace(block, i))];
+    return data;
+}
+
+/// The block structure, read back from the symbol itself: the split whose error correction the
+/// codewords carry. The standard's table is not repeated here; the encoder already followed it.
+/// The most error correction first: a block with e codewords of it also passes as one with fewer
+/// (its generator's roots include the smaller one's).
+bool findBlocks(Layout& layout, const std::vector<std::uint8_t>& words) {
+    for (int e = 30; e >= 7; --e) {
+        const ReedSolomon rs(e);
+        for (int b = 1; b * e < layout.total; ++b) {
+            const int data = layout.total - b * e;
+            if (data < b) break;
+            Layout l = layout;
+            l.blocks = b, l.ecPerBlock = e, l.dataWords = data, l.shortLength = data / b;
+            bool all = true;
+            for (int block = 0; block < b && all; ++block) {
+                const std::vector<std::uint8_t> d = blockData(l, words, block);
+                const std::vector<std::uint8_t> ec = rs.remainder(d.data(), static_cast<int>(d.size()));
+                for (int i = 0; i < e && all; ++i) all = ec[at(i)] == words[at(l.ecPlace(block, i))];
+            }
+            if (all) {
+                layout = l;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+/// Bits of the data codewords, block after block, as a reader joins them.
+class DataBits {
+public:
+    DataBits(const Layout& layout, const std::vector<std::uint8_t>& words) {
+        for (int b = 0; b < layout.blocks; ++b)
+            for (const std::uint8_t w : blockData(layout, words, b)) bytes_.push_back(w);
+    }
+    int size() const { return static_cast<int>(bytes_.size()) * 8; }
+    int read(int& pos, int count) const {
+        int v = 0;
+        for (int i = 0; i < count; ++i, ++pos) v = v << 1 | (pos < size() ? (bytes_[at(pos / 8)] >> (7 - pos % 8)) & 1 : 0);
+        return v;
+    }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+/// The first free bit: after the byte-mode header, the bytes and the terminator; -1 when the
+/// symbol does not hold exactly that.
+int firstFreeBit(const DataBits& bits, int version, std::string_view bytes) {
+    int pos = 0;
+    if (bytes.empty()) return bits.read(pos, 4) == 0 ? std::min(4, bits.size()) : -1;
+    if (bits.read(pos, 4) != 4) return -1;
+    if (bits.read(pos, version <= 9 ? 8 : 16) != static_cast<int>(bytes.size())) return -1;
+    for (const char c : bytes)
+        if (bits.read(pos, 8) != static_cast<unsigned char>(c)) return -1;
+    const int end = std::min(pos + 4, bits.size());
+    if (pos > bits.size() || bits.read(pos, end - pos) != 0) return -1;
+    return end;
+}
+
+using Row = std::vector<std::uint64_t>;
+
+/// Picks values for a set of bits so that as many wishes as possible hold, the first wishes first:
+/// each wish is a parity of some of the bits; one that depends on earlier ones is kept only if it
+/// agrees. Gaussian elimination over GF(2), rows kept with their lowest bit as pivot.
+class Wishes {
+public:
+    explicit Wishes(int bits) : bits_(bits), words_(at((bits + 63) / 64)), pivot_(at(bits), -1) {}
+
+    bool full() const { return static_cast<int>(rows_.size()) == bits_; }
+
+    void add(Row row, bool value) {
+        for (int b = 0; b < bits_; ++b) {
+            if (!((row[at(b / 64)] >> (b % 64)) & 1)) continue;
+            const int r = pivot_[at(b)];
+            if (r < 0) {
+                pivot_[at(b)] = static_cast<int>(rows_.size());
+                rows_.push_back(std::move(row));
+                values_.push_back(value);
+                return;
+            }
+            for (std::size_t w = 0; w < words_; ++w) row[w] ^= rows_[at(r)][w];
+            value ^= values_[at(r)];
+        }
+    }
+
+    /// Bits that meet every wish kept; the rest 0.
+    Row solve() const {
+        Row x(words_, 0);
+        for (int b = bits_ - 1; b >= 0; --b) {
+            const int r = pivot_[at(b)];
+            if (r < 0) continue;
+            bool v = values_[at(r)];
+            for (std::size_t w = 0; w < words_; ++w) v ^= std::popcount(rows_[at(r)][w] & x[w]) & 1;
+            if (v) x[at(b / 64)] |= std::uint64_t{1} << (b % 64);
+        }
+        return x;
+    }
+
+private:
+    int bits_;
+    std::size_t words_;
+    std::vector<int> pivot_;  // row whose lowest bit this is, or -1
+    std::vector<Row> rows_;
+    std::vector<bool> values_;
+};
+
+}  // namespace
+
+ModuleGrid fitFreeBits(const ModuleGrid& grid, EcLevel level, std::string_view bytes, const std::vector<int>& leaning) {
+    const int n = grid.size();
+    const int mask = grid.mask(level);
+    if (mask < 0 || leaning.size() != at(n) * at(n)) return grid;
+    const std::vector<int> places = placementOrder(grid);  // module of each codeword bit, first bit first
+    Layout layout;
+    layout.total = static_cast<int>(places.size()) / 8;
+    auto bare = [&](int place) {
+        const int m = places[at(place)];
+        return grid.dark(m % n, m / n) != maskFlips(mask, m % n, m / n);
+    };
+    std::vector<std::uint8_t> words(at(layout.total), 0);
+    for (int i = 0; i < layout.total * 8; ++i)
+        if (bare(i)) words[at(i / 8)] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
+    if (!findBlocks(layout, words)) return grid;
+    const int first = firstFreeBit(DataBits(layout, words), grid.version(), bytes);
+    if (first < 0 || first >= layout.dataWords * 8) return grid;
+
+    const ReedSolomon rs(layout.ecPerBlock);
+    std::vector<std::uint8_t> chosen = words;
+    int blockStart = 0;  // the block's first bit in the joined data
+    for (int block = 0; block < layout.blocks; ++block) {
+        const int length = layout.length(block);
+        const int from = std::max(first, blockStart), to = blockStart + 8 * length;
+        blockStart = to;
+        if (from >= to) continue;
+        // Each free bit of this block flips its own module and the error correction modules of
+        // its codeword's syndrome; by linearity any choice is the sum of those flips.
+        const int count = to - from;
+        std::vector<Row> rows(at(layout.ecPerBlock) * 8 + at(count), Row(at((count + 63) / 64), 0));
+        std::vector<int> modules(rows.size());
+        std::vector<std::uint8_t> unit(at(length), 0);
+        for (int v = 0; v < count; ++v) {
+            const int bit = from + v - (to - 8 * length);
+            const int word = bit / 8;
+            const std::uint64_t flag = std::uint64_t{1} << (v % 64);
+            rows[at(layout.ecPerBlock) * 8 + at(v)][at(v / 64)] |= flag;
+            modules[at(layout.ecPerBlock) * 8 + at(v)] = layout.dataPlace(block, word) * 8 + bit % 8;
+            unit.assign(at(length), 0);
+            unit[at(word)] = static_cast<std::uint8_t>(0x80 >> (bit % 8));
+            const std::vector<std::uint8_t> ec = rs.remainder(unit.data(), length);
+            for (int i = 0; i < layout.ecPerBlock * 8; ++i)
+                if ((ec[at(i / 8)] << (i % 8)) & 0x80) rows[at(i)][at(v / 64)] |= flag;
+        }
+        for (int i = 0; i < layout.ecPerBlock * 8; ++i) modules[at(i)] = layout.ecPlace(block, i / 8) * 8 + i % 8;
+        // Strongest wishes first; ties in the order of the modules, so that the result is fixed.
+        std::vector<int> order(rows.size());
+        std::iota(order.begin(), order.end(), 0);
+        auto strength = [&](int r) { return std::abs(leaning[at(places[at(modules[at(r)])])]); };
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return strength(a) > strength(b); });
+        Wishes wishes(count);
+        for (const int r : order) {
+            if (wishes.full() || strength(r) == 0) break;
+            const int place = modules[at(r)];
+            const int m = places[at(place)];
+            const bool wantDark = leaning[at(m)] > 0;
+            wishes.add(rows[at(r)], wantDark != grid.dark(m % n, m / n));
+        }
+        const Row flips = wishes.solve();
+        for (int v = 0; v < count; ++v)
+            if ((flips[at(v / 64)] >> (v % 64)) & 1) {
+                const int place = modules[at(layout.ecPerBlock) * 8 + at(v)];
+                chosen[at(place / 8)] ^= static_cast<std::uint8_t>(0x80 >> (place % 8));
+            }
+        const std::vector<std::uint8_t> data = blockData(layout, chosen, block);
+        const std::vector<std::uint8_t> ec = rs.remainder(data.data(), length);
+        for (int i = 0; i < layout.ecPerBlock; ++i) chosen[at(layout.ecPlace(block, i))] = ec[at(i)];
+    }
+
+    std::vector<std::uint8_t> cells(at(n) * at(n));
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            cells[at(y * n + x)] = static_cast<std::uint8_t>((grid.dark(x, y) ? ModuleGrid::kDark : 0) |
+                                                            (grid.function(x, y) ? ModuleGrid::kFunction : 0));
+    for (int i = 0; i < layout.total * 8; ++i) {
+        const int m = places[at(i)];
+        const bool bit = ((chosen[at(i / 8)] >> (7 - i % 8)) & 1) != 0;
+        const bool dark = bit != maskFlips(mask, m % n, m / n);
+        cells[at(m)] = static_cast<std::uint8_t>((cells[at(m)] & ~ModuleGrid::kDark) | (dark ? ModuleGrid::kDark : 0));
+    }
+    // The few modules after the last codeword carry nothing any reader looks at.
+    for (std::size_t i = at(layout.total) * 8; i < places.size(); ++i) {
+        const int m = places[i];
+        if (leaning[at(m)] != 0)
+            cells[at(m)] = static_cast<std::uint8_t>((cells[at(m)] & ~ModuleGrid::kDark) | (leaning[at(m)] > 0 ? ModuleGrid::kDark : 0));
+    }
+    return ModuleGrid(grid.version(), n, std::move(cells));
+}
+
+}  // namespace tarvo::qrgen

@@ -1,0 +1,107 @@
+// The free bits after the message: chosen to follow the picture, and the code still reads the same.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "qrcode/free_bits.h"
+#include "qrcode/qr_blend.h"
+#include "qrcode/qr_grid.h"
+#include "qrcode/verify/decoders.h"
+#include "qrcode/verify/qr_check.h"
+#include "qr_decoders.h"
+
+namespace tarvo::qrgen {
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// A picture's leaning with every strength and both colours: dark in a disc, light round it.
+std::vector<int> discLeaning(int n) {
+    std::vector<int> leaning(at(n) * at(n));
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int dx = 2 * x - n, dy = 2 * y - n;
+            const int r2 = dx * dx + dy * dy;
+            leaning[at(y * n + x)] = (r2 < n * n / 2 ? 1 : -1) * (1 + (x * 7 + y * 13) % 50);
+        }
+    return leaning;
+}
+
+/// How many data modules take the colour the leaning asks for.
+int agreeing(const ModuleGrid& grid, const std::vector<int>& leaning) {
+    int count = 0;
+    for (int y = 0; y < grid.size(); ++y)
+        for (int x = 0; x < grid.size(); ++x)
+            count += !grid.function(x, y) && grid.dark(x, y) == (leaning[at(y * grid.size() + x)] > 0);
+    return count;
+}
+
+TEST(QrFreeBits, FollowTheLeaningAndTheCodeStillReadsTheSameBytes) {
+    const auto readers = qrReaders();
+    ASSERT_TRUE(readers) << readers.error();
+    struct Case {
+        std::string text;
+        int version;
+        EcLevel level;
+        bool free;  // bits to spare after the terminator
+    };
+    const Case cases[] = {
+        {"", 1, EcLevel::H, true},                        // nothing but the terminator
+        {"abc", 1, EcLevel::H, true},                     // one block
+        {std::string(7, 'x'), 1, EcLevel::H, false},      // version 1-H full: the terminator is all that fits
+        {"https://www.example.com/tarvo", 4, EcLevel::H, true},   // four equal blocks
+        {"二维码里藏着一张图片", 5, EcLevel::Q, true},            // blocks of two lengths
+        {std::string(40, 'q'), 7, EcLevel::M, true},      // version information present
+        {std::string(100, 'u'), 12, EcLevel::L, true},    // a 16-bit length, two block lengths
+        {std::string(50, 'h'), 15, EcLevel::H, true},     // many blocks, much free space
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + " / " + std::to_string(c.version));
+        const auto grid = encodeBytes(c.text, c.version, c.level);
+        ASSERT_TRUE(grid);
+        const std::vector<int> leaning = discLeaning(grid->size());
+        const ModuleGrid fitted = fitFreeBits(*grid, c.level, c.text, leaning);
+        ASSERT_EQ(fitted.size(), grid->size());
+        EXPECT_EQ(fitted.mask(c.level), grid->mask(c.level));
+        for (int y = 0; y < grid->size(); ++y)
+            for (int x = 0; x < grid->size(); ++x) {
+                EXPECT_EQ(fitted.function(x, y), grid->function(x, y));
+                if (grid->function(x, y)) {
+                    EXPECT_EQ(fitted.dark(x, y), grid->dark(x, y)) << x << "," << y;
+                }
+            }
+        if (c.free) {
+            EXPECT_GT(agreeing(fitted, leaning), agreeing(*grid, leaning) + 8);
+        } else {
+            EXPECT_EQ(agreeing(fitted, leaning), agreeing(*grid, leaning));
+        }
+        const int m = 5;
+        const RgbImage image = plainCodeImage(fitted, m);
+        EXPECT_TRUE(decodesTo(*readers, image, c.text));  // every reader of the build
+        EXPECT_EQ(testing::zbarDecode(image), c.text);
+        // The same input, the same symbol.
+        const ModuleGrid again = fitFreeBits(*grid, c.level, c.text, leaning);
+        for (int y = 0; y < grid->size(); ++y)
+            for (int x = 0; x < grid->size(); ++x) ASSERT_EQ(again.dark(x, y), fitted.dark(x, y));
+    }
+}
+
+TEST(QrFreeBits, AGridThatIsNotTheseBytesIsLeftAsItIs) {
+    const auto grid = encodeBytes("these bytes", 2, EcLevel::H);
+    ASSERT_TRUE(grid);
+    const std::vector<int> leaning = discLeaning(grid->size());
+    for (const char* other : {"these byte", "those bytes", ""}) {
+        const ModuleGrid same = fitFreeBits(*grid, EcLevel::H, other, leaning);
+        for (int y = 0; y < grid->size(); ++y)
+            for (int x = 0; x < grid->size(); ++x) ASSERT_EQ(same.dark(x, y), grid->dark(x, y)) << other;
+    }
+    // Nor is it changed without a leaning for every module, or at another level than its own.
+    EXPECT_EQ(agreeing(fitFreeBits(*grid, EcLevel::H, "these bytes", {}), leaning), agreeing(*grid, leaning));
+    EXPECT_EQ(agreeing(fitFreeBits(*grid, EcLevel::L, "these bytes", leaning), leaning), agreeing(*grid, leaning));
+}
+
+}  // namespace
+}  // namespace tarvo::qrgen
