@@ -3,7 +3,8 @@
 # src/ that a normal Linux build compiles, and the portable ones it does not, but not the Windows
 # platform layer. Uses that build's compile commands; any finding fails.
 #   bash scripts/tidy.sh --windows   the Windows platform layer instead, with the compile commands
-#                                    of the mingw-w64 build (scripts/build-windows.sh makes them)
+#                                    of the mingw-w64 build on its libraries (build it first with
+#                                    scripts/build-windows.sh)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -24,8 +25,14 @@ check() {  # compile commands folder, extra clang-tidy arguments..., --, files..
 }
 
 if [[ ${1:-} == --windows ]]; then
-  dir=build-win/cmake
-  [[ -f $dir/compile_commands.json ]] || { echo "tidy: no $dir/compile_commands.json (run: bash scripts/build-windows.sh)" >&2; exit 1; }
+  built=build-win/cmake
+  [[ -f $built/CMakeCache.txt ]] || { echo "tidy: no Windows build in $built (run: bash scripts/build-windows.sh)" >&2; exit 1; }
+  # Configured on the Windows build's libraries, never built, with each file's own compile command
+  # rather than the build's batches.
+  dir=build-win/tidy
+  deps=$(sed -n 's/^TARVO_WIN_DEPS:[A-Z]*=//p' "$built/CMakeCache.txt")
+  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DTARVO_WIN_DEPS="$deps" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_TESTING=OFF -DTARVO_UNITY_BUILD=OFF >/dev/null
   # clang reads the code as the mingw-w64 compiler does: for its target, with that compiler's C++
   # library and Windows headers, and clang's own built-in headers, never the Linux ones.
   triple=x86_64-w64-mingw32
@@ -48,7 +55,8 @@ fi
 
 # Only configured, never built: clang-tidy needs the compile commands, not the objects.
 dir=build-tidy
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_TESTING=OFF >/dev/null
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_TESTING=OFF \
+  -DTARVO_UNITY_BUILD=OFF >/dev/null
 mapfile -t sources < <(python3 - "$dir/compile_commands.json" "$root" <<'PY'
 import glob, json, os, sys
 root = sys.argv[2]

@@ -119,4 +119,8 @@ void rgbaOverWhite(const std::uint8_t* rgba, std::uint8_t* rgb, std::size_t pixe
 /// The same for RGBA whose colours are already multiplied by their alpha.
 void premultipliedOverWhite(const std::uint8_t* rgba, std::uint8_t* rgb, std::size_t pixels);
 
+/// Little-endian whole numbers in a file's bytes (BMP headers, RIFF chunks).
+inline std::uint32_t le16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
+inline std::uint32_t le32(const std::uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
+
 }  // namespace tarvo::qrgen

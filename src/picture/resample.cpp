@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "picture/index.h"
+
 namespace tarvo::qrgen {
 
 namespace {
@@ -13,8 +15,6 @@ std::uint8_t toByte(float v) {
     if (v >= 255.0f) return 255;
     return static_cast<std::uint8_t>(v + 0.5f);
 }
-
-std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 }  // namespace
 

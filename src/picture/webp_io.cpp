@@ -19,10 +19,6 @@ namespace {
 // libwebp decodes from memory. A file this large is no picture anyone has.
 constexpr std::uint64_t kMaxFileBytes = 512ull * 1024 * 1024;
 
-std::uint32_t le32(const std::uint8_t* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 // Walks the RIFF chunks after "RIFF size WEBP" for the EXIF one.
 int orientationOf(std::span<const std::uint8_t> file) {
     std::size_t at = 12;

@@ -9,11 +9,11 @@
 #include <numeric>
 #include <utility>
 
+#include "picture/index.h"
+
 namespace tarvo::qrgen {
 
 namespace {
-
-constexpr std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 // --- GF(256) under x^8 + x^4 + x^3 + x^2 + 1, the field of QR error correction ---
 

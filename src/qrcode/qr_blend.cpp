@@ -1,6 +1,7 @@
 #include "qrcode/qr_blend.h"
 
 #include "picture/exact_math.h"
+#include "picture/index.h"
 #include "picture/resample.h"
 
 #include <algorithm>
@@ -14,8 +15,6 @@ namespace tarvo::qrgen {
 namespace {
 
 constexpr int kTargetSide = 640;
-
-std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 /// Rounds a few times over the modules: each pass sees its neighbours' changes from the last.
 // Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
@@ -128,7 +127,6 @@ struct Sampler {
                          [&](int a, int b) { return weight(0, a % m + m, a / m + m) > weight(0, b % m + m, b / m + m); });
     }
 };
-
 
 std::uint8_t clampByte(double v) {
     if (!(v > 0.0)) return 0;  // NaN too

@@ -5,13 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "picture/index.h"
+
 namespace tarvo::qrgen {
-
-namespace {
-
-std::size_t at(int i) { return static_cast<std::size_t>(i); }
-
-}  // namespace
 
 std::vector<int> weakModules(const Captured& captured, const ModuleGrid& grid, int modulePixels, int quietZone,
                              int slack) {

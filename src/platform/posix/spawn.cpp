@@ -134,7 +134,7 @@ Result<void> startDetachedAt(const std::string& path, const std::vector<std::str
         if (program != 0) {
             if (program < 0) {
                 const int err = errno;
-                [[maybe_unused]] const auto written = write(writeEnd.get(), &err, sizeof err);
+                [[maybe_unused]] const auto written = ::write(writeEnd.get(), &err, sizeof err);
             }
             _exit(0);
         }
@@ -149,7 +149,7 @@ Result<void> startDetachedAt(const std::string& path, const std::vector<std::str
         }
         execve(file, args.data(), environ);
         const int err = errno;
-        [[maybe_unused]] const auto written = write(writeEnd.get(), &err, sizeof err);
+        [[maybe_unused]] const auto written = ::write(writeEnd.get(), &err, sizeof err);
         _exit(127);
     }
     writeEnd.reset();

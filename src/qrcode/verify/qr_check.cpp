@@ -8,6 +8,7 @@
 
 #include "qrcode/verify/decoders.h"
 #include "picture/exact_math.h"
+#include "picture/index.h"
 
 namespace tarvo::qrgen {
 
@@ -17,10 +18,7 @@ namespace tarvo::qrgen {
 
 namespace {
 
-std::size_t at(int i) { return static_cast<std::size_t>(i); }
-
 std::uint8_t clampByte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
-
 
 /// Box averaging to dstWidth × dstHeight with exact whole-number overlaps (any ratio).
 GreyImage resizeArea(const GreyImage& src, int dstWidth, int dstHeight) {
