@@ -6,11 +6,11 @@
 # with the processor time it used (user + system, of all its processes): on a busy machine only
 # the latter compares across runs.
 #
-# The Windows libraries, program and tests under Wine, and clang-tidy, need nothing of the Linux
-# steps: they run from the start in the background, where they also use the processor time that
-# downloads and waiting tests leave idle. The clang-tidy and Windows steps wait for them and show
-# their output. (Not at a lower priority: on a machine shared with other work that would starve
-# them.)
+# The Windows libraries, program, clang-tidy of its platform layer and tests under Wine need
+# nothing of the Linux steps: they run from the start in the background, where they also use the
+# processor time that downloads and waiting tests leave idle. The Windows step waits for them and
+# shows their output. (Not at a lower priority: on a machine shared with other work that would
+# starve them.)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -84,16 +84,12 @@ background_part() {  # name, command...
 start_background() {
   ( {
     echo "$BASHPID" >"$logs/bg.pid"
-    # The longest chain first. The tests under Wine mostly wait (for Wine, and for the program's
-    # own pauses, which no fake clock reaches there), so clang-tidy runs beside them. Failures are
-    # shown at the clang-tidy and Windows steps.
+    # Failures are shown at the Windows step. The tests under Wine come last: they mostly wait
+    # (for Wine, and for the program's own pauses, which no fake clock reaches there), and so
+    # leave the processors to the fuzzers, which run at the same time.
     if background_part windows-build bash -c 'bash scripts/windows-deps.sh && TARVO_WIN_TESTS=ON bash scripts/build-windows.sh'; then
-      background_part tidy bash scripts/tidy.sh &
-      background_part windows-tests bash scripts/test-windows.sh || true
       background_part windows-tidy bash scripts/tidy.sh --windows || true
-      wait || true
-    else
-      background_part tidy bash scripts/tidy.sh || true
+      background_part windows-tests bash scripts/test-windows.sh || true
     fi
     touch "$logs/bg.done"
   } & )
@@ -137,17 +133,16 @@ sanitizers() {
       ctest --output-on-failure -j2) 2>&1 | tee "$logs/sanitizers"
 }
 
-fuzz() { bash scripts/fuzz.sh; }
+# Before the fuzzing: the fuzzers run for a fixed time, and should have the processors to
+# themselves as far as the background work allows.
+tidy() { bash scripts/tidy.sh; }
 
-tidy() {
-  wait_background
-  background_result tidy "clang-tidy, Linux"
-  background_result windows-tidy "clang-tidy, Windows platform layer"
-}
+fuzz() { bash scripts/fuzz.sh; }
 
 windows() {
   wait_background
   background_result windows-build "Windows libraries, program and unit tests built"
+  background_result windows-tidy "clang-tidy, Windows platform layer"
   background_result windows-tests "Windows: unit tests and the dialogue under Wine"
 }
 
@@ -161,8 +156,8 @@ step "setup" setup
 start_background
 step "build and test" build_and_test
 step "build and test with sanitizers (clang, the fuzz tree)" sanitizers
-step "fuzzing" fuzz
 step "clang-tidy" tidy
+step "fuzzing" fuzz
 step "Windows: cross build, unit tests and the dialogue under Wine" windows
 step "packages: built, then unpacked and used as a user would" packages
 
