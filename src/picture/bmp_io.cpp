@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
 
-
 // One colour channel given by a bit mask: where it sits and how to stretch it to 8 bits.
 struct Channel {
     std::uint32_t mask = 0;

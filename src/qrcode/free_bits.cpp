@@ -285,24 +285,18 @@ ModuleGrid fitFreeBits(const ModuleGrid& grid, EcLevel level, std::string_view b
         for (int i = 0; i < layout.ecPerBlock; ++i) chosen[at(layout.ecPlace(block, i))] = ec[at(i)];
     }
 
-    std::vector<std::uint8_t> cells(at(n) * at(n));
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x)
-            cells[at(y * n + x)] = static_cast<std::uint8_t>((grid.dark(x, y) ? ModuleGrid::kDark : 0) |
-                                                            (grid.function(x, y) ? ModuleGrid::kFunction : 0));
+    ModuleGrid out = grid;
     for (int i = 0; i < layout.total * 8; ++i) {
         const int m = places[at(i)];
         const bool bit = ((chosen[at(i / 8)] >> (7 - i % 8)) & 1) != 0;
-        const bool dark = bit != maskFlips(mask, m % n, m / n);
-        cells[at(m)] = static_cast<std::uint8_t>((cells[at(m)] & ~ModuleGrid::kDark) | (dark ? ModuleGrid::kDark : 0));
+        out.setDark(m % n, m / n, bit != maskFlips(mask, m % n, m / n));
     }
     // The few modules after the last codeword carry nothing any reader looks at.
     for (std::size_t i = at(layout.total) * 8; i < places.size(); ++i) {
         const int m = places[i];
-        if (leaning[at(m)] != 0)
-            cells[at(m)] = static_cast<std::uint8_t>((cells[at(m)] & ~ModuleGrid::kDark) | (leaning[at(m)] > 0 ? ModuleGrid::kDark : 0));
+        if (leaning[at(m)] != 0) out.setDark(m % n, m / n, leaning[at(m)] > 0);
     }
-    return ModuleGrid(grid.version(), n, std::move(cells));
+    return out;
 }
 
 }  // namespace tarvo::qrgen

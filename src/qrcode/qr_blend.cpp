@@ -228,10 +228,10 @@ ModuleGrid chooseMask(const ModuleGrid& grid, EcLevel level, const std::vector<i
     const int n = grid.size();
     const int old = grid.mask(level);
     if (old < 0 || leaning.size() != at(n) * at(n)) return grid;
+    if (std::all_of(leaning.begin(), leaning.end(), [](int lean) { return lean == 0; })) return grid;
     // What the blend has to change beyond the cheaper colour, summed over the modules each mask
     // gives the dearer one.
     std::array<std::int64_t, 8> cost{};
-    if (std::all_of(leaning.begin(), leaning.end(), [](int lean) { return lean == 0; })) return grid;
     for (int my = 0; my < n; ++my)
         for (int mx = 0; mx < n; ++mx) {
             const int lean = leaning[at(my * n + mx)];

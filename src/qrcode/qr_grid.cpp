@@ -102,8 +102,7 @@ ModuleGrid ModuleGrid::withMask(int newMask, EcLevel level) const {
     for (int copy = 0; copy < 2; ++copy)
         for (int i = 0; i < 15; ++i) {
             const auto [x, y] = formatPlace(i, copy, size_);
-            std::uint8_t& c = out.cell(x, y);
-            c = static_cast<std::uint8_t>((c & ~kDark) | (((bits >> i) & 1) ? kDark : 0));
+            out.setDark(x, y, ((bits >> i) & 1) != 0);
         }
     return out;
 }

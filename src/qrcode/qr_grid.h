@@ -36,6 +36,10 @@ public:
     /// format information rewritten. Every reader takes any of the eight; the grid is unchanged
     /// when the mask or the level cannot be read from it.
     ModuleGrid withMask(int mask, EcLevel level) const;
+    /// Draws one module dark or light; whether it belongs to a function pattern stays as it is.
+    void setDark(int x, int y, bool dark) {
+        cell(x, y) = static_cast<std::uint8_t>((cell(x, y) & ~kDark) | (dark ? kDark : 0));
+    }
 
 private:
     std::uint8_t& cell(int x, int y) { return cells_[index(x, y)]; }
