@@ -36,6 +36,7 @@ protected:
     std::string oldPath;
 
     void SetUp() override {
+        oldPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
         dir = fs::temp_directory_path() / ("tarvo-stubs-" + std::to_string(getpid()));
         fs::create_directories(dir / "bin");
         log = dir / "log";
@@ -43,7 +44,6 @@ protected:
         ASSERT_NE(stubs, nullptr) << "TARVO_TEST_STUBS names the stub folder";
         for (const char* name : {"loginctl", "systemctl", "xdg-open"})
             fs::create_symlink(fs::path(stubs) / "record", dir / "bin" / name);
-        oldPath = std::getenv("PATH");
         setenv("PATH", ((dir / "bin").string() + ":" + oldPath).c_str(), 1);
         setenv("TARVO_STUB_LOG", log.c_str(), 1);
     }
@@ -110,8 +110,9 @@ class LaunchRules : public StubbedPath {
 protected:
     std::string oldHome;
     void SetUp() override {
-        StubbedPath::SetUp();
         oldHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+        StubbedPath::SetUp();
+        if (HasFatalFailure()) return;  // no stub folder: nothing here can be set up
         setenv("HOME", dir.c_str(), 1);
         setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
         setenv("XDG_DATA_DIRS", (dir / "none").c_str(), 1);

@@ -2,8 +2,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <array>
 #include <cstdint>
-#include <vector>
 
 #include "platform/windows/ucd_tables.h"
 
@@ -29,34 +29,36 @@ TEST(WindowsUnicodeTables, MatchIcuOnEveryCodePoint) {
     EXPECT_EQ(spaceMismatches, 0);
 }
 
-/// Decodes with ICU's U8_NEXT; an empty result with ok=false on the first malformed sequence.
-std::vector<std::int32_t> icuDecode(const unsigned char* s, int32_t n, bool* ok) {
-    std::vector<std::int32_t> out;
+// At most four bytes are decoded at a time, so the code points fit in place: the exhaustive
+// check below runs some 17 million decodings, and a heap allocation for each made it slow
+// under the sanitizers.
+struct Decoded {
+    std::array<std::int32_t, 4> codePoints{};
+    int count = 0;
+    bool ok = true;
+    bool operator==(const Decoded&) const = default;
+};
+
+/// Decodes with ICU's U8_NEXT; nothing with ok=false on the first malformed sequence.
+Decoded icuDecode(const unsigned char* s, int32_t n) {
+    Decoded out;
     int32_t i = 0;
-    *ok = true;
     while (i < n) {
         UChar32 c;
         U8_NEXT(s, i, n, c);
-        if (c < 0) {
-            *ok = false;
-            return {};
-        }
-        out.push_back(c);
+        if (c < 0) return Decoded{.ok = false};
+        out.codePoints.at(static_cast<std::size_t>(out.count++)) = c;
     }
     return out;
 }
 
-std::vector<std::int32_t> tableDecode(const unsigned char* s, std::size_t n, bool* ok) {
-    std::vector<std::int32_t> out;
+Decoded tableDecode(const unsigned char* s, std::size_t n) {
+    Decoded out;
     std::size_t i = 0;
-    *ok = true;
     while (i < n) {
         const std::int32_t c = ucd::nextCodePoint(s, &i, n);
-        if (c < 0) {
-            *ok = false;
-            return {};
-        }
-        out.push_back(c);
+        if (c < 0) return Decoded{.ok = false};
+        out.codePoints.at(static_cast<std::size_t>(out.count++)) = c;
     }
     return out;
 }
@@ -67,14 +69,12 @@ std::vector<std::int32_t> tableDecode(const unsigned char* s, std::size_t n, boo
 TEST(WindowsUnicodeTables, Utf8DecodingAgreesWithIcu) {
     int mismatches = 0;
     auto check = [&](const unsigned char* s, int n) {
-        bool icuOk = false;
-        bool tableOk = false;
-        const auto a = icuDecode(s, n, &icuOk);
-        const auto b = tableDecode(s, static_cast<std::size_t>(n), &tableOk);
-        if ((icuOk != tableOk || a != b) && ++mismatches <= 5) {
+        const Decoded a = icuDecode(s, n);
+        const Decoded b = tableDecode(s, static_cast<std::size_t>(n));
+        if (a != b && ++mismatches <= 5) {
             std::string bytes;
             for (int k = 0; k < n; ++k) bytes += std::to_string(s[k]) + " ";
-            ADD_FAILURE() << "bytes " << bytes << "ICU ok " << icuOk << ", table ok " << tableOk;
+            ADD_FAILURE() << "bytes " << bytes << "ICU ok " << a.ok << ", table ok " << b.ok;
         }
     };
     unsigned char s[4];
