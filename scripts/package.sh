@@ -19,6 +19,8 @@ jobs=${TARVO_JOBS:-2}
 
 setup=(env TARVO_SETUP_PACKAGING=1)
 [[ $want == *zip* ]] && setup+=(TARVO_SETUP_WINDOWS=1)
+# Configuring a tree needs only dpkg's build flags.
+[[ ${1:-} != --configure ]] || setup=(env TARVO_SETUP_EXTRA=dpkg-dev)
 "${setup[@]}" bash scripts/setup.sh
 
 # Dates inside the packages come from the last commit, so a rebuild of it gives the same files.

@@ -11,9 +11,11 @@ packages=(
 )
 # The Windows cross build and its Wine tests (scripts/test-windows.sh) need these
 # too; they are installed only when asked for, so a Linux-only run goes without.
+# Only the 64-bit compilers with posix threads: Debian's mingw-w64 package would add
+# the 32-bit and win32-thread ones too, about 200 MB that nothing here uses.
 windows_packages=(
-  mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
-  wine wine64 tcl googletest xz-utils patch
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+  libz-mingw-w64-dev wine wine64 tcl googletest xz-utils patch
 )
 # The clang tree of the fuzz targets and the sanitizer runs (scripts/fuzz.sh).
 fuzz_packages=(clang libclang-rt-14-dev)

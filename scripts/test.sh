@@ -6,11 +6,11 @@
 # with the processor time it used (user + system, of all its processes): on a busy machine only
 # the latter compares across runs.
 #
-# The Windows libraries, program, clang-tidy of its platform layer and tests under Wine need
-# nothing of the Linux steps: they run from the start in the background, where they also use the
-# processor time that downloads and waiting tests leave idle. The Windows step waits for them and
-# shows their output. (Not at a lower priority: on a machine shared with other work that would
-# starve them.)
+# The packages of the later steps, and the Windows libraries, program, clang-tidy of its platform
+# layer and tests under Wine, need nothing of the Linux steps: they run from the start in the
+# background, where they also use the processor time that downloads and waiting tests leave
+# idle. The Windows step waits for them and shows their output. (Not at a lower priority: on a
+# machine shared with other work that would starve them.)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -64,8 +64,10 @@ step() {  # title, function
   current=
 }
 
-# Everything any step needs, in one apt run.
-setup() { TARVO_SETUP_WINDOWS=1 TARVO_SETUP_PACKAGING=1 TARVO_SETUP_FUZZ=1 bash scripts/setup.sh; }
+# Only what the first build needs (and dpkg-dev, for Debian's build flags). The packages of the
+# Windows build, the clang tree and the packaging, the larger part, are installed in the
+# background, where their download and unpacking overlap that build instead of delaying it.
+setup() { TARVO_SETUP_EXTRA=dpkg-dev bash scripts/setup.sh; }
 
 # Each part of the background work logs to its own file and leaves "status seconds cpu" beside it.
 background_part() {  # name, command...
@@ -87,7 +89,9 @@ start_background() {
     # Failures are shown at the Windows step. The tests under Wine come last: they mostly wait
     # (for Wine, and for the program's own pauses, which no fake clock reaches there), and so
     # leave the processors to the fuzzers, which run at the same time.
-    if background_part windows-build bash -c 'bash scripts/windows-deps.sh && TARVO_WIN_TESTS=ON bash scripts/build-windows.sh'; then
+    if background_part packages env TARVO_SETUP_WINDOWS=1 TARVO_SETUP_PACKAGING=1 TARVO_SETUP_FUZZ=1 \
+      bash scripts/setup.sh &&
+      background_part windows-build bash -c 'bash scripts/windows-deps.sh && TARVO_WIN_TESTS=ON bash scripts/build-windows.sh'; then
       background_part windows-tidy bash scripts/tidy.sh --windows || true
       background_part windows-tests bash scripts/test-windows.sh || true
     fi
@@ -106,6 +110,18 @@ background_result() {  # name, title
   echo "-- $2: $seconds s in the background, processor $cpu s, status $status"
   step_times+=("$(printf '%5d s %6d s  %s (in the background)' "$seconds" "$cpu" "$2")")
   [[ $status == 0 ]]
+}
+# The steps after the first build need the packages the background installs (apt runs one at a
+# time, so they cannot install their own meanwhile).
+wait_packages() {
+  while [[ ! -f $logs/bg-packages.status ]] && kill -0 "$background" 2>/dev/null; do sleep 1; done
+  local status=1 seconds cpu
+  [[ ! -f $logs/bg-packages.status ]] || read -r status seconds cpu <"$logs/bg-packages.status"
+  if [[ $status != 0 ]]; then
+    cat "$logs/bg-packages.log" 2>/dev/null || true
+    echo "the packages of the later steps could not be installed"
+    return 1
+  fi
 }
 wait_background() {
   [[ -n $background ]] || return 0
@@ -126,6 +142,7 @@ build_and_test() {
 # The suite again in the clang tree of the fuzz targets (AddressSanitizer, UndefinedBehaviorSanitizer
 # and leak checks), built once for both.
 sanitizers() {
+  wait_packages
   bash scripts/fuzz.sh --build-only
   # faketime is preloaded by the end-to-end tests; ASan must not insist on coming first.
   (cd build-fuzz &&
@@ -141,6 +158,7 @@ fuzz() { bash scripts/fuzz.sh; }
 
 windows() {
   wait_background
+  background_result packages "packages of the Windows build, the clang tree and the packaging installed"
   background_result windows-build "Windows libraries, program and unit tests built"
   background_result windows-tidy "clang-tidy, Windows platform layer"
   background_result windows-tests "Windows: unit tests and the dialogue under Wine"
