@@ -111,10 +111,16 @@ background_result() {  # name, title
   step_times+=("$(printf '%5d s %6d s  %s (in the background)' "$seconds" "$cpu" "$2")")
   [[ $status == 0 ]]
 }
+# Waits until one part of the background work has ended, or all of it.
+wait_part() {  # name
+  local t0=$SECONDS
+  while [[ ! -f $logs/bg-$1.status && ! -f $logs/bg.done ]] && kill -0 "$background" 2>/dev/null; do sleep 1; done
+  echo "-- waited $((SECONDS - t0)) s for the background's $1"
+}
 # The steps after the first build need the packages the background installs (apt runs one at a
 # time, so they cannot install their own meanwhile).
 wait_packages() {
-  while [[ ! -f $logs/bg-packages.status ]] && kill -0 "$background" 2>/dev/null; do sleep 1; done
+  wait_part packages
   local status=1 seconds cpu
   [[ ! -f $logs/bg-packages.status ]] || read -r status seconds cpu <"$logs/bg-packages.status"
   if [[ $status != 0 ]]; then
@@ -154,7 +160,13 @@ sanitizers() {
 # themselves as far as the background work allows.
 tidy() { bash scripts/tidy.sh; }
 
-fuzz() { bash scripts/fuzz.sh; }
+# The fuzzers run for a fixed time, so they should have the processors to themselves: they wait
+# for the Windows build and its clang-tidy, and share only with the tests under Wine, which
+# mostly wait. Meanwhile the Windows build has both processors.
+fuzz() {
+  wait_part windows-tidy
+  bash scripts/fuzz.sh
+}
 
 windows() {
   wait_background

@@ -381,9 +381,18 @@ build_webp() {
 local webp_src
 webp_src=$(fetch libwebp patched) || die "libwebp sources unavailable"
 log "libwebp"
+# Not the decoder-only library, which compiles the decoder's half of libwebp a second time (a
+# quarter of the build); it has no option of its own to leave it out.
+sed -i 's/^list(APPEND INSTALLED_LIBRARIES webpdecoder webp webpdemux)$/list(APPEND INSTALLED_LIBRARIES webp webpdemux)/' \
+  "$webp_src/CMakeLists.txt"
+grep -q '^list(APPEND INSTALLED_LIBRARIES webp webpdemux)$' "$webp_src/CMakeLists.txt" ||
+  die "libwebp: its CMakeLists.txt no longer lists the installed libraries as expected"
+echo 'set_target_properties(webpdecoder webpdspdecode webputilsdecode PROPERTIES EXCLUDE_FROM_ALL ON)' \
+  >>"$webp_src/CMakeLists.txt"
 cmake_cross "$webp_src" "$work/build/libwebp" -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF \
   -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF \
   -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF -DWEBP_BUILD_LIBWEBPMUX=OFF
+rm -f "$prefix/lib/pkgconfig/libwebpdecoder.pc"
 }
 
 # --- zbar ----------------------------------------------------------------------
@@ -444,10 +453,15 @@ build_libical() {
 local ical_src
 ical_src=$(fetch libical3) || die "libical sources unavailable"
 log "libical"
+# Only libical itself: not the calendar store (libicalss), the vCalendar converter (libicalvcal)
+# or the examples, a third of the build.
+sed -i '/^add_subdirectory(libicalss)$/d; /^add_subdirectory(libicalvcal)$/d' "$ical_src/src/CMakeLists.txt"
+sed -i '/^add_subdirectory(examples)$/d' "$ical_src/CMakeLists.txt"
 cmake_cross "$ical_src" "$work/build/libical" -DSTATIC_ONLY=ON -DWITH_CXX_BINDINGS=OFF -DICAL_GLIB=OFF \
   -DGOBJECT_INTROSPECTION=OFF -DICAL_GLIB_VAPI=OFF -DICAL_BUILD_DOCS=OFF -DENABLE_GTK_DOC=OFF \
   -DLIBICAL_BUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_ICU=ON -DCMAKE_DISABLE_FIND_PACKAGE_BerkeleyDB=ON \
   -DCMAKE_DISABLE_FIND_PACKAGE_LibXML2=ON -DCMAKE_DISABLE_FIND_PACKAGE_GLib=ON
+sed -i 's/ -licalss -licalvcal//' "$prefix/lib/pkgconfig/libical.pc"
 }
 
 # --- GoogleTest --------------------------------------------------------------
