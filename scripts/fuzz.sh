@@ -72,21 +72,23 @@ report() {  # target
   fi
 }
 
-# Two at a time on two cores: each target runs in one process, so the pair costs the time of one.
-# Every target runs even after a finding, so one run reports all of them.
+# Two at a time on two cores: each target runs in one process, and the next starts as soon as
+# either ends, so a target that is slow to replay its seeds holds up no other. Every target runs
+# even after a finding, so one run reports all of them.
+echo "== fuzzing ${targets[*]%_fuzz}: ${seconds}s each, $jobs at a time =="
+running=0
+for target in "${targets[@]}"; do
+  if ((running >= jobs)); then
+    wait -n
+    running=$((running - 1))
+  fi
+  fuzz_one "$target" &
+  running=$((running + 1))
+done
+wait
 failed=()
-for ((i = 0; i < ${#targets[@]}; i += jobs)); do
-  batch=("${targets[@]:i:jobs}")
-  echo "== fuzzing ${batch[*]%_fuzz} for ${seconds}s =="
-  pids=()
-  for target in "${batch[@]}"; do
-    fuzz_one "$target" &
-    pids+=($!)
-  done
-  wait "${pids[@]}"
-  for target in "${batch[@]}"; do
-    report "$target" || failed+=("${target%_fuzz}")
-  done
+for target in "${targets[@]}"; do
+  report "$target" || failed+=("${target%_fuzz}")
 done
 if ((${#failed[@]})); then
   echo "fuzzing FAILED: ${failed[*]}"
