@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "picture/index.h"
 #include "qrcode/free_bits.h"
 #include "qrcode/qr_blend.h"
 #include "qrcode/qr_grid.h"
@@ -15,8 +16,6 @@
 
 namespace tarvo::qrgen {
 namespace {
-
-std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 // A picture's leaning with every strength and both colours: dark in a disc, light round it.
 std::vector<int> discLeaning(int n) {

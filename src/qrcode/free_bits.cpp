@@ -261,7 +261,8 @@ ModuleGrid fitFreeBits(const ModuleGrid& grid, EcLevel level, std::string_view b
                 if ((ec[at(i / 8)] << (i % 8)) & 0x80) rows[at(i)][at(v / 64)] |= flag;
         }
         for (int i = 0; i < layout.ecPerBlock * 8; ++i) modules[at(i)] = layout.ecPlace(block, i / 8) * 8 + i % 8;
-        // Strongest wishes first; ties in the order of the modules, so that the result is fixed.
+        // Strongest wishes first; ties in the rows' order (error correction bits, then free bits),
+        // so that the result is fixed.
         std::vector<int> order(rows.size());
         std::iota(order.begin(), order.end(), 0);
         auto strength = [&](int r) { return std::abs(leaning[at(places[at(modules[at(r)])])]); };
