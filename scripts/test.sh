@@ -111,12 +111,13 @@ background_result() {  # name, title
   step_times+=("$(printf '%5d s %6d s  %s (in the background)' "$seconds" "$cpu" "$2")")
   [[ $status == 0 ]]
 }
-# Waits until one part of the background work has ended, or all of it.
-wait_part() {  # name
+# Waits until a file of the background work is there, or the background work has ended.
+wait_for() {  # file, what it stands for
   local t0=$SECONDS
-  while [[ ! -f $logs/bg-$1.status && ! -f $logs/bg.done ]] && kill -0 "$background" 2>/dev/null; do sleep 1; done
-  echo "-- waited $((SECONDS - t0)) s for the background's $1"
+  while [[ ! -f $1 && ! -f $logs/bg.done ]] && kill -0 "$background" 2>/dev/null; do sleep 1; done
+  echo "-- waited $((SECONDS - t0)) s for $2"
 }
+wait_part() { wait_for "$logs/bg-$1.status" "the background's $1"; }  # name
 # The steps after the first build need the packages the background installs (apt runs one at a
 # time, so they cannot install their own meanwhile).
 wait_packages() {
@@ -131,10 +132,8 @@ wait_packages() {
 }
 wait_background() {
   [[ -n $background ]] || return 0
-  local t0=$SECONDS
-  while [[ ! -f $logs/bg.done ]] && kill -0 "$background" 2>/dev/null; do sleep 1; done
+  wait_for "$logs/bg.done" "the background work"
   background=
-  echo "-- waited $((SECONDS - t0)) s for the background work"
 }
 
 # The tree the .deb is made from, with the tests and benchmarks beside the program: the tests run
@@ -156,8 +155,7 @@ sanitizers() {
       ctest --output-on-failure -j2) 2>&1 | tee "$logs/sanitizers"
 }
 
-# Before the fuzzing: the fuzzers run for a fixed time, and should have the processors to
-# themselves as far as the background work allows.
+# Before the fuzzing, which should have the processors to itself (fuzz).
 tidy() { bash scripts/tidy.sh; }
 
 # The fuzzers run for a fixed time, so they should have the processors to themselves: they wait
