@@ -6,11 +6,12 @@
 # with the processor time it used (user + system, of all its processes): on a busy machine only
 # the latter compares across runs.
 #
-# The packages of the later steps, and the Windows libraries, program, clang-tidy of its platform
-# layer and tests under Wine, need nothing of the Linux steps: they run from the start in the
-# background, where they also use the processor time that downloads and waiting tests leave
-# idle. The Windows step waits for them and shows their output. (Not at a lower priority: on a
-# machine shared with other work that would starve them.)
+# The tools the tests run and the packages of the later steps, and the Windows libraries,
+# program, clang-tidy of its platform layer and tests under Wine, need nothing of the Linux steps:
+# they run from the start in the background, where they also use the processor time that
+# downloads and waiting tests leave idle. So do the packages, once the first build is done. The
+# last step waits for them and shows their output. (Not at a lower priority: on a machine shared
+# with other work that would starve them.)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -64,10 +65,11 @@ step() {  # title, function
   current=
 }
 
-# Only what the first build needs (and dpkg-dev, for Debian's build flags). The packages of the
-# Windows build, the clang tree and the packaging, the larger part, are installed in the
-# background, where their download and unpacking overlap that build instead of delaying it.
-setup() { TARVO_SETUP_EXTRA=dpkg-dev bash scripts/setup.sh; }
+# Only what the first build needs (and dpkg-dev, for Debian's build flags). The tools its tests
+# run, and the packages of the Windows build, the clang tree and the packaging, the larger part,
+# are installed in the background, where their download and unpacking overlap that build instead
+# of delaying it.
+setup() { TARVO_SETUP_TESTS=0 TARVO_SETUP_EXTRA=dpkg-dev bash scripts/setup.sh; }
 
 # Each part of the background work logs to its own file and leaves "status seconds cpu" beside it.
 background_part() {  # name, command...
@@ -89,9 +91,13 @@ start_background() {
     # Failures are shown at the Windows step. The tests under Wine come last: they mostly wait
     # (for Wine, and for the program's own pauses, which no fake clock reaches there), and so
     # leave the processors to the fuzzers, which run at the same time.
-    if background_part packages env TARVO_SETUP_WINDOWS=1 TARVO_SETUP_PACKAGING=1 TARVO_SETUP_FUZZ=1 \
-      bash scripts/setup.sh &&
+    if background_part test-packages bash scripts/setup.sh &&
+      background_part packages env TARVO_SETUP_WINDOWS=1 TARVO_SETUP_PACKAGING=1 TARVO_SETUP_FUZZ=1 \
+        bash scripts/setup.sh &&
       background_part windows-build bash -c 'bash scripts/windows-deps.sh && TARVO_WIN_TESTS=ON bash scripts/build-windows.sh'; then
+      # The .deb is made from the first build's tree, so not before that build is done.
+      until [[ -f $logs/build.done ]]; do sleep 1; done
+      background_part packaging packaging || true
       background_part windows-tidy bash scripts/tidy.sh --windows || true
       background_part windows-tests bash scripts/test-windows.sh || true
     fi
@@ -118,15 +124,15 @@ wait_for() {  # file, what it stands for
   echo "-- waited $((SECONDS - t0)) s for $2"
 }
 wait_part() { wait_for "$logs/bg-$1.status" "the background's $1"; }  # name
-# The steps after the first build need the packages the background installs (apt runs one at a
-# time, so they cannot install their own meanwhile).
-wait_packages() {
-  wait_part packages
+# The first build's tests and the steps after it need packages the background installs (apt runs
+# one at a time, so they cannot install their own meanwhile).
+wait_installed() {  # part, what it installs
+  wait_part "$1"
   local status=1 seconds cpu
-  [[ ! -f $logs/bg-packages.status ]] || read -r status seconds cpu <"$logs/bg-packages.status"
+  [[ ! -f $logs/bg-$1.status ]] || read -r status seconds cpu <"$logs/bg-$1.status"
   if [[ $status != 0 ]]; then
-    cat "$logs/bg-packages.log" 2>/dev/null || true
-    echo "the packages of the later steps could not be installed"
+    cat "$logs/bg-$1.log" 2>/dev/null || true
+    echo "$2 could not be installed"
     return 1
   fi
 }
@@ -139,15 +145,17 @@ wait_background() {
 # The tree the .deb is made from, with the tests and benchmarks beside the program: the tests run
 # on the very program that is packaged, and it is compiled once.
 build_and_test() {
-  TARVO_PKG_TREE=build bash scripts/package.sh --configure -DBUILD_TESTING=ON -DTARVO_BENCHMARKS=ON
+  TARVO_SETUP_TESTS=0 TARVO_PKG_TREE=build bash scripts/package.sh --configure -DBUILD_TESTING=ON -DTARVO_BENCHMARKS=ON
   cmake --build build -j"$(nproc)"
+  touch "$logs/build.done"
+  wait_installed test-packages "the tools the tests run"
   (cd build && ctest --output-on-failure -j2) 2>&1 | tee "$logs/linux"
 }
 
 # The suite again in the clang tree of the fuzz targets (AddressSanitizer, UndefinedBehaviorSanitizer
 # and leak checks), built once for both.
 sanitizers() {
-  wait_packages
+  wait_installed packages "the packages of the later steps"
   bash scripts/fuzz.sh --build-only
   # faketime is preloaded by the end-to-end tests; ASan must not insist on coming first.
   (cd build-fuzz &&
@@ -166,18 +174,20 @@ fuzz() {
   bash scripts/fuzz.sh
 }
 
-windows() {
-  wait_background
-  background_result packages "packages of the Windows build, the clang tree and the packaging installed"
-  background_result windows-build "Windows libraries, program and unit tests built"
-  background_result windows-tidy "clang-tidy, Windows platform layer"
-  background_result windows-tests "Windows: unit tests and the dialogue under Wine"
-}
-
-# After the Windows step, whose libraries and build the zip reuses.
-packages() {
+# The zip reuses the Windows build's libraries and program.
+packaging() {
   TARVO_PKG_TREE=build bash scripts/package.sh
   bash tests/package/check.sh
+}
+
+background() {
+  wait_background
+  background_result test-packages "the tools the tests run installed"
+  background_result packages "packages of the Windows build, the clang tree and the packaging installed"
+  background_result windows-build "Windows libraries, program and unit tests built"
+  background_result packaging "packages: built, then unpacked and used as a user would"
+  background_result windows-tidy "clang-tidy, Windows platform layer"
+  background_result windows-tests "Windows: unit tests and the dialogue under Wine"
 }
 
 step "setup" setup
@@ -186,8 +196,7 @@ step "build and test" build_and_test
 step "build and test with sanitizers (clang, the fuzz tree)" sanitizers
 step "clang-tidy" tidy
 step "fuzzing" fuzz
-step "Windows: cross build, unit tests and the dialogue under Wine" windows
-step "packages: built, then unpacked and used as a user would" packages
+step "the background work: Windows build and tests under Wine, packages" background
 
 # One closing line for the three test runs together.
 cat "$logs"/* | awk '/tests passed, [0-9]+ tests failed out of [0-9]+/ { failed += $4; total += $NF }
