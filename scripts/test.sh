@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build, then the whole suite
 # again under AddressSanitizer and UndefinedBehaviorSanitizer in the clang tree that also holds the
-# fuzz targets, clang-tidy, fuzzing, the Windows build under Wine, and the packages. Each step's
+# fuzz targets, clang-tidy, the packages, fuzzing, and the Windows build under Wine. Each step's
 # wall time is printed as it ends and again in a table at the end, so that the slowest step shows,
 # with the processor time it used (user + system, of all its processes): on a busy machine only
 # the latter compares across runs.
 #
-# The tools the tests run and the packages of the later steps, and the Windows libraries,
-# program, clang-tidy of its platform layer and tests under Wine, need nothing of the Linux steps:
-# they run from the start in the background, where they also use the processor time that
-# downloads and waiting tests leave idle. So do the packages, once the first build is done. The
-# last step waits for them and shows their output. (Not at a lower priority: on a machine shared
-# with other work that would starve them.)
+# The tools the tests run, the packages of the later steps, and the Windows libraries, program,
+# clang-tidy of its platform layer and tests under Wine need nothing of the Linux steps: they run
+# from the start in the background, where they also use the processor time that downloads and
+# waiting tests leave idle. The steps that need them wait for them and show their output. (Not at
+# a lower priority: on a machine shared with other work that would starve them.)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -88,16 +87,13 @@ background_part() {  # name, command...
 start_background() {
   ( {
     echo "$BASHPID" >"$logs/bg.pid"
-    # Failures are shown at the Windows step. The tests under Wine come last: they mostly wait
+    # Failures are shown at the step that waits for the part. The tests under Wine come last: they mostly wait
     # (for Wine, and for the program's own pauses, which no fake clock reaches there), and so
     # leave the processors to the fuzzers, which run at the same time.
     if background_part test-packages bash scripts/setup.sh &&
       background_part packages env TARVO_SETUP_WINDOWS=1 TARVO_SETUP_PACKAGING=1 TARVO_SETUP_FUZZ=1 \
         bash scripts/setup.sh &&
       background_part windows-build bash -c 'bash scripts/windows-deps.sh && TARVO_WIN_TESTS=ON bash scripts/build-windows.sh'; then
-      # The .deb is made from the first build's tree, so not before that build is done.
-      until [[ -f $logs/build.done ]]; do sleep 1; done
-      background_part packaging packaging || true
       background_part windows-tidy bash scripts/tidy.sh --windows || true
       background_part windows-tests bash scripts/test-windows.sh || true
     fi
@@ -147,7 +143,6 @@ wait_background() {
 build_and_test() {
   TARVO_SETUP_TESTS=0 TARVO_PKG_TREE=build bash scripts/package.sh --configure -DBUILD_TESTING=ON -DTARVO_BENCHMARKS=ON
   cmake --build build -j"$(nproc)"
-  touch "$logs/build.done"
   wait_installed test-packages "the tools the tests run"
   (cd build && ctest --output-on-failure -j2) 2>&1 | tee "$logs/linux"
 }
@@ -166,6 +161,15 @@ sanitizers() {
 # Before the fuzzing, which should have the processors to itself (fuzz).
 tidy() { bash scripts/tidy.sh; }
 
+# The zip reuses the Windows build's libraries and program. Here, while the background runs the
+# Windows platform layer's clang-tidy, which the fuzzers wait for.
+packages() {
+  wait_part windows-build
+  background_result windows-build "Windows libraries, program and unit tests built"
+  TARVO_PKG_TREE=build bash scripts/package.sh
+  bash tests/package/check.sh
+}
+
 # The fuzzers run for a fixed time, so they should have the processors to themselves: they wait
 # for the Windows build and its clang-tidy, and share only with the tests under Wine, which
 # mostly wait. Meanwhile the Windows build has both processors.
@@ -174,18 +178,10 @@ fuzz() {
   bash scripts/fuzz.sh
 }
 
-# The zip reuses the Windows build's libraries and program.
-packaging() {
-  TARVO_PKG_TREE=build bash scripts/package.sh
-  bash tests/package/check.sh
-}
-
-background() {
+windows() {
   wait_background
   background_result test-packages "the tools the tests run installed"
   background_result packages "packages of the Windows build, the clang tree and the packaging installed"
-  background_result windows-build "Windows libraries, program and unit tests built"
-  background_result packaging "packages: built, then unpacked and used as a user would"
   background_result windows-tidy "clang-tidy, Windows platform layer"
   background_result windows-tests "Windows: unit tests and the dialogue under Wine"
 }
@@ -195,8 +191,9 @@ start_background
 step "build and test" build_and_test
 step "build and test with sanitizers (clang, the fuzz tree)" sanitizers
 step "clang-tidy" tidy
+step "packages: built, then unpacked and used as a user would" packages
 step "fuzzing" fuzz
-step "the background work: Windows build and tests under Wine, packages" background
+step "Windows: clang-tidy and the tests under Wine" windows
 
 # One closing line for the three test runs together.
 cat "$logs"/* | awk '/tests passed, [0-9]+ tests failed out of [0-9]+/ { failed += $4; total += $NF }

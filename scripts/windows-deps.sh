@@ -259,12 +259,15 @@ apply_debian_patches() {  # package, version, directory, .dsc, source tree, need
 # Ninja keeps both processors busy through a library's build better than make.
 generator="Unix Makefiles"
 command -v ninja >/dev/null && generator=Ninja
+# At -O2, as Debian builds them and the program (CMake's Release would be -O3, which compiles
+# slower for nothing these libraries need).
 cmake_cross() {  # source dir, build dir, extra options...
   local src=$1 bld=$2
   shift 2
   bounded cmake -S "$src" -B "$bld" -G "$generator" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DTARVO_WIN_DEPS="$prefix" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=OFF \
     -DCMAKE_CROSSCOMPILING_EMULATOR= "$@" >"$bld.configure.log" 2>&1 ||
     { tail -40 "$bld.configure.log"; die "configure failed: $src"; }
