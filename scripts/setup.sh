@@ -57,15 +57,16 @@ if ((${#missing[@]})); then
 fi
 
 # zbar's headers. Debian's libzbar-dev depends on ImageMagick's and GTK's development packages
-# for zbar's own tools: 57 packages that nothing here uses, a third of the first install. So,
+# for zbar's own tools: 57 packages that nothing here uses, half of the first install. So,
 # unless it is installed, its headers and pkg-config file are taken from its package alone, of
 # the version of the libzbar0 installed, and unpacked into build-deps/zbar, where CMake looks
 # first; its library link points to libzbar0's library. Should that version not be served, the
 # package is installed after all.
 zbar_dir=$root/build-deps/zbar
 if ! installed libzbar-dev; then
+  # The pkg-config file names the folder, so a moved checkout unpacks again.
   version=$(dpkg-query -W -f='${Version}' libzbar0)
-  if [[ ! -f $zbar_dir/.version || $(cat "$zbar_dir/.version") != "$version" ]]; then
+  if [[ ! -f $zbar_dir/.version || $(cat "$zbar_dir/.version") != "$version $zbar_dir" ]]; then
     scratch=$(mktemp -d)
     trap 'rm -rf "$scratch"' EXIT
     if (cd "$scratch" && apt-get -qq -o APT::Sandbox::User=root download "libzbar-dev=$version") &&
@@ -79,7 +80,7 @@ if ! installed libzbar-dev; then
       ln -s "/usr/lib/$arch/$target" "$zbar_dir/lib/libzbar.so"
       sed -e "s|^prefix=.*|prefix=$zbar_dir|" -e 's|^libdir=.*|libdir=${prefix}/lib|' \
         "$scratch/x/usr/lib/$arch/pkgconfig/zbar.pc" >"$zbar_dir/lib/pkgconfig/zbar.pc"
-      echo "$version" >"$zbar_dir/.version"
+      echo "$version $zbar_dir" >"$zbar_dir/.version"
     else
       echo "setup: zbar's headers could not be taken from libzbar-dev $version alone; installing it"
       rm -rf "$zbar_dir"
