@@ -4,7 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${TARVO_BUILD_DIR:-build}
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+# A new tree is made for Ninja where it is there: its check of a built tree takes a tenth of a
+# second where make's takes seven.
+generator=()
+[[ -f $dir/CMakeCache.txt ]] || ! command -v ninja >/dev/null || generator=(-G Ninja)
+cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 targets=()
 [[ -z ${TARVO_BUILD_TARGETS:-} ]] || read -r -a targets <<<"--target $TARVO_BUILD_TARGETS"
 cmake --build "$dir" -j"$(nproc)" "${targets[@]}"

@@ -50,8 +50,11 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 cxxflags=$(sed 's/\(^\| \)-g\( \|$\)/ /g' <<<"$cxxflags")
 ldflags=$(dpkg-buildflags --get LDFLAGS)
-# Run again on a tree made with --configure it changes nothing, so nothing is built twice.
-cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
+# Run again on a tree made with --configure it changes nothing, so nothing is built twice. A new
+# tree is made for Ninja where it is there, as scripts/build.sh does.
+generator=()
+[[ -f $tree/CMakeCache.txt ]] || ! command -v ninja >/dev/null || generator=(-G Ninja)
+cmake -S . -B "$tree" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
   -DCMAKE_INSTALL_PREFIX=/usr -DTARVO_PREFER_STATIC_LIBS=OFF \
   -DCMAKE_CXX_FLAGS="$cxxflags -ffile-prefix-map=$root=." -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
   -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" "${configure[@]}" >"$bld/configure.log" ||

@@ -95,6 +95,9 @@ start_background() {
         bash scripts/setup.sh &&
       background_part windows-build bash -c 'bash scripts/windows-deps.sh && TARVO_WIN_TESTS=ON bash scripts/build-windows.sh'; then
       background_part windows-tidy bash scripts/tidy.sh --windows || true
+      # The package check runs the zip's program in the same Wine prefix, whose server the tests
+      # under Wine end as they start.
+      until [[ -f $logs/packages.done ]]; do sleep 1; done
       background_part windows-tests bash scripts/test-windows.sh || true
     fi
     touch "$logs/bg.done"
@@ -168,6 +171,7 @@ packages() {
   background_result windows-build "Windows libraries, program and unit tests built"
   TARVO_PKG_TREE=build bash scripts/package.sh
   bash tests/package/check.sh
+  touch "$logs/packages.done"
 }
 
 # The fuzzers run for a fixed time, so they should have the processors to themselves: they wait
