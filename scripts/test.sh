@@ -87,18 +87,23 @@ background_part() {  # name, command...
 start_background() {
   ( {
     echo "$BASHPID" >"$logs/bg.pid"
-    # Failures are shown at the step that waits for the part. The tests under Wine come last: they mostly wait
-    # (for Wine, and for the program's own pauses, which no fake clock reaches there), and so
-    # leave the processors to the fuzzers, which run at the same time.
+    # Failures are shown at the step that waits for the part. The tests under Wine come last:
+    # they mostly wait (for Wine, and for the program's own pauses, which no fake clock reaches
+    # there), and so leave the processors to the fuzzers, which run at the same time.
     if background_part test-packages bash scripts/setup.sh &&
       background_part packages env TARVO_SETUP_WINDOWS=1 TARVO_SETUP_PACKAGING=1 TARVO_SETUP_FUZZ=1 \
-        bash scripts/setup.sh &&
-      background_part windows-build bash -c 'bash scripts/windows-deps.sh && TARVO_WIN_TESTS=ON bash scripts/build-windows.sh'; then
-      background_part windows-tidy bash scripts/tidy.sh --windows || true
-      # The package check runs the zip's program in the same Wine prefix, whose server the tests
-      # under Wine end as they start.
-      until [[ -f $logs/packages.done ]]; do sleep 1; done
-      background_part windows-tests bash scripts/test-windows.sh || true
+        bash scripts/setup.sh; then
+      # The Wine prefix is made beside the Windows build: that mostly waits, and the package
+      # check, the first to run a program under Wine, would otherwise wait for it.
+      background_part wine-prefix bash -c 'source scripts/windows-wine.sh && windows_wine_start && windows_wine_stop' &
+      if background_part windows-build bash -c 'bash scripts/windows-deps.sh && TARVO_WIN_TESTS=ON bash scripts/build-windows.sh'; then
+        background_part windows-tidy bash scripts/tidy.sh --windows || true
+        # The package check runs the zip's program in the same Wine prefix, whose server the tests
+        # under Wine end as they start.
+        until [[ -f $logs/packages.done ]]; do sleep 1; done
+        background_part windows-tests bash scripts/test-windows.sh || true
+      fi
+      wait
     fi
     touch "$logs/bg.done"
   } & )
@@ -169,6 +174,7 @@ tidy() { bash scripts/tidy.sh; }
 packages() {
   wait_part windows-build
   background_result windows-build "Windows libraries, program and unit tests built"
+  wait_part wine-prefix
   TARVO_PKG_TREE=build bash scripts/package.sh
   bash tests/package/check.sh
   touch "$logs/packages.done"
@@ -186,6 +192,8 @@ windows() {
   wait_background
   background_result test-packages "the tools the tests run installed"
   background_result packages "packages of the Windows build, the clang tree and the packaging installed"
+  # Not a failure of its own: each user of the prefix makes it when it is not there.
+  background_result wine-prefix "Wine prefix made" || true
   background_result windows-tidy "clang-tidy, Windows platform layer"
   background_result windows-tests "Windows: unit tests and the dialogue under Wine"
 }
