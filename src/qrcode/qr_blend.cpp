@@ -280,15 +280,18 @@ struct Lightness {
     int m, stride;
     std::vector<int> values;
 
-    Lightness(int modulePixels, int inner)
-        : m(modulePixels), stride(inner + 2 * modulePixels), values(at(stride) * at(stride), 255) {}
+    /// storage: memory to reuse, whatever it holds.
+    Lightness(int modulePixels, int inner, std::vector<int> storage)
+        : m(modulePixels), stride(inner + 2 * modulePixels), values(std::move(storage)) {
+        values.assign(at(stride) * at(stride), 255);
+    }
     std::size_t index(int x, int y) const { return at(y + m) * at(stride) + at(x + m); }
 };
 
 /// The picture's lightness with the solid modules drawn in.
-Lightness startingLightness(const BlendInput& in) {
+Lightness startingLightness(const BlendInput& in, std::vector<int> storage) {
     const int inner = in.n * in.m;
-    Lightness out(in.m, inner);
+    Lightness out(in.m, inner, std::move(storage));
     for (int y = 0; y < inner; ++y)
         for (int x = 0; x < inner; ++x) {
             const int mx = x / in.m, my = y / in.m;
@@ -356,12 +359,14 @@ Shortfall shortfall(const Sampler& sampler, const Lightness& original, const Lig
             const int* weights = sampler.across[k].data();
             for (int wy = sampler.sumLo[k]; wy < sampler.sumHi[k]; ++wy) {
                 const int* row = &current.values[current.index(x0, y0 + wy)];
-                std::int64_t sum = 0;
-                for (int wx = sampler.lo[k]; wx < sampler.hi[k]; ++wx) sum += static_cast<std::int64_t>(weights[wx]) * row[wx];
+                // A row's sum stays far inside int (weights ≤ 64, lightness ≤ 255, 3 modules of
+                // pixels), and whole-number sums in int let the compiler use vector instructions.
+                int sum = 0;
+                for (int wx = sampler.lo[k]; wx < sampler.hi[k]; ++wx) sum += weights[wx] * row[wx];
                 if (wy >= m && wy < 2 * m) {
                     const int* was = &original.values[original.index(x0, y0 + wy)];
                     for (int wx = std::max(m, sampler.lo[k]); wx < std::min(2 * m, sampler.hi[k]); ++wx)
-                        sum += static_cast<std::int64_t>(weights[wx]) * (was[wx] - row[wx]);
+                        sum += weights[wx] * (was[wx] - row[wx]);
                 }
                 rows[wy] = sum;
             }
@@ -408,11 +413,14 @@ void pushModule(const Sampler& sampler, const Lightness& original, Lightness& ne
 
 /// The lightness each pixel should have: a few passes over the modules, each seeing its
 /// neighbours' changes from the last.
-Lightness firmLightness(const BlendInput& in) {
-    const Lightness original = startingLightness(in);
-    Lightness current = original;
+/// The scratch's buffers are used and given back, but for the one returned.
+Lightness firmLightness(const BlendInput& in, BlendScratch& scratch) {
+    Lightness original = startingLightness(in, std::move(scratch.lightness[0]));
+    Lightness current(in.m, in.n * in.m, std::move(scratch.lightness[1]));
+    Lightness next(in.m, in.n * in.m, std::move(scratch.lightness[2]));
+    current.values = original.values;
+    next.values = original.values;
     const Sampler sampler(in.m);
-    Lightness next = current;
     std::vector<std::int64_t> rowSums(at(Sampler::kPlaces) * at(sampler.span));
     ModuleMeans means(in.n, in.m);
     for (int pass = 0; pass < kPasses; ++pass) {
@@ -431,9 +439,12 @@ Lightness firmLightness(const BlendInput& in) {
                 pushModule(sampler, original, next, mx, my, dark,
                            shortfall(sampler, original, current, mx, my, dark, threshold, margin, rowSums));
             }
+        // next now holds the last pass but one; the coming pass rewrites every pixel of every
+        // module it may change, and the rest is the same in both.
         std::swap(current, next);
-        next = current;
     }
+    scratch.lightness[0] = std::move(original.values);
+    scratch.lightness[2] = std::move(next.values);
     return current;
 }
 
@@ -470,13 +481,18 @@ RgbImage paint(const BlendInput& in, const Lightness& wanted) {
 }  // namespace
 
 RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixels, const std::vector<int>& margins,
-               const BlendTuning& tuning) {
+               const BlendTuning& tuning, BlendScratch* scratch) {
     const int n = grid.size(), inner = n * modulePixels;
     // No picture to work in (or not one of the symbol's size): nothing to blend with.
     if (backdrop.width != inner || backdrop.height != inner || margins.size() != at(n) * at(n))
         return plainCodeImage(grid, modulePixels);
     const BlendInput in{grid, backdrop, modulePixels, n, margins, tuning};
-    return paint(in, firmLightness(in));
+    BlendScratch own;
+    BlendScratch& work = scratch ? *scratch : own;
+    Lightness wanted = firmLightness(in, work);
+    RgbImage out = paint(in, wanted);
+    work.lightness[1] = std::move(wanted.values);
+    return out;
 }
 
 }  // namespace tarvo::qrgen

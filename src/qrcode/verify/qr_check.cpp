@@ -44,24 +44,24 @@ GreyImage resizeArea(const GreyImage& src, int dstWidth, int dstHeight) {
         return t;
     };
     const auto hx = taps(src.width, dstWidth), vy = taps(src.height, dstHeight);
-    // Across first: every value is a sum of weight × pixel, with weights summing to src.width.
-    std::vector<std::int64_t> across(at(dstWidth) * at(src.height));
-    for (int y = 0; y < src.height; ++y)
-        for (int i = 0; i < dstWidth; ++i) {
-            std::int64_t s = 0;
-            const Tap& t = hx[at(i)];
-            for (std::size_t k = 0; k < t.weight.size(); ++k) s += t.weight[k] * src.at(t.first + static_cast<int>(k), y);
-            across[at(y) * at(dstWidth) + at(i)] = s;
-        }
+    // Down first, one output row at a time, so that only a row of sums is ever held: every value
+    // is a whole-number sum of weight × pixel, the same in any order.
+    std::vector<std::int64_t> down(at(src.width));
     const std::int64_t total = static_cast<std::int64_t>(src.width) * src.height;
-    for (int j = 0; j < dstHeight; ++j)
+    for (int j = 0; j < dstHeight; ++j) {
+        std::fill(down.begin(), down.end(), 0);
+        const Tap& t = vy[at(j)];
+        for (std::size_t k = 0; k < t.weight.size(); ++k) {
+            const std::uint8_t* row = &src.pixels[at(t.first + static_cast<int>(k)) * at(src.width)];
+            for (int x = 0; x < src.width; ++x) down[at(x)] += t.weight[k] * row[x];
+        }
         for (int i = 0; i < dstWidth; ++i) {
             std::int64_t s = 0;
-            const Tap& t = vy[at(j)];
-            for (std::size_t k = 0; k < t.weight.size(); ++k)
-                s += t.weight[k] * across[at(t.first + static_cast<int>(k)) * at(dstWidth) + at(i)];
+            const Tap& u = hx[at(i)];
+            for (std::size_t k = 0; k < u.weight.size(); ++k) s += u.weight[k] * down[at(u.first + static_cast<int>(k))];
             out.at(i, j) = static_cast<std::uint8_t>((s + total / 2) / total);
         }
+    }
     return out;
 }
 
