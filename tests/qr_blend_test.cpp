@@ -1,9 +1,10 @@
 // Working the picture into the grid: sizes, solid function patterns, pushes only where and as far
-// as needed, hue kept, tones.
+// as needed, hue kept, tones, and working memory kept from one blend to the next.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 #include "qrcode/qr_blend.h"
@@ -264,6 +265,38 @@ TEST(QrBlend, ToneSettingsDoWhatTheirNamesSay) {
         EXPECT_EQ(at(grey, x, 1), at(grey, x, 2));
     }
     EXPECT_LT(at(grey, 0, 0), at(grey, 1, 0));
+}
+
+
+TEST(QrBlend, WorkingMemoryKeptBetweenBlendsChangesNothing) {
+    // The generator keeps the blend's memory from round to round, while margins rise and modules
+    // turn solid; a caller may also move on to another symbol. Each image must be the one fresh
+    // memory gives.
+    const auto small = encodeBytes("scratch", 1, EcLevel::H);
+    const auto large = encodeBytes(std::string(60, 's'), 1, EcLevel::H);
+    ASSERT_TRUE(small && large);
+    BlendScratch scratch;
+    struct Step {
+        const ModuleGrid& grid;
+        int m;
+        int margin;
+        bool someSolid;
+    };
+    for (const Step& step : {Step{*small, 9, 8, false}, Step{*small, 9, 40, true}, Step{*large, 5, 8, false},
+                             Step{*small, 12, 0, true}}) {
+        const int n = step.grid.size(), m = step.m;
+        RgbImage backdrop(n * m, n * m);
+        for (int y = 0; y < n * m; ++y)
+            for (int x = 0; x < n * m; ++x) {
+                auto* p = backdrop.at(x, y);
+                p[0] = static_cast<std::uint8_t>(x * 255 / (n * m)), p[1] = static_cast<std::uint8_t>(y * 255 / (n * m)), p[2] = 128;
+            }
+        std::vector<int> each = margins(step.grid, step.margin);
+        if (step.someSolid)
+            for (std::size_t i = 0; i < each.size(); i += 7) each[i] = kSolidMargin;
+        SCOPED_TRACE(std::to_string(n) + " modules, " + std::to_string(m) + " px, margin " + std::to_string(step.margin));
+        EXPECT_EQ(blend(step.grid, backdrop, m, each, {}, &scratch).pixels, blend(step.grid, backdrop, m, each).pixels);
+    }
 }
 
 }  // namespace
