@@ -285,6 +285,11 @@ struct Lightness {
         : m(modulePixels), stride(inner + 2 * modulePixels), values(std::move(storage)) {
         values.assign(at(stride) * at(stride), 255);
     }
+    /// A copy of other, in storage's memory.
+    Lightness(const Lightness& other, std::vector<int> storage)
+        : m(other.m), stride(other.stride), values(std::move(storage)) {
+        values.assign(other.values.begin(), other.values.end());
+    }
     std::size_t index(int x, int y) const { return at(y + m) * at(stride) + at(x + m); }
 };
 
@@ -412,14 +417,12 @@ void pushModule(const Sampler& sampler, const Lightness& original, Lightness& ne
 }
 
 /// The lightness each pixel should have: a few passes over the modules, each seeing its
-/// neighbours' changes from the last.
-/// The scratch's buffers are used and given back, but for the one returned.
+/// neighbours' changes from the last. Works in the scratch's three buffers and gives back the two
+/// it does not return.
 Lightness firmLightness(const BlendInput& in, BlendScratch& scratch) {
     Lightness original = startingLightness(in, std::move(scratch.lightness[0]));
-    Lightness current(in.m, in.n * in.m, std::move(scratch.lightness[1]));
-    Lightness next(in.m, in.n * in.m, std::move(scratch.lightness[2]));
-    current.values = original.values;
-    next.values = original.values;
+    Lightness current(original, std::move(scratch.lightness[1]));
+    Lightness next(original, std::move(scratch.lightness[2]));
     const Sampler sampler(in.m);
     std::vector<std::int64_t> rowSums(at(Sampler::kPlaces) * at(sampler.span));
     ModuleMeans means(in.n, in.m);
