@@ -111,8 +111,9 @@ TEST_P(RoundTrip, EveryTextComesBackExactly) {
                     ++dataPixels;
                     picturePixels += !ink;
                 }
-            // Modules are pushed from the centre out, the centre often to full black or white.
-            EXPECT_GT(picturePixels * 3, dataPixels);
+            // Modules are pushed from the centre out, the centre often to full black or white. The
+            // 1,000-byte code takes the most rounds of the battery, and each makes it firmer.
+            EXPECT_GT(picturePixels * (text.bytes.size() < 1000 ? 3 : 4), dataPixels);
         }
     }
 }
@@ -180,8 +181,8 @@ TEST(RoundTripStrength, TheSameInputGivesTheSameFileByteForByte) {
 }
 
 // The Linux and Windows programs make the same decision on the same input: the same pixels on
-// both. A Windows build with zbar alone asks more captures of it, and may then decide otherwise
-// (the busy picture here does): its digest is given apart. A change to the generator changes the
+// both. A Windows build with zbar alone asks more captures of it, and may then decide otherwise:
+// its digest is given apart. A change to the generator changes the
 // expected digests on both platforms alike; the failure message gives the new value.
 TEST(RoundTripStrength, LinuxAndWindowsMakeTheSamePixels) {
     struct Case {
@@ -194,8 +195,8 @@ TEST(RoundTripStrength, LinuxAndWindowsMakeTheSamePixels) {
     ASSERT_TRUE(readers) << readers.error();
     const bool alone = readers->size() == 1;
     const ScratchDir dir;
-    for (const Case& c : {Case{Fixture::Busy, 2, 0x21942e8df51ef43a, 0x446148c1ab4ceb1f},
-                          Case{Fixture::Dark, 1, 0x696573a12a21cbf8, 0x696573a12a21cbf8}}) {
+    for (const Case& c : {Case{Fixture::Busy, 2, 0x876b87ecff69ed97, 0x876b87ecff69ed97},
+                          Case{Fixture::Dark, 1, 0xbfa0dbcb3016183c, 0xbfa0dbcb3016183c}}) {
         SCOPED_TRACE(fixtureName(c.picture) + " / " + texts()[c.text].name);
         const fs::path picture = dir.path() / (fixtureName(c.picture) + ".png");
         writeFixture(picture, c.picture);

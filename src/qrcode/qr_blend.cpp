@@ -23,8 +23,10 @@ constexpr int kPasses = 2;
 // Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
 constexpr int kThresholdReach = 2;
 /// The same for readers that look far round (a large share of the code at two pixels a module).
-// Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
-constexpr int kWideReach = 10;
+/// Wider costs picture most where it is dark beside light or the quiet zone: every light module
+/// there has to clear the light part's mean.
+// Chosen with bench/qr_scan (full set, seed 7); reported on its held-out family, seed 20261215.
+constexpr int kWideReach = 7;
 /// Lightness steps added to every margin for the rounding of colours.
 // Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
 constexpr int kRounding = 2;

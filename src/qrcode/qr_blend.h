@@ -53,8 +53,10 @@ struct BlendTuning {
     /// sampled off-centre, a quarter of the module).
     int margin = 8;
     /// The local threshold is kept within [thresholdLow, thresholdHigh]: in a very dark or very
-    /// light part of the picture the code still spans a contrast a camera keeps.
-    int thresholdLow = 96;
+    /// light part of the picture the code still spans a contrast a camera keeps. The low end sits
+    /// further from the middle: the eye sees a dark part lifted far more than a light one dimmed.
+    // Chosen with bench/qr_scan (full set, seed 7); reported on its held-out family, seed 20261215.
+    int thresholdLow = 64;
     int thresholdHigh = 160;
 };
 

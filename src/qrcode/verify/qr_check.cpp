@@ -282,7 +282,7 @@ const std::vector<Capture> kCaptures{
      [](const GreyImage& image, int across) {
          Captured c = scaled(image, across, 4);
          gaussianBlur(c.image, 1.4);
-         squeeze(c.image, 75, 110);
+         squeeze(c.image, 70, 122);  // a fifth of the range: dimmer than the captures it must read in
          return c;
      }},
     {"box-downscaled to 2.5 px a module", [](const GreyImage& image, int across) { return scaled(image, across, 2.5); }},
