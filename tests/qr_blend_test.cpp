@@ -267,7 +267,6 @@ TEST(QrBlend, ToneSettingsDoWhatTheirNamesSay) {
     EXPECT_LT(at(grey, 0, 0), at(grey, 1, 0));
 }
 
-
 TEST(QrBlend, WorkingMemoryKeptBetweenBlendsChangesNothing) {
     // The generator keeps the blend's memory from round to round, while margins rise and modules
     // turn solid; a caller may also move on to another symbol. Each image must be the one fresh

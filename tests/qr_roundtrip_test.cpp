@@ -182,8 +182,8 @@ TEST(RoundTripStrength, TheSameInputGivesTheSameFileByteForByte) {
 
 // The Linux and Windows programs make the same decision on the same input: the same pixels on
 // both. A Windows build with zbar alone asks more captures of it, and may then decide otherwise:
-// its digest is given apart. A change to the generator changes the
-// expected digests on both platforms alike; the failure message gives the new value.
+// its digest is given apart. A change to the generator changes the expected digests on both
+// platforms alike; the failure message gives the new value.
 TEST(RoundTripStrength, LinuxAndWindowsMakeTheSamePixels) {
     struct Case {
         Fixture picture;
