@@ -44,13 +44,13 @@ TEST(QrSameEverywhere, BlendAndCapturesGiveTheseChecksums) {
     const int n = grid->size(), m = qrgen::chooseModulePixels(n), across = n + 2 * qrgen::kQuietZone;
     const std::vector<int> margins(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 16);
     const qrgen::RgbImage image = qrgen::blend(*grid, picture(n * m, n * m), m, margins);
-    EXPECT_EQ(fnv1a(image.pixels), 11146197090362686631ULL);
+    EXPECT_EQ(fnv1a(image.pixels), 3853962367358779916ULL);
     const qrgen::GreyImage grey = qrgen::toGrey(image);
     std::vector<std::uint64_t> got;
     for (const qrgen::Capture& capture : qrgen::captures()) got.push_back(fnv1a(capture.take(grey, across).image.pixels));
-    EXPECT_EQ(got, (std::vector<std::uint64_t>{15080704605017167537ULL, 3300583780232627035ULL, 915487004870087479ULL,
-                                               4570989827217370232ULL, 15439588385466555302ULL, 833754215512474464ULL,
-                                               6931970364973544922ULL, 7009268360253223906ULL, 5727033668378882334ULL}));
+    EXPECT_EQ(got, (std::vector<std::uint64_t>{3991664320660810642ULL, 3741813875604478433ULL, 4964579488678149162ULL,
+                                               12987572551479776576ULL, 18251114108969616463ULL, 1207620980703651854ULL,
+                                               9519891305231861410ULL, 2723842007318310976ULL, 10168861183996009885ULL}));
 }
 
 TEST(QrSameEverywhere, TheGeneratorMakesTheSameImageFromTheSameFile) {
@@ -67,13 +67,14 @@ TEST(QrSameEverywhere, TheGeneratorMakesTheSameImageFromTheSameFile) {
     ASSERT_TRUE(result) << result.error();
     const qrgen::MadeQr& made = *result;
     if (readers->size() > 1) {
-        EXPECT_EQ(made.rounds, 2);
-        EXPECT_EQ(fnv1a(made.image.pixels), 8700444265040096103ULL);
-    } else {
-        // zbar alone (Windows without ZXing) adds two captures, and this picture needs a third
-        // round for them: a different image from the same input, though the same on every such build.
         EXPECT_EQ(made.rounds, 3);
-        EXPECT_EQ(fnv1a(made.image.pixels), 9337224077637917435ULL);
+        EXPECT_EQ(fnv1a(made.image.pixels), 376319300637890520ULL);
+    } else {
+        // zbar alone (Windows without ZXing) adds two captures but has no ZXing to satisfy, and
+        // this picture is done a round sooner: a different image from the same input, though the
+        // same on every such build.
+        EXPECT_EQ(made.rounds, 2);
+        EXPECT_EQ(fnv1a(made.image.pixels), 14951643250666690165ULL);
     }
 }
 

@@ -19,14 +19,12 @@ constexpr int kTargetSide = 640;
 /// Rounds a few times over the modules: each pass sees its neighbours' changes from the last.
 // Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
 constexpr int kPasses = 2;
-/// Modules each side of a module that make its local threshold (a reader's window is a few wide).
-// Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
-constexpr int kThresholdReach = 2;
-/// The same for readers that look far round (a large share of the code at two pixels a module).
-/// Wider costs picture most where it is dark beside light or the quiet zone: every light module
-/// there has to clear the light part's mean.
+/// Modules each side of a module that make its local threshold: a reader's window spans many
+/// modules (ZXing's 40 pixels are ten to sixteen at the sizes a phone sees). Narrower leaves ZXing
+/// too little under blur; wider costs picture most where it is dark beside light or the quiet
+/// zone, as every light module there has to clear the light part's mean.
 // Chosen with bench/qr_scan (full set, seed 7); reported on its held-out family, seed 20261215.
-constexpr int kWideReach = 7;
+constexpr int kReach = 7;
 /// Lightness steps added to every margin for the rounding of colours.
 // Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
 constexpr int kRounding = 2;
@@ -308,11 +306,11 @@ Lightness startingLightness(const BlendInput& in, std::vector<int> storage) {
     return out;
 }
 
-/// Mean lightness round any module, from a summed-area table over modules with kWideReach modules
+/// Mean lightness round any module, from a summed-area table over modules with kReach modules
 /// of white all round.
 class ModuleMeans {
 public:
-    ModuleMeans(int n, int m) : n_(n), m_(m), padded_(n + 2 * kWideReach), moduleSum_(at(n) * at(n)),
+    ModuleMeans(int n, int m) : n_(n), m_(m), padded_(n + 2 * kReach), moduleSum_(at(n) * at(n)),
                                 table_(at(padded_ + 1) * at(padded_ + 1), 0) {}
 
     /// Takes the lightness as it is now.
@@ -326,18 +324,18 @@ public:
             }
         for (int y = 0; y < padded_; ++y)
             for (int x = 0; x < padded_; ++x) {
-                const int mx = x - kWideReach, my = y - kWideReach;
+                const int mx = x - kReach, my = y - kReach;
                 const std::int64_t v =
                     mx < 0 || my < 0 || mx >= n_ || my >= n_ ? 255LL * m_ * m_ : moduleSum_[at(my) * at(n_) + at(mx)];
                 table_[cell(x + 1, y + 1)] = v + table_[cell(x + 1, y)] + table_[cell(x, y + 1)] - table_[cell(x, y)];
             }
     }
 
-    /// Mean lightness of the (2 reach + 1)² modules centred on (mx, my).
-    int mean(int mx, int my, int reach) const {
-        const int x0 = mx + kWideReach - reach, y0 = my + kWideReach - reach, x1 = x0 + 2 * reach + 1, y1 = y0 + 2 * reach + 1;
-        const std::int64_t sum = table_[cell(x1, y1)] - table_[cell(x1, y0)] - table_[cell(x0, y1)] + table_[cell(x0, y0)];
-        return static_cast<int>(sum / (static_cast<std::int64_t>(2 * reach + 1) * (2 * reach + 1) * m_ * m_));
+    /// Mean lightness of the (2 kReach + 1)² modules centred on (mx, my).
+    int mean(int mx, int my) const {
+        const int x1 = mx + 2 * kReach + 1, y1 = my + 2 * kReach + 1;
+        const std::int64_t sum = table_[cell(x1, y1)] - table_[cell(x1, my)] - table_[cell(mx, y1)] + table_[cell(mx, my)];
+        return static_cast<int>(sum / (static_cast<std::int64_t>(2 * kReach + 1) * (2 * kReach + 1) * m_ * m_));
     }
 
 private:
@@ -433,13 +431,9 @@ Lightness firmLightness(const BlendInput& in, BlendScratch& scratch) {
         for (int my = 0; my < in.n; ++my)
             for (int mx = 0; mx < in.n; ++mx) {
                 if (in.solid(mx, my)) continue;
-                // The reader's threshold: the mean lightness round the module, quiet zone
-                // included. Readers differ in how far round they look, so the module must
-                // clear both a near and a wide one.
-                const int near = means.mean(mx, my, kThresholdReach), wide = means.mean(mx, my, kWideReach);
+                // The reader's threshold: the mean lightness round the module, quiet zone included.
                 const bool dark = in.grid.dark(mx, my);
-                const int threshold = std::clamp(dark ? std::min(near, wide) : std::max(near, wide),
-                                                 in.tuning.thresholdLow, in.tuning.thresholdHigh);
+                const int threshold = std::clamp(means.mean(mx, my), in.tuning.thresholdLow, in.tuning.thresholdHigh);
                 const int margin = std::min(in.margins[in.module(mx, my)] + kRounding, 255);
                 pushModule(sampler, original, next, mx, my, dark,
                            shortfall(sampler, original, current, mx, my, dark, threshold, margin, rowSums));
