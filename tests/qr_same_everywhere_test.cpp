@@ -44,13 +44,13 @@ TEST(QrSameEverywhere, BlendAndCapturesGiveTheseChecksums) {
     const int n = grid->size(), m = qrgen::chooseModulePixels(n), across = n + 2 * qrgen::kQuietZone;
     const std::vector<int> margins(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 16);
     const qrgen::RgbImage image = qrgen::blend(*grid, picture(n * m, n * m), m, margins);
-    EXPECT_EQ(fnv1a(image.pixels), 3853962367358779916ULL);
+    EXPECT_EQ(fnv1a(image.pixels), 5440279785912255955ULL);
     const qrgen::GreyImage grey = qrgen::toGrey(image);
     std::vector<std::uint64_t> got;
     for (const qrgen::Capture& capture : qrgen::captures()) got.push_back(fnv1a(capture.take(grey, across).image.pixels));
-    EXPECT_EQ(got, (std::vector<std::uint64_t>{3991664320660810642ULL, 3741813875604478433ULL, 4964579488678149162ULL,
-                                               12987572551479776576ULL, 18251114108969616463ULL, 1207620980703651854ULL,
-                                               9519891305231861410ULL, 2723842007318310976ULL, 10168861183996009885ULL}));
+    EXPECT_EQ(got, (std::vector<std::uint64_t>{17366702620935035679ULL, 9191310469094550105ULL, 13155897102644838251ULL,
+                                               6991697486602344406ULL, 9618069519231917509ULL, 17065005049147611735ULL,
+                                               1175172762805708907ULL, 5634549667126213723ULL, 9128676563065317492ULL}));
 }
 
 TEST(QrSameEverywhere, TheGeneratorMakesTheSameImageFromTheSameFile) {
@@ -68,13 +68,13 @@ TEST(QrSameEverywhere, TheGeneratorMakesTheSameImageFromTheSameFile) {
     const qrgen::MadeQr& made = *result;
     if (readers->size() > 1) {
         EXPECT_EQ(made.rounds, 3);
-        EXPECT_EQ(fnv1a(made.image.pixels), 376319300637890520ULL);
+        EXPECT_EQ(fnv1a(made.image.pixels), 3623369497276482344ULL);
     } else {
         // zbar alone (Windows without ZXing) adds two captures but has no ZXing to satisfy, and
         // this picture is done a round sooner: a different image from the same input, though the
         // same on every such build.
         EXPECT_EQ(made.rounds, 2);
-        EXPECT_EQ(fnv1a(made.image.pixels), 14951643250666690165ULL);
+        EXPECT_EQ(fnv1a(made.image.pixels), 6024843360003760929ULL);
     }
 }
 

@@ -24,7 +24,7 @@ constexpr int kPasses = 2;
 /// too little under blur; wider costs picture most where it is dark beside light or the quiet
 /// zone, as every light module there has to clear the light part's mean.
 // Chosen with bench/qr_scan (full set, seed 7); reported on its held-out family, seed 20261215.
-constexpr int kReach = 7;
+constexpr int kReach = 8;
 /// Lightness steps added to every margin for the rounding of colours.
 // Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
 constexpr int kRounding = 2;
