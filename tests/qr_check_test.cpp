@@ -160,9 +160,17 @@ TEST(QrBattery, WeakModulesAreTheOnesAReaderWouldGetWrong) {
                 p[0] = p[1] = p[2] = ink;
             }
     }
+    // They are read wrong, not merely close: short of the slack by more than the slack itself.
     const GreyImage grey = toGrey(image);
-    EXPECT_EQ(weakModules(capture("full size").take(grey, across), *grid, m, kQuietZone, 8), painted);
-    EXPECT_EQ(weakModules(capture("2 px").take(grey, across), *grid, m, kQuietZone, 8), painted);
+    for (const char* name : {"full size", "2 px"}) {
+        const std::vector<WeakModule> weak = weakModules(capture(name).take(grey, across), *grid, m, kQuietZone, 8);
+        std::vector<int> found;
+        for (const WeakModule& module : weak) {
+            found.push_back(module.index);
+            EXPECT_GT(module.shortBy, 8) << name;
+        }
+        EXPECT_EQ(found, painted) << name;
+    }
 }
 
 }  // namespace

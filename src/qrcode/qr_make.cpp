@@ -1,5 +1,6 @@
 #include "qrcode/qr_make.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <span>
@@ -20,14 +21,18 @@ namespace tarvo::qrgen {
 namespace {
 
 // How much a failing capture raises the margins: of its weak modules, or (when the simple reader
-// finds nothing weak, or the same capture fails again) of every module. The wide raise starts
-// small, as the blend's own views keep a margin everywhere already and every step of it costs
-// picture, and doubles each time it is needed again: a capture that keeps failing gets its firm
-// code within the rounds.
-// Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
-constexpr int kWeakRaise = 16;
+// finds nothing weak, or the same capture fails again) of every module. A weak module is raised
+// by a base and by as much again as it falls short in the capture, up to a most: a module only
+// just short costs little picture, and one read far wrong is made firm at once rather than over
+// more rounds (each of which raises every weak module again). The wide raise starts small, as
+// the blend's own views keep a margin everywhere already and every step of it costs picture, and
+// doubles each time it is needed again: a capture that keeps failing gets its firm code within
+// the rounds.
+// Chosen with bench/qr_scan (full set, seed 7); reported on its held-out family, seed 20261215.
+constexpr int kWeakRaise = 8;
+constexpr int kWeakRaiseMost = 32;
 constexpr int kWideRaise = 4;
-// Modules read right by fewer lightness steps than this count as weak.
+// Modules read right by no more lightness steps than this count as weak.
 // Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
 constexpr int kWeakSlack = 8;
 
@@ -102,14 +107,14 @@ Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning) {
         // then, as when nothing looks weak, every module is made a little firmer too.
         const bool again = pair == lastFailure;
         lastFailure = pair;
-        const std::vector<int> weak = weakModules(outcome.failed, grid, m, kQuietZone, kWeakSlack);
+        const std::vector<WeakModule> weak = weakModules(outcome.failed, grid, m, kQuietZone, kWeakSlack);
         if (again || weak.empty()) {
             for (int& margin : margins) margin = std::min(margin + wideRaise, kSolidMargin);
             wideRaise *= 2;
         }
-        for (const int i : weak) {
-            int& margin = margins[static_cast<std::size_t>(i)];
-            margin = std::min(margin + kWeakRaise, kSolidMargin);
+        for (const WeakModule& module : weak) {
+            int& margin = margins[static_cast<std::size_t>(module.index)];
+            margin = std::min(margin + std::min(kWeakRaise + module.shortBy, kWeakRaiseMost), kSolidMargin);
         }
         grey = GreyImage();
         ++round;

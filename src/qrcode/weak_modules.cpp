@@ -9,8 +9,8 @@
 
 namespace tarvo::qrgen {
 
-std::vector<int> weakModules(const Captured& captured, const ModuleGrid& grid, int modulePixels, int quietZone,
-                             int slack) {
+std::vector<WeakModule> weakModules(const Captured& captured, const ModuleGrid& grid, int modulePixels, int quietZone,
+                                    int slack) {
     const GreyImage& img = captured.image;
     const int w = img.width, h = img.height;
     // Summed-area table for the local means.
@@ -27,7 +27,7 @@ std::vector<int> weakModules(const Captured& captured, const ModuleGrid& grid, i
                                sat[at(y1) * at(w + 1) + at(x0)] + sat[at(y0) * at(w + 1) + at(x0)];
         return static_cast<int>(s / area);
     };
-    std::vector<int> weak;
+    std::vector<WeakModule> weak;
     const int n = grid.size();
     for (int my = 0; my < n; ++my)
         for (int mx = 0; mx < n; ++mx) {
@@ -49,8 +49,8 @@ std::vector<int> weakModules(const Captured& captured, const ModuleGrid& grid, i
                     const int s = img.at(std::clamp(px + dx, 0, w - 1), std::clamp(py + dy, 0, h - 1));
                     worst = grid.dark(mx, my) ? std::max(worst, s) : std::min(worst, s);
                 }
-            const bool ok = grid.dark(mx, my) ? worst < threshold - slack : worst > threshold + slack;
-            if (!ok) weak.push_back(my * n + mx);
+            const int clears = grid.dark(mx, my) ? threshold - worst : worst - threshold;
+            if (clears <= slack) weak.push_back({my * n + mx, slack - clears + 1});
         }
     return weak;
 }

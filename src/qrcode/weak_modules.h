@@ -7,9 +7,16 @@
 
 namespace tarvo::qrgen {
 
+struct WeakModule {
+    int index;    // y × size + x
+    int shortBy;  // lightness steps the reader's sample falls short of clearing the threshold by slack (≥ 1)
+
+    bool operator==(const WeakModule&) const = default;
+};
+
 /// Data modules of the grid that a simple reader (sample at the module centre, local-mean
-/// threshold) gets wrong in the capture, or gets right by less than slack; indices y × size + x.
-std::vector<int> weakModules(const Captured& captured, const ModuleGrid& grid, int modulePixels, int quietZone,
-                             int slack);
+/// threshold) gets wrong in the capture, or gets right by less than slack, in index order.
+std::vector<WeakModule> weakModules(const Captured& captured, const ModuleGrid& grid, int modulePixels, int quietZone,
+                                    int slack);
 
 }  // namespace tarvo::qrgen
