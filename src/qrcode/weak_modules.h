@@ -9,13 +9,11 @@ namespace tarvo::qrgen {
 
 struct WeakModule {
     int index;    // y × size + x
-    int shortBy;  // lightness steps the reader's sample falls short of clearing the threshold by slack (≥ 1)
-
-    bool operator==(const WeakModule&) const = default;
+    int shortBy;  // lightness steps its sample lacks to clear the threshold by more than slack (≥ 1)
 };
 
 /// Data modules of the grid that a simple reader (sample at the module centre, local-mean
-/// threshold) gets wrong in the capture, or gets right by less than slack, in index order.
+/// threshold) gets wrong in the capture, or gets right by no more than slack, in index order.
 std::vector<WeakModule> weakModules(const Captured& captured, const ModuleGrid& grid, int modulePixels, int quietZone,
                                     int slack);
 
