@@ -798,7 +798,7 @@ std::string verdict(const std::vector<std::string>& names, const Table& table, S
     char text[512];
     std::snprintf(text, sizeof text,
                   "%s: overall %s (target 97%%), weakest cell %s %s %s (target 85%%), widest gap to plain %.1f "
-                  "points at %s %s (target 5), likeness %.3f (target 0.50): %s",
+                  "points at %s %s (target 5), likeness %.4f (target 0.50): %s",
                   source == kLinux ? "Linux" : "Windows", overall.percent().c_str(),
                   table[worstC][worstD][source].percent().c_str(), kDecoders[worstD].name.c_str(), names[worstC].c_str(),
                   100 * worstGap, kDecoders[gapD].name.c_str(), names[gapC].c_str(), likenessMean,
@@ -978,9 +978,10 @@ int study(const Options& options) {
         std::printf("  %s%s%s | %s\n", pad(pics[pi].name, 26).c_str(), numbers.c_str(), byPicture[pi][kLinux].percent().c_str(),
                     byPicture[pi][kPlain].percent().c_str());
     }
-    std::printf("  %s%-9.3f", pad("mean", 26).c_str(), mean(all[kLinux]));
-    if (windows) std::printf("%-9.3f", mean(all[kWindows]));
-    std::printf("%-9.3f\n", mean(all[kPlain]));
+    // One more place in the mean: the target sits at 0.50, and 0.4996 must not read as 0.500.
+    std::printf("  %s%-9.4f", pad("mean", 26).c_str(), mean(all[kLinux]));
+    if (windows) std::printf("%-9.4f", mean(all[kWindows]));
+    std::printf("%-9.4f\n", mean(all[kPlain]));
 
     if (generationMs.empty()) {
         std::fprintf(stderr, "no picture could be read\n");
