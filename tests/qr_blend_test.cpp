@@ -1,10 +1,9 @@
 // Working the picture into the grid: sizes, solid function patterns, pushes only where and as far
-// as needed, hue kept, tones, and blending again as margins rise.
+// as needed, hue kept, tones, and working memory kept from one blend to the next.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -268,44 +267,35 @@ TEST(QrBlend, ToneSettingsDoWhatTheirNamesSay) {
     EXPECT_LT(at(grey, 0, 0), at(grey, 1, 0));
 }
 
-TEST(QrBlend, BlendingAgainAsMarginsRiseGivesWhatAFreshBlendGives) {
-    // The generator blends one symbol again and again while margins rise, some modules' or all,
-    // and some turn solid. What the blender keeps from the last blend must never show.
-    const auto grid = encodeBytes("blend again", 1, EcLevel::H);
-    ASSERT_TRUE(grid);
-    const int n = grid->size(), m = 6;
-    RgbImage backdrop(n * m, n * m);
-    for (int y = 0; y < n * m; ++y)
-        for (int x = 0; x < n * m; ++x) {
-            auto* p = backdrop.at(x, y);
-            p[0] = static_cast<std::uint8_t>(x * 255 / (n * m)), p[1] = static_cast<std::uint8_t>(y * 255 / (n * m)), p[2] = 128;
-        }
-    Blender blender(*grid, backdrop, m);
-    std::vector<int> each = margins(*grid, 8);
-    auto raise = [&](std::size_t every, int by) {
-        for (std::size_t i = 0; i < each.size(); i += every) each[i] = std::min(each[i] + by, kSolidMargin);
-    };
+TEST(QrBlend, WorkingMemoryKeptBetweenBlendsChangesNothing) {
+    // The generator keeps the blend's memory from round to round, while margins rise and modules
+    // turn solid; a caller may also move on to another symbol. Each image must be the one fresh
+    // memory gives.
+    const auto small = encodeBytes("scratch", 1, EcLevel::H);
+    const auto large = encodeBytes(std::string(60, 's'), 1, EcLevel::H);
+    ASSERT_TRUE(small && large);
+    BlendScratch scratch;
     struct Step {
-        const char* what;
-        std::function<void()> change;
+        const ModuleGrid& grid;
+        int m;
+        int margin;
+        bool someSolid;
     };
-    const Step steps[] = {
-        {"first", [] {}},
-        {"same margins", [] {}},
-        {"a few raised", [&] { raise(5, 12); }},
-        {"every module raised", [&] { raise(1, 4); }},
-        {"some turned solid", [&] { raise(7, kSolidMargin); }},
-        {"more raised, the same solid", [&] { raise(3, 9); }},
-        {"one lowered", [&] { each[each.size() / 2] = 0; }},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        step.change();
-        EXPECT_EQ(blender.blend(each).pixels, blend(*grid, backdrop, m, each).pixels);
+    for (const Step& step : {Step{*small, 9, 8, false}, Step{*small, 9, 40, true}, Step{*large, 5, 8, false},
+                             Step{*small, 12, 0, true}}) {
+        const int n = step.grid.size(), m = step.m;
+        RgbImage backdrop(n * m, n * m);
+        for (int y = 0; y < n * m; ++y)
+            for (int x = 0; x < n * m; ++x) {
+                auto* p = backdrop.at(x, y);
+                p[0] = static_cast<std::uint8_t>(x * 255 / (n * m)), p[1] = static_cast<std::uint8_t>(y * 255 / (n * m)), p[2] = 128;
+            }
+        std::vector<int> each = margins(step.grid, step.margin);
+        if (step.someSolid)
+            for (std::size_t i = 0; i < each.size(); i += 7) each[i] = kSolidMargin;
+        SCOPED_TRACE(std::to_string(n) + " modules, " + std::to_string(m) + " px, margin " + std::to_string(step.margin));
+        EXPECT_EQ(blend(step.grid, backdrop, m, each, {}, &scratch).pixels, blend(step.grid, backdrop, m, each).pixels);
     }
-    // Without a picture of the symbol's size, every blend is the plain code.
-    Blender none(*grid, RgbImage(), m);
-    EXPECT_EQ(none.blend(each).pixels, plainCodeImage(*grid, m).pixels);
 }
 
 }  // namespace

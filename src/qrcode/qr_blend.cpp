@@ -12,8 +12,7 @@
 
 namespace tarvo::qrgen {
 
-// Named, not anonymous: the Blender declared in the header keeps some of these.
-namespace blending {
+namespace {
 
 constexpr int kTargetSide = 640;
 
@@ -154,9 +153,7 @@ void tone(RgbImage& image, const PictureTone& tone) {
     }
 }
 
-}  // namespace blending
-
-using namespace blending;
+}  // namespace
 
 int chooseModulePixels(int gridSize) {
     const int modules = gridSize + 2 * kQuietZone;
@@ -261,7 +258,7 @@ RgbImage plainCodeImage(const ModuleGrid& grid, int modulePixels) {
     return out;
 }
 
-namespace blending {
+namespace {
 
 /// What the blend works on: the grid, the picture behind it and how firmly each module is drawn.
 struct BlendInput {
@@ -283,20 +280,30 @@ struct Lightness {
     int m, stride;
     std::vector<int> values;
 
-    Lightness(int modulePixels, int inner)
-        : m(modulePixels), stride(inner + 2 * modulePixels), values(at(stride) * at(stride), 255) {}
+    /// storage: memory to reuse, whatever it holds.
+    Lightness(int modulePixels, int inner, std::vector<int> storage)
+        : m(modulePixels), stride(inner + 2 * modulePixels), values(std::move(storage)) {
+        values.assign(at(stride) * at(stride), 255);
+    }
+    /// A copy of other, in storage's memory.
+    Lightness(const Lightness& other, std::vector<int> storage)
+        : m(other.m), stride(other.stride), values(std::move(storage)) {
+        values.assign(other.values.begin(), other.values.end());
+    }
     std::size_t index(int x, int y) const { return at(y + m) * at(stride) + at(x + m); }
 };
 
-/// Draws the picture's lightness with the solid modules in, into out's symbol area.
-void drawStarting(const BlendInput& in, Lightness& out) {
+/// The picture's lightness with the solid modules drawn in.
+Lightness startingLightness(const BlendInput& in, std::vector<int> storage) {
     const int inner = in.n * in.m;
+    Lightness out(in.m, inner, std::move(storage));
     for (int y = 0; y < inner; ++y)
         for (int x = 0; x < inner; ++x) {
             const int mx = x / in.m, my = y / in.m;
             out.values[out.index(x, y)] =
                 in.solid(mx, my) ? (in.grid.dark(mx, my) ? 0 : 255) : luminance(in.backdrop.at(x, y));
         }
+    return out;
 }
 
 /// Mean lightness round any module, from a summed-area table over modules with kReach modules
@@ -409,16 +416,35 @@ void pushModule(const Sampler& sampler, const Lightness& original, Lightness& ne
     }
 }
 
-/// One module of one pass: its pixels in next, from the original, as firm as its margin asks
-/// against its neighbours in current.
-void firmModule(const Sampler& sampler, const BlendInput& in, const ModuleMeans& means, const Lightness& original,
-                const Lightness& current, Lightness& next, int mx, int my, std::vector<std::int64_t>& rowSums) {
-    // The reader's threshold: the mean lightness round the module, quiet zone included.
-    const bool dark = in.grid.dark(mx, my);
-    const int threshold = std::clamp(means.mean(mx, my), in.tuning.thresholdLow, in.tuning.thresholdHigh);
-    const int margin = std::min(in.margins[in.module(mx, my)] + kRounding, 255);
-    pushModule(sampler, original, next, mx, my, dark,
-               shortfall(sampler, original, current, mx, my, dark, threshold, margin, rowSums));
+/// The lightness each pixel should have: a few passes over the modules, each seeing its
+/// neighbours' changes from the last. Works in the scratch's three buffers and gives back the two
+/// it does not return.
+Lightness firmLightness(const BlendInput& in, BlendScratch& scratch) {
+    Lightness original = startingLightness(in, std::move(scratch.lightness[0]));
+    Lightness current(original, std::move(scratch.lightness[1]));
+    Lightness next(original, std::move(scratch.lightness[2]));
+    const Sampler sampler(in.m);
+    std::vector<std::int64_t> rowSums(at(Sampler::kPlaces) * at(sampler.span));
+    ModuleMeans means(in.n, in.m);
+    for (int pass = 0; pass < kPasses; ++pass) {
+        means.update(current);
+        for (int my = 0; my < in.n; ++my)
+            for (int mx = 0; mx < in.n; ++mx) {
+                if (in.solid(mx, my)) continue;
+                // The reader's threshold: the mean lightness round the module, quiet zone included.
+                const bool dark = in.grid.dark(mx, my);
+                const int threshold = std::clamp(means.mean(mx, my), in.tuning.thresholdLow, in.tuning.thresholdHigh);
+                const int margin = std::min(in.margins[in.module(mx, my)] + kRounding, 255);
+                pushModule(sampler, original, next, mx, my, dark,
+                           shortfall(sampler, original, current, mx, my, dark, threshold, margin, rowSums));
+            }
+        // next now holds the last pass but one; the coming pass rewrites every pixel of every
+        // module it may change, and the rest is the same in both.
+        std::swap(current, next);
+    }
+    scratch.lightness[0] = std::move(original.values);
+    scratch.lightness[2] = std::move(next.values);
+    return current;
 }
 
 /// The image from the lightness wanted: solid modules grey, the rest the backdrop's colours scaled
@@ -451,73 +477,21 @@ RgbImage paint(const BlendInput& in, const Lightness& wanted) {
     return out;
 }
 
-}  // namespace blending
-
-/// What a Blender keeps from one blend to the next.
-struct Blender::Kept {
-    Sampler sampler;
-    Lightness original;    // the picture with the solid modules drawn in
-    ModuleMeans firstMeans;  // round each module of the original
-    Lightness first;       // after the first pass
-    std::vector<int> firstMargins;  // the margins the first pass was done with; empty: not done
-    Lightness later[2];    // the later passes, in turn
-    ModuleMeans means;
-    std::vector<std::int64_t> rowSums;  // Sampler::kPlaces × span
-
-    Kept(int n, int m)
-        : sampler(m), original(m, n * m), firstMeans(n, m), first(m, n * m), later{{m, n * m}, {m, n * m}}, means(n, m),
-          rowSums(at(Sampler::kPlaces) * at(sampler.span)) {}
-};
-
-Blender::Blender(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixels, const BlendTuning& tuning)
-    : grid_(grid), backdrop_(backdrop), modulePixels_(modulePixels), tuning_(tuning) {
-    const int inner = grid.size() * modulePixels;
-    // No picture to work in (or not one of the symbol's size): every blend is the plain code.
-    if (backdrop.width == inner && backdrop.height == inner) kept_ = std::make_unique<Kept>(grid.size(), modulePixels);
-}
-
-Blender::~Blender() = default;
-
-RgbImage Blender::blend(const std::vector<int>& margins) {
-    const int n = grid_.size();
-    if (!kept_ || margins.size() != at(n) * at(n)) return plainCodeImage(grid_, modulePixels_);
-    const BlendInput in{grid_, backdrop_, modulePixels_, n, margins, tuning_};
-    Kept& k = *kept_;
-    // The first pass sees the original: while the same modules are solid, only a module's own
-    // margin can change what that pass makes of it.
-    bool sameSolid = !k.firstMargins.empty();
-    for (std::size_t i = 0; sameSolid && i < margins.size(); ++i)
-        sameSolid = (margins[i] >= kSolidMargin) == (k.firstMargins[i] >= kSolidMargin);
-    if (!sameSolid) {
-        drawStarting(in, k.original);
-        k.firstMeans.update(k.original);
-        // Every buffer a pass writes keeps the original's solid modules; the passes rewrite the rest.
-        k.first.values = k.original.values;
-        for (Lightness& buffer : k.later) buffer.values = k.original.values;
-    }
-    for (int my = 0; my < n; ++my)
-        for (int mx = 0; mx < n; ++mx) {
-            const std::size_t i = in.module(mx, my);
-            if (!in.solid(mx, my) && (!sameSolid || margins[i] != k.firstMargins[i]))
-                firmModule(k.sampler, in, k.firstMeans, k.original, k.original, k.first, mx, my, k.rowSums);
-        }
-    k.firstMargins = margins;
-    // Each later pass sees its neighbours' changes from the last.
-    const Lightness* current = &k.first;
-    for (int pass = 1; pass < kPasses; ++pass) {
-        Lightness& next = k.later[pass % 2];
-        k.means.update(*current);
-        for (int my = 0; my < n; ++my)
-            for (int mx = 0; mx < n; ++mx)
-                if (!in.solid(mx, my)) firmModule(k.sampler, in, k.means, k.original, *current, next, mx, my, k.rowSums);
-        current = &next;
-    }
-    return paint(in, *current);
-}
+}  // namespace
 
 RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixels, const std::vector<int>& margins,
-               const BlendTuning& tuning) {
-    return Blender(grid, backdrop, modulePixels, tuning).blend(margins);
+               const BlendTuning& tuning, BlendScratch* scratch) {
+    const int n = grid.size(), inner = n * modulePixels;
+    // No picture to work in (or not one of the symbol's size): nothing to blend with.
+    if (backdrop.width != inner || backdrop.height != inner || margins.size() != at(n) * at(n))
+        return plainCodeImage(grid, modulePixels);
+    const BlendInput in{grid, backdrop, modulePixels, n, margins, tuning};
+    BlendScratch own;
+    BlendScratch& work = scratch ? *scratch : own;
+    Lightness wanted = firmLightness(in, work);
+    RgbImage out = paint(in, wanted);
+    work.lightness[1] = std::move(wanted.values);
+    return out;
 }
 
 }  // namespace tarvo::qrgen

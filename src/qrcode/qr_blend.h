@@ -74,6 +74,11 @@ ModuleGrid chooseMask(const ModuleGrid& grid, EcLevel level, const std::vector<i
 /// The code without the picture: white quiet zone, every module solid black or white.
 RgbImage plainCodeImage(const ModuleGrid& grid, int modulePixels);
 
+/// Memory blend() works in; what it holds means nothing between calls.
+struct BlendScratch {
+    std::vector<int> lightness[3];
+};
+
 /// A margin this large draws the module solid, as in the plain code.
 constexpr int kSolidMargin = 255;
 
@@ -82,30 +87,9 @@ constexpr int kSolidMargin = 255;
 /// module's centre, to see it past the local mean by margins[y × size + x]; the pixels nearest
 /// the centre change first. The backdrop is size × modulePixels on a side and margins has one
 /// entry a module (otherwise there is nothing to blend with: the plain code).
+/// scratch (may be null) is memory to work in, kept by a caller that blends again: fresh memory
+/// costs a page fault every few kilobytes, a good part of the time of a blend.
 RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixels, const std::vector<int>& margins,
-               const BlendTuning& tuning = {});
-
-/// blend() for one grid over one backdrop, again and again as the margins rise: each image is the
-/// one blend() gives. It keeps its memory (fresh memory costs a page fault every few kilobytes, a
-/// good part of the time of a blend) and the first of the blend's passes, which sees only the
-/// picture and the solid modules: while no module turns solid, only the modules whose margin
-/// changed are done again there. grid and backdrop must outlive it.
-class Blender {
-public:
-    Blender(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixels, const BlendTuning& tuning = {});
-    ~Blender();
-    Blender(const Blender&) = delete;
-    Blender& operator=(const Blender&) = delete;
-
-    RgbImage blend(const std::vector<int>& margins);
-
-private:
-    struct Kept;
-    const ModuleGrid& grid_;
-    const RgbImage& backdrop_;
-    int modulePixels_;
-    BlendTuning tuning_;
-    std::unique_ptr<Kept> kept_;
-};
+               const BlendTuning& tuning = {}, BlendScratch* scratch = nullptr);
 
 }  // namespace tarvo::qrgen

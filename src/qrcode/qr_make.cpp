@@ -78,10 +78,10 @@ Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning) {
     // Strengthen only where the failing capture shows weak modules, until every capture reads.
     RgbImage image;
     GreyImage grey;
-    Blender blender(grid, backdrop, m, tuning);
+    BlendScratch scratch;
     for (int round = 0; round < kMaxRounds;) {
         if (grey.width == 0) {
-            image = blender.blend(margins);
+            image = blend(grid, backdrop, m, margins, tuning, &scratch);
             grey = toGrey(image);
         }
         const BatteryOutcome outcome = runBattery(readers, grey, across, words, &excused);
