@@ -103,22 +103,21 @@ TEST(QrFreeBits, AGridThatIsNotTheseBytesIsLeftAsItIs) {
     EXPECT_EQ(agreeing(fitFreeBits(*grid, EcLevel::L, "these bytes", leaning), leaning), agreeing(*grid, leaning));
 }
 
+/// A symbol and how many error correction blocks the standard gives it.
+struct Blocked {
+    std::string text;
+    int version;
+    EcLevel level;
+    int blocks;
+};
+
 TEST(QrFreeBits, OneCodewordABlockIsLeftToThePictureAndEveryReaderPutsItRight) {
     const auto readers = qrReaders();
     ASSERT_TRUE(readers) << readers.error();
-    struct Case {
-        std::string text;
-        int version;
-        EcLevel level;
-        int blocks;
-    };
-    const Case cases[] = {
-        {"abc", 1, EcLevel::H, 1},
-        {"https://www.example.com/tarvo", 4, EcLevel::H, 4},  // four equal blocks
-        {"二维码里藏着一张图片", 5, EcLevel::Q, 4},            // blocks of two lengths
-        {std::string(50, 'h'), 15, EcLevel::H, 18},           // many blocks
-    };
-    for (const Case& c : cases) {
+    for (const Blocked& c : {Blocked{"abc", 1, EcLevel::H, 1},
+                             Blocked{"https://www.example.com/tarvo", 4, EcLevel::H, 4},  // four equal blocks
+                             Blocked{"二维码里藏着一张图片", 5, EcLevel::Q, 4},            // blocks of two lengths
+                             Blocked{std::string(50, 'h'), 15, EcLevel::H, 18}}) {       // many blocks
         SCOPED_TRACE(c.text + " / " + std::to_string(c.version));
         const auto grid = encodeBytes(c.text, c.version, c.level);
         ASSERT_TRUE(grid);
