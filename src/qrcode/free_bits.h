@@ -21,8 +21,8 @@ ModuleGrid fitFreeBits(const ModuleGrid& grid, EcLevel level, std::string_view b
 /// Per module (y × size + x), true where it carries one of the codewords to be left as the
 /// picture has them: in each error correction block, the perBlock codewords the picture is
 /// farthest from (by leaning, as above). All false when the blocks cannot be read back from the
-/// grid, or correct fewer than 8 codewords each (as at level H); a codeword the picture already
-/// agrees with is never chosen.
+/// grid, or each corrects fewer than 8 codewords (every block of level H corrects 8 or more); a
+/// codeword the picture already agrees with is never chosen.
 std::vector<bool> codewordsLeftToPicture(const ModuleGrid& grid, EcLevel level, const std::vector<int>& leaning,
                                          int perBlock);
 
