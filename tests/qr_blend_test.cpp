@@ -167,15 +167,6 @@ TEST(QrBlend, LargerMarginsChangeMoreAndTheLargestIsThePlainCode) {
     for (int y = 0; y < single.height; ++y)
         for (int x = 0; x < single.width; ++x) differing += lum(single.at(x, y)) != lum(none.at(x, y));
     EXPECT_LE(differing, 9 * m * m);  // the module and, through their thresholds, at most its neighbours
-
-    // A module left to the picture keeps the picture's own colours, dark ground or not.
-    std::vector<int> left = margins(*grid, 40);
-    left[static_cast<std::size_t>(target)] = kPictureMargin;
-    const RgbImage kept = blend(*grid, backdrop, m, left);
-    for (int y = 0; y < m; ++y)
-        for (int x = 0; x < m; ++x)
-            for (int c = 0; c < 3; ++c)
-                ASSERT_EQ(kept.at(tx + x, ty + y)[c], backdrop.at(tx + x - kQuietZone * m, ty + y - kQuietZone * m)[c]);
 }
 
 TEST(QrBlend, TheMaskChosenIsTheOneThePictureAlreadyDraws) {

@@ -1,7 +1,6 @@
 // The free bits after the message: chosen to follow the picture, and the code still reads the same.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -101,57 +100,6 @@ TEST(QrFreeBits, AGridThatIsNotTheseBytesIsLeftAsItIs) {
     // Nor is it changed without a leaning for every module, or at another level than its own.
     EXPECT_EQ(agreeing(fitFreeBits(*grid, EcLevel::H, "these bytes", {}), leaning), agreeing(*grid, leaning));
     EXPECT_EQ(agreeing(fitFreeBits(*grid, EcLevel::L, "these bytes", leaning), leaning), agreeing(*grid, leaning));
-}
-
-/// A symbol and how many error correction blocks the standard gives it.
-struct Blocked {
-    std::string text;
-    int version;
-    EcLevel level;
-    int blocks;
-};
-
-TEST(QrFreeBits, OneCodewordABlockIsLeftToThePictureAndEveryReaderPutsItRight) {
-    const auto readers = qrReaders();
-    ASSERT_TRUE(readers) << readers.error();
-    for (const Blocked& c : {Blocked{"abc", 1, EcLevel::H, 1},
-                             Blocked{"https://www.example.com/tarvo", 4, EcLevel::H, 4},  // four equal blocks
-                             Blocked{"二维码里藏着一张图片", 5, EcLevel::Q, 4},            // blocks of two lengths
-                             Blocked{std::string(50, 'h'), 15, EcLevel::H, 18}}) {       // many blocks
-        SCOPED_TRACE(c.text + " / " + std::to_string(c.version));
-        const auto grid = encodeBytes(c.text, c.version, c.level);
-        ASSERT_TRUE(grid);
-        const int n = grid->size();
-        const std::vector<int> leaning = discLeaning(n);
-        const std::vector<bool> left = codewordsLeftToPicture(*grid, c.level, leaning, 1);
-        ASSERT_EQ(left.size(), at(n) * at(n));
-        // Drawn the way the picture leans, as the blend leaves them: some read wrong, and every
-        // reader corrects them, one codeword in each block.
-        ModuleGrid drawn = *grid;
-        int count = 0, turned = 0;
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
-                if (!left[at(y * n + x)]) continue;
-                ++count;
-                EXPECT_FALSE(grid->function(x, y)) << x << "," << y;
-                const bool dark = leaning[at(y * n + x)] > 0;
-                turned += dark != grid->dark(x, y);
-                drawn.setDark(x, y, dark);
-            }
-        EXPECT_EQ(count, 8 * c.blocks);
-        EXPECT_GT(turned, 0);
-        EXPECT_TRUE(decodesTo(*readers, plainCodeImage(drawn, 5), c.text));
-        EXPECT_EQ(testing::zbarDecode(plainCodeImage(drawn, 5)), c.text);
-        // None when none is asked for, nor without a leaning for every module.
-        for (const std::vector<bool>& none :
-             {codewordsLeftToPicture(*grid, c.level, leaning, 0), codewordsLeftToPicture(*grid, c.level, {}, 1)})
-            EXPECT_EQ(std::count(none.begin(), none.end(), true), 0);
-    }
-    // Nor where a block corrects only a few codewords (version 1-L: 2).
-    const auto small = encodeBytes("abc", 1, EcLevel::L);
-    ASSERT_TRUE(small);
-    const std::vector<bool> none = codewordsLeftToPicture(*small, EcLevel::L, discLeaning(small->size()), 1);
-    EXPECT_EQ(std::count(none.begin(), none.end(), true), 0);
 }
 
 }  // namespace

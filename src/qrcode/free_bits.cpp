@@ -214,57 +214,7 @@ private:
     std::vector<bool> values_;
 };
 
-/// The symbol's codewords with the mask taken off, and how they split into blocks; false when
-/// the grid names no mask at this level or its error correction cannot be read back.
-/// places: the module of each codeword bit, first bit first (placementOrder).
-bool readCodewords(const ModuleGrid& grid, EcLevel level, const std::vector<int>& places, Layout& layout,
-                   std::vector<std::uint8_t>& words) {
-    const int n = grid.size();
-    const int mask = grid.mask(level);
-    if (mask < 0) return false;
-    layout.total = static_cast<int>(places.size()) / 8;
-    words.assign(at(layout.total), 0);
-    for (int i = 0; i < layout.total * 8; ++i) {
-        const int m = places[at(i)];
-        if (grid.dark(m % n, m / n) != maskFlips(mask, m % n, m / n)) words[at(i / 8)] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
-    }
-    return findBlocks(layout, words);
-}
-
 }  // namespace
-
-std::vector<bool> codewordsLeftToPicture(const ModuleGrid& grid, EcLevel level, const std::vector<int>& leaning,
-                                         int perBlock) {
-    const int n = grid.size();
-    std::vector<bool> left(at(n) * at(n), false);
-    const std::vector<int> places = placementOrder(grid);
-    Layout layout;
-    std::vector<std::uint8_t> words;
-    if (perBlock <= 0 || leaning.size() != left.size() || !readCodewords(grid, level, places, layout, words)) return left;
-    // A block that corrects fewer codewords than level H's smallest keeps them all for the camera.
-    constexpr int kFewestCorrected = 8;
-    if (layout.ecPerBlock / 2 < kFewestCorrected) return left;
-    // How far the picture is from each codeword: over its modules, the change the blend would
-    // need beyond the colour the picture leans to.
-    std::vector<std::int64_t> against(at(layout.total), 0);
-    for (int i = 0; i < layout.total * 8; ++i) {
-        const int m = places[at(i)];
-        const int lean = leaning[at(m)];
-        against[at(i / 8)] += grid.dark(m % n, m / n) ? std::max(0, -lean) : std::max(0, lean);
-    }
-    for (int block = 0; block < layout.blocks; ++block) {
-        std::vector<int> mine;  // the block's codewords, data then error correction
-        for (int i = 0; i < layout.length(block); ++i) mine.push_back(layout.dataPlace(block, i));
-        for (int i = 0; i < layout.ecPerBlock; ++i) mine.push_back(layout.ecPlace(block, i));
-        // The farthest first; ties to the codeword read first, so that the choice is fixed.
-        std::stable_sort(mine.begin(), mine.end(), [&](int a, int b) { return against[at(a)] > against[at(b)]; });
-        for (int k = 0; k < std::min(perBlock, static_cast<int>(mine.size())); ++k) {
-            if (against[at(mine[at(k)])] == 0) break;  // the picture agrees already: nothing to gain
-            for (int bit = 0; bit < 8; ++bit) left[at(places[at(mine[at(k)] * 8 + bit)])] = true;
-        }
-    }
-    return left;
-}
 
 ModuleGrid fitFreeBits(const ModuleGrid& grid, EcLevel level, std::string_view bytes, const std::vector<int>& leaning) {
     const int n = grid.size();
@@ -272,8 +222,15 @@ ModuleGrid fitFreeBits(const ModuleGrid& grid, EcLevel level, std::string_view b
     if (mask < 0 || leaning.size() != at(n) * at(n)) return grid;
     const std::vector<int> places = placementOrder(grid);  // module of each codeword bit, first bit first
     Layout layout;
-    std::vector<std::uint8_t> words;
-    if (!readCodewords(grid, level, places, layout, words)) return grid;
+    layout.total = static_cast<int>(places.size()) / 8;
+    auto bare = [&](int place) {
+        const int m = places[at(place)];
+        return grid.dark(m % n, m / n) != maskFlips(mask, m % n, m / n);
+    };
+    std::vector<std::uint8_t> words(at(layout.total), 0);
+    for (int i = 0; i < layout.total * 8; ++i)
+        if (bare(i)) words[at(i / 8)] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
+    if (!findBlocks(layout, words)) return grid;
     const int first = firstFreeBit(DataBits(layout, words), grid.version(), bytes);
     if (first < 0 || first >= layout.dataWords * 8) return grid;
 

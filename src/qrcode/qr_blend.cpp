@@ -430,7 +430,7 @@ Lightness firmLightness(const BlendInput& in, BlendScratch& scratch) {
         means.update(current);
         for (int my = 0; my < in.n; ++my)
             for (int mx = 0; mx < in.n; ++mx) {
-                if (in.solid(mx, my) || in.margins[in.module(mx, my)] <= kPictureMargin) continue;
+                if (in.solid(mx, my)) continue;
                 // The reader's threshold: the mean lightness round the module, quiet zone included.
                 const bool dark = in.grid.dark(mx, my);
                 const int threshold = std::clamp(means.mean(mx, my), in.tuning.thresholdLow, in.tuning.thresholdHigh);

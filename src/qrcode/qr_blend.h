@@ -81,9 +81,6 @@ struct BlendScratch {
 
 /// A margin this large draws the module solid, as in the plain code.
 constexpr int kSolidMargin = 255;
-/// A margin this small (below any margin the blend keeps) leaves the module as the picture has
-/// it: for codewords the readers' error correction is left to put right.
-constexpr int kPictureMargin = -1;
 
 /// The image: white quiet zone, function patterns solid, and each data module's pixels made
 /// lighter or darker (hue kept) only as far as needed for a blurred camera, sampling round the

@@ -35,11 +35,6 @@ constexpr int kWideRaise = 4;
 // Modules read right by no more lightness steps than this count as weak.
 // Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
 constexpr int kWeakSlack = 8;
-// Codewords of each error correction block left as the picture has them: the one the picture is
-// farthest from gives back the most picture for what it costs (one of the 8 to 15 codewords a
-// block of level H corrects). Two cost the readers under blur more than they give.
-// Chosen with bench/qr_scan (full set, seed 7); reported on its held-out family, seed 20261215.
-constexpr int kCodewordsLeftPerBlock = 1;
 
 Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning) {
     const auto level = parseLevel(settings.level);
@@ -76,9 +71,6 @@ Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning) {
     const std::size_t pairs = captures().size() * readers.size();
     std::vector<bool> excused(pairs, false), plainTried(pairs, false);
     std::vector<int> margins(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), tuning.margin);
-    const std::vector<bool> leftToPicture = codewordsLeftToPicture(grid, *level, leaning, kCodewordsLeftPerBlock);
-    for (std::size_t i = 0; i < margins.size(); ++i)
-        if (leftToPicture[i]) margins[i] = kPictureMargin;
     RgbImage plain;  // made when first needed
     std::size_t lastFailure = pairs;
     int wideRaise = kWideRaise;
@@ -115,12 +107,9 @@ Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning) {
         // then, as when nothing looks weak, every module is made a little firmer too.
         const bool again = pair == lastFailure;
         lastFailure = pair;
-        // The codewords left to the picture stay so: they are misread by design.
-        std::vector<WeakModule> weak = weakModules(outcome.failed, grid, m, kQuietZone, kWeakSlack);
-        std::erase_if(weak, [&](const WeakModule& module) { return leftToPicture[static_cast<std::size_t>(module.index)]; });
+        const std::vector<WeakModule> weak = weakModules(outcome.failed, grid, m, kQuietZone, kWeakSlack);
         if (again || weak.empty()) {
-            for (int& margin : margins)
-                if (margin != kPictureMargin) margin = std::min(margin + wideRaise, kSolidMargin);
+            for (int& margin : margins) margin = std::min(margin + wideRaise, kSolidMargin);
             wideRaise *= 2;
         }
         for (const WeakModule& module : weak) {
