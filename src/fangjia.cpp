@@ -6,7 +6,7 @@
 #include <set>
 
 #include "dialog.h"
-#include "holiday_reader.h"
+#include "calendar/holiday_reader.h"
 #include "numbers.h"
 #include "platform/platform.h"
 #include "unicode.h"

@@ -7,7 +7,7 @@
 
 #include "fakes.h"
 #include "fangjia.h"
-#include "holiday_file.h"
+#include "calendar/holiday_file.h"
 #include "scratch.h"
 
 namespace tarvo {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "holiday_file.h"
+#include "calendar/holiday_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > tarvo::kMaxHolidayFileBytes) return 0;  // the program reads no more

@@ -1,10 +1,10 @@
-#include "holiday_module.h"
+#include "calendar/holiday_module.h"
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
 
-#include "holiday_file.h"
+#include "calendar/holiday_file.h"
 
 extern "C" long tarvo_read_holidays(const char* text, size_t size, tarvo_holiday_event* out, size_t capacity,
                                     char* why, size_t why_capacity) {

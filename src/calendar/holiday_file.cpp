@@ -1,4 +1,4 @@
-#include "holiday_file.h"
+#include "calendar/holiday_file.h"
 
 #include <libical/ical.h>
 

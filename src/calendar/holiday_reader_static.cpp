@@ -1,5 +1,5 @@
 // The Windows program is one static file: the reader is linked in.
-#include "holiday_reader.h"
+#include "calendar/holiday_reader.h"
 
 namespace tarvo {
 

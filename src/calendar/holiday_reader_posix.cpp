@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "holiday_module.h"
-#include "holiday_reader.h"
+#include "calendar/holiday_module.h"
+#include "calendar/holiday_reader.h"
 #include "platform/posix/own_module.h"
 
 namespace tarvo {

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "holiday_file.h"
+#include "calendar/holiday_file.h"
 #include "result.h"
 
 namespace tarvo {
