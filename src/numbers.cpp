@@ -89,4 +89,14 @@ std::optional<WholeNumber> readWholeNumber(std::string_view text) {
     return number;
 }
 
+std::optional<int> readAsciiDigits(std::string_view text, std::size_t maxDigits) {
+    if (text.empty() || text.size() > maxDigits) return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 }  // namespace tarvo

@@ -25,4 +25,8 @@ struct WholeNumber {
 /// Anything else, invalid UTF-8 included, is not a whole number.
 std::optional<WholeNumber> readWholeNumber(std::string_view text);
 
+/// Reads 1..maxDigits ASCII digits filling the whole text, as dates and clock times are written
+/// in fixed forms; nullopt for anything else.
+std::optional<int> readAsciiDigits(std::string_view text, std::size_t maxDigits);
+
 }  // namespace tarvo

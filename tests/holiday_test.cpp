@@ -1,8 +1,12 @@
-// The holiday calendar with iCalendar files: the shipped years, the rules over them, the
-// working directory's own files, and files that can't be used.
+// The holiday calendar and the next-holiday screen: the built-in 2021, the shipped years, the
+// years worked out from the regulation, the working directory's own files, and files that can't
+// be used.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <tuple>
 
 #include "fakes.h"
@@ -33,15 +37,150 @@ std::string ics(std::initializer_list<std::string_view> events) {
     return text + "END:VCALENDAR\r\n";
 }
 
-std::string dateText(const Date& d) {
-    return std::to_string(d.year) + "-" + std::to_string(d.month) + "-" + std::to_string(d.day);
+/// The shipped calendars and festival table, as the installed program reads them.
+HolidayCalendar shipped() {
+    auto loaded = loadHolidayCalendar({{kShipped}, kShipped / kFestivalTableName});
+    EXPECT_TRUE(loaded.messages.empty()) << loaded.messages.front();
+    return std::move(loaded.calendar);
 }
 
-HolidayCalendar shipped() {
-    std::vector<std::string> messages;
-    auto calendar = loadHolidayCalendar({kShipped}, &messages);
-    EXPECT_TRUE(messages.empty()) << messages.front();
-    return calendar;
+/// The calendar files of one folder, without the festival table.
+LoadedCalendar filesOnly(const fs::path& folder) { return loadHolidayCalendar({{folder}, {}}); }
+
+std::vector<FestivalDates> shippedFestivals() {
+    std::ifstream in(kShipped / kFestivalTableName, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto table = readFestivalTable(text);
+    EXPECT_TRUE(table.ok()) << table.error();
+    return table.ok() ? *table : std::vector<FestivalDates>{};
+}
+
+const FestivalDates& festivalsOf(const std::vector<FestivalDates>& table, int year) {
+    const auto at = std::find_if(table.begin(), table.end(), [&](const FestivalDates& f) { return f.year == year; });
+    EXPECT_NE(at, table.end()) << year;
+    return *at;
+}
+
+// --- the built-in 2021 calendar ---
+
+TEST(HolidayCalendar, CreateDateListsEveryDayBothEndsIncluded) {
+    auto days = createDate("2021.2.11", "2021.2.17");
+    ASSERT_TRUE(days.ok());
+    ASSERT_EQ(days->size(), 7u);
+    EXPECT_EQ(days->front(), (Date{2021, 2, 11}));
+    EXPECT_EQ(days->back(), (Date{2021, 2, 17}));
+    days = createDate("2021.1.1", "");
+    ASSERT_TRUE(days.ok());
+    EXPECT_EQ(*days, std::vector<Date>{(Date{2021, 1, 1})});
+    days = createDate("2020.12.30", "2021.1.02");  // over a year end
+    ASSERT_TRUE(days.ok());
+    EXPECT_EQ(days->size(), 4u);
+    days = createDate("2021.10.09", "2021-10-09");
+    ASSERT_TRUE(days.ok());
+    EXPECT_EQ(days->size(), 1u);
+
+    days = createDate("2021.2.17", "2021.2.11");
+    EXPECT_FALSE(days.ok());
+    EXPECT_EQ(days.error(), "timestr2 should be greater than timestr1");
+    for (const char* bad : {"2021.2.30", "2021/2/11", "2021.2", "2021.2.11.1", "２０２１.2.11", " 2021.2.11", ""}) {
+        EXPECT_FALSE(createDate(bad, "2021.12.31").ok()) << bad;
+    }
+}
+
+TEST(HolidayCalendar, DayOffRulesInOrder) {
+    struct Case {
+        Date date;
+        bool dayOff;
+    };
+    const Case cases[] = {
+        {{2021, 2, 7}, false},   // Sunday, adjusted working day
+        {{2021, 2, 11}, true},   // Thursday, holiday period
+        {{2021, 2, 17}, true},   // last day of the period
+        {{2021, 2, 18}, false},  // Thursday after it
+        {{2021, 2, 20}, false},  // Saturday, adjusted working day
+        {{2021, 2, 22}, false},  // Monday
+        {{2021, 2, 27}, true},   // Saturday
+        {{2021, 4, 25}, true},   // Sunday, not an adjusted working day
+        {{2021, 1, 1}, true},    // New Year
+        {{2021, 1, 2}, true},    // Saturday only
+        {{2021, 1, 3}, true},    // Sunday only
+        {{2021, 1, 4}, false},   // Monday
+        {{2021, 10, 7}, true},   // National Day period
+        {{2021, 10, 9}, false},  // Saturday, adjusted working day
+        {{2022, 10, 1}, true},   // Saturday: the calendar does not repeat
+        {{2022, 10, 3}, false},  // Monday
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isholiday(c.date), c.dayOff) << c.date.year << "-" << c.date.month << "-" << c.date.day;
+    }
+    EXPECT_EQ(isholiday("2021.2.7"), false);
+    EXPECT_EQ(isholiday("2021.10.09"), false);
+    EXPECT_EQ(isholiday("2021.2.11"), true);
+    EXPECT_EQ(isholiday("2021.2.30"), std::nullopt);
+}
+
+TEST(HolidayCalendar, NextHolidayCountsToTheEndOfItsFirstDay) {
+    struct Case {
+        LocalDateTime now;
+        const char* next;  // nullptr: none ahead
+        long long sec;
+    };
+    const Case cases[] = {
+        {{2021, 2, 10, 12, 0, 0, 0}, "2021-02-11", 129600},
+        {{2021, 2, 10, 12, 0, 0, 999'999'999}, "2021-02-11", 129600},  // fraction dropped, not rounded
+        {{2021, 2, 10, 23, 59, 59, 500'000'000}, "2021-02-11", 86401},
+        {{2021, 2, 11, 0, 0, 0, 0}, "2021-04-03", 0},  // the day has begun at its first instant
+        {{2021, 2, 11, 0, 0, 1, 0}, "2021-04-03", 0},
+        {{2020, 12, 31, 23, 59, 59, 0}, "2021-01-01", 86401},
+        {{2021, 9, 30, 23, 59, 59, 0}, "2021-10-01", 86401},
+        {{2021, 10, 1, 0, 0, 0, 0}, nullptr, 0},
+        {{2022, 1, 1, 0, 0, 0, 0}, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        const auto next = HolidayCalendar::builtIn().findNextHoliday(c.now);
+        if (!c.next) {
+            EXPECT_FALSE(next.has_value()) << c.now.year << "-" << c.now.month << "-" << c.now.day;
+            continue;
+        }
+        ASSERT_TRUE(next.has_value()) << c.next;
+        EXPECT_EQ(next->next_day, c.next);
+        if (c.sec) {
+            EXPECT_EQ(next->sec, c.sec) << c.next;
+        }
+    }
+    // 11 February 00:00:01 to 3 April 23:59:59, both ends counted.
+    EXPECT_EQ(HolidayCalendar::builtIn().findNextHoliday({2021, 2, 11, 0, 0, 1, 0})->sec, 51LL * 86400 + 86399);
+    EXPECT_EQ(nextHolidayLine(true, NextHoliday{"2021-04-03", 3 * 86400 + 4 * 3600 + 5 * 60 + 6, {}}),
+              "今天是休息日 距离下一个节假日2021-04-03还差3天4小时5分6秒 敬请期待！");
+}
+
+class HolidayScreen : public FakePlatform {};
+
+TEST_F(HolidayScreen, TellsTheDayAndTheCountThenWaitsTenSeconds) {
+    clock.time = {2021, 2, 10, 12, 0, 0, 0};
+    nextholiday();
+    EXPECT_EQ(out(),
+              "计算中，请等待...\n"
+              "今天是工作日 距离下一个节假日2021-02-11还差1天12小时0分0秒 敬请期待！\n"
+              "显示10秒后返回主界面\n");
+    EXPECT_EQ(pauser.pauses, std::vector<double>{10});
+}
+
+TEST_F(HolidayScreen, AfterTheLastHolidaySaysTheCalendarHasNoMore) {
+    clock.time = {2021, 10, 9, 9, 0, 0, 0};  // Saturday, adjusted working day
+    nextholiday();
+    EXPECT_EQ(out(),
+              "计算中，请等待...\n"
+              "今天是工作日\n"
+              "内置的节假日日历只收录到2021年国庆节，之后没有可以倒计时的节假日\n"
+              "显示10秒后返回主界面\n");
+    EXPECT_EQ(pauser.pauses, std::vector<double>{10});
+
+    console.output.clear();
+    clock.time = {2021, 10, 1, 0, 0, 0, 0};
+    nextholiday();
+    EXPECT_NE(out().find("今天是休息日\n"), std::string::npos) << out();
+    EXPECT_EQ(out().find("距离下一个节假日"), std::string::npos) << out();
 }
 
 // --- the shipped years against the State Council's notices ---
@@ -55,19 +194,37 @@ TEST(ShippedHolidays, MatchTheNotices) {
     const Range off[] = {
         {{2024, 2, 10}, {2024, 2, 17}}, {{2025, 1, 28}, {2025, 2, 4}}, {{2026, 2, 15}, {2026, 2, 23}},
         {{2026, 10, 1}, {2026, 10, 7}}, {{2026, 5, 1}, {2026, 5, 5}},  {{2022, 10, 1}, {2022, 10, 7}},
+        {{2027, 1, 1}, {2027, 1, 3}},   {{2027, 2, 5}, {2027, 2, 13}}, {{2027, 4, 3}, {2027, 4, 5}},
+        {{2027, 5, 1}, {2027, 5, 5}},   {{2027, 6, 9}, {2027, 6, 9}},  {{2027, 9, 15}, {2027, 9, 15}},
+        {{2027, 10, 1}, {2027, 10, 7}},
     };
     for (const auto& r : off) {
-        const auto days = createDate(dateText(r.first), dateText(r.last));
-        ASSERT_TRUE(days.ok());
-        for (const auto& d : *days) EXPECT_TRUE(calendar.isholiday(d)) << dateText(d);
+        for (Date d = r.first; !(r.last < d); d = addDays(d, 1)) EXPECT_TRUE(calendar.isholiday(d)) << isoText(d);
     }
     const Date working[] = {
         {2024, 2, 4},  {2024, 2, 18}, {2025, 1, 26}, {2025, 2, 8},   {2026, 2, 14},
         {2026, 2, 28}, {2026, 9, 20}, {2026, 10, 10}, {2026, 5, 9},  {2026, 2, 24},  // Tuesday after
         {2025, 2, 5},  {2024, 2, 9},  // the days around a period are not in it
+        {2027, 1, 31}, {2027, 2, 14}, {2027, 5, 8}, {2027, 9, 26}, {2027, 10, 9},  // 2027's adjusted days
+        {2027, 10, 8}, {2027, 2, 4},  {2027, 6, 10},
     };
-    for (const auto& d : working) EXPECT_FALSE(calendar.isholiday(d)) << dateText(d);
-    EXPECT_EQ(calendar.lastDataYear(), 2026);
+    for (const auto& d : working) EXPECT_FALSE(calendar.isholiday(d)) << isoText(d);
+}
+
+TEST(ShippedHolidays, TheRegulationsDaysOffAreDaysOffInEveryPublishedYear) {
+    const auto table = shippedFestivals();
+    const auto published = [] {  // the files alone: no day worked out
+        auto loaded = filesOnly(kShipped);
+        EXPECT_TRUE(loaded.messages.empty());
+        return std::move(loaded.calendar);
+    }();
+    for (int year : {2025, 2026, 2027}) {
+        const auto days = statutoryDaysOff(festivalsOf(table, year));
+        EXPECT_GE(days.size(), 13U) << year;
+        for (const auto& d : days) {
+            EXPECT_TRUE(published.isholiday(d.date)) << isoText(d.date) << " " << d.holiday;
+        }
+    }
 }
 
 TEST(ShippedHolidays, RulesAndCountdownOverTheYears) {
@@ -81,30 +238,159 @@ TEST(ShippedHolidays, RulesAndCountdownOverTheYears) {
     // 2021 stays the built-in calendar.
     EXPECT_FALSE(isholiday(Date{2021, 2, 7}, calendar));
 
-    const auto newYear = findNextHoliday({2025, 12, 31, 12, 0, 0, 0}, calendar);
-    ASSERT_TRUE(newYear.has_value());
-    EXPECT_EQ(nextHolidayLine(calendar.isholiday({2025, 12, 31}), *newYear),
-              "今天是工作日 距离下一个节假日2026-01-01还差1天12小时0分0秒 敬请期待！");
-    const auto springFestival = findNextHoliday({2026, 2, 14, 12, 0, 0, 0}, calendar);
+    const auto springFestival = calendar.findNextHoliday({2026, 2, 14, 12, 0, 0, 0});
     ASSERT_TRUE(springFestival.has_value());
     EXPECT_EQ(springFestival->next_day, "2026-02-15");
     EXPECT_EQ(springFestival->sec, 86400 + 12 * 3600);
     // Once a period has begun, the next one counts.
-    EXPECT_EQ(findNextHoliday({2026, 2, 15, 0, 0, 0, 0}, calendar)->next_day, "2026-04-04");
-    EXPECT_FALSE(findNextHoliday({2026, 10, 1, 0, 0, 0, 0}, calendar).has_value());
+    EXPECT_EQ(calendar.findNextHoliday({2026, 2, 15, 0, 0, 0, 0})->next_day, "2026-04-04");
     // 2021's holidays count down to 2021's and on to 2022's New Year.
-    EXPECT_EQ(findNextHoliday({2021, 10, 5, 12, 0, 0, 0}, calendar)->next_day, "2022-01-01");
+    EXPECT_EQ(calendar.findNextHoliday({2021, 10, 5, 12, 0, 0, 0})->next_day, "2022-01-01");
 
-    const auto& starts = calendar.fjlst();
+    std::vector<Date> starts;
+    for (const auto& b : calendar.breaks()) starts.push_back(b.first);
+    const auto has = [&](Date d) { return std::find(starts.begin(), starts.end(), d) != starts.end(); };
     EXPECT_TRUE(std::is_sorted(starts.begin(), starts.end()));
-    EXPECT_EQ(starts.front(), "2021-01-01");
-    EXPECT_EQ(starts.back(), "2026-10-01");
+    EXPECT_EQ(starts.front(), (Date{2021, 1, 1}));
     // Mid-Autumn Festival and National Day 2023 run on as one break: it starts once.
-    EXPECT_NE(std::find(starts.begin(), starts.end(), "2023-09-29"), starts.end());
-    EXPECT_EQ(std::find(starts.begin(), starts.end(), "2023-09-30"), starts.end());
+    EXPECT_TRUE(has({2023, 9, 29}));
+    EXPECT_FALSE(has({2023, 9, 30}));
     // New Year 2023 begins on 31 December, given in 2022's file: one break over two files.
-    EXPECT_NE(std::find(starts.begin(), starts.end(), "2022-12-31"), starts.end());
-    EXPECT_EQ(std::find(starts.begin(), starts.end(), "2023-01-01"), starts.end());
+    EXPECT_TRUE(has({2022, 12, 31}));
+    EXPECT_FALSE(has({2023, 1, 1}));
+}
+
+// --- the years worked out from the regulation ---
+
+TEST(StatutoryDays, TheRegulationsDaysAndTheirMakeUpDays) {
+    const auto table = shippedFestivals();
+    struct Case {
+        int year;
+        std::vector<Date> off;  // every day off the regulation gives, in order
+    };
+    const Case cases[] = {
+        // Spring Festival's Eve Friday 5 February, 1st lunar day Saturday: made up on 9 and 10 February;
+        // Labour Day on a weekend: made up on Monday 3 and Tuesday 4 May.
+        {2027,
+         {{2027, 1, 1}, {2027, 2, 5}, {2027, 2, 6}, {2027, 2, 7}, {2027, 2, 8}, {2027, 2, 9}, {2027, 2, 10},
+          {2027, 4, 5}, {2027, 5, 1}, {2027, 5, 2}, {2027, 5, 3}, {2027, 5, 4}, {2027, 6, 9}, {2027, 9, 15},
+          {2027, 10, 1}, {2027, 10, 2}, {2027, 10, 3}, {2027, 10, 4}, {2027, 10, 5}}},
+        // New Year on a Saturday, Dragon Boat on a Sunday; Mid-Autumn on 3 October keeps its own day.
+        {2028,
+         {{2028, 1, 1}, {2028, 1, 3}, {2028, 1, 25}, {2028, 1, 26}, {2028, 1, 27}, {2028, 1, 28}, {2028, 4, 4},
+          {2028, 5, 1}, {2028, 5, 2}, {2028, 5, 28}, {2028, 5, 29}, {2028, 10, 1}, {2028, 10, 2}, {2028, 10, 3},
+          {2028, 10, 4}, {2028, 10, 5}}},
+        // Mid-Autumn on Wednesday 1 October: four statutory days in three, one made up after them.
+        {2031, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<Date> off;
+        for (const auto& d : statutoryDaysOff(festivalsOf(table, c.year))) off.push_back(d.date);
+        if (!c.off.empty()) {
+            EXPECT_EQ(off, c.off) << c.year;
+        }
+    }
+    const auto off2031 = statutoryDaysOff(festivalsOf(table, 2031));
+    std::vector<Date> october;
+    for (const auto& d : off2031) {
+        if (d.date.month == 10) october.push_back(d.date);
+    }
+    EXPECT_EQ(october, (std::vector<Date>{{2031, 10, 1}, {2031, 10, 2}, {2031, 10, 3}, {2031, 10, 6}}));
+}
+
+TEST(StatutoryDays, EveryYearOfTheTableHasItsThirteenDaysAndNoneTwice) {
+    for (const auto& year : shippedFestivals()) {
+        const auto off = statutoryDaysOff(year);
+        std::set<Date> distinct;
+        int makeUp = 0;
+        for (const auto& d : off) {
+            distinct.insert(d.date);
+            EXPECT_EQ(d.date.year, year.year);
+        }
+        // Thirteen statutory days in all; each on a weekend or shared is made up on a working day.
+        for (const auto& d : off) makeUp += isWeekend(d.date) ? 1 : 0;
+        EXPECT_EQ(distinct.size(), off.size()) << year.year;
+        EXPECT_EQ(off.size() - static_cast<std::size_t>(makeUp), 13U) << year.year;
+    }
+}
+
+TEST(FestivalTable, ReadsRisingYearsAndNamesTheFirstBadLine) {
+    const std::string good = "# a comment\n2027\t2027-02-06\t2027-04-05\t2027-06-09\t2027-09-15\r\n"
+                             "\n2028\t2028-01-26\t2028-04-04\t2028-05-28\t2028-10-03\n";
+    const auto table = readFestivalTable(good);
+    ASSERT_TRUE(table.ok()) << table.error();
+    ASSERT_EQ(table->size(), 2U);
+    EXPECT_EQ((*table)[1].midAutumn, (Date{2028, 10, 3}));
+    const char* bad[] = {
+        "2027\t2027-02-06\t2027-04-05\t2027-06-09\n",                  // a column missing
+        "2027\t2027-02-06\t2027-04-05\t2027-06-09\t2027-09-15\tx\n",  // one too many
+        "2027\t2027-02-30\t2027-04-05\t2027-06-09\t2027-09-15\n",     // no such day
+        "2027\t2028-02-06\t2027-04-05\t2027-06-09\t2027-09-15\n",     // another year
+        "2027\t2027-04-05\t2027-02-06\t2027-06-09\t2027-09-15\n",     // columns swapped
+        "2027\t2027.2.6\t2027-04-05\t2027-06-09\t2027-09-15\n",       // not ISO
+        "2024\t2024-02-10\t2024-04-04\t2024-06-10\t2024-09-17\n",     // before the regulation
+        "2028\t2028-01-26\t2028-04-04\t2028-05-28\t2028-10-03\n2027\t2027-02-06\t2027-04-05\t2027-06-09\t2027-09-15\n",
+        "",
+    };
+    for (const char* text : bad) EXPECT_FALSE(readFestivalTable(text).ok()) << text;
+    EXPECT_EQ(readFestivalTable("# x\n2027\t2027-02-06\n").error(), "第2行不是按年份顺序排列的节日日期");
+}
+
+TEST(WorkedOutYears, DaysOffAndBreaksOfAYearWithoutItsNotice) {
+    const auto calendar = shipped();
+    struct Case {
+        Date date;
+        bool dayOff;
+    };
+    const Case cases[] = {
+        {{2028, 1, 25}, true},   // the lunar New Year's Eve
+        {{2028, 1, 24}, false},  // Monday before it
+        {{2028, 5, 2}, true},    // Labour Day's second day
+        {{2028, 5, 29}, true},   // makes up Dragon Boat, Sunday 28 May
+        {{2028, 5, 30}, false},
+        {{2028, 4, 5}, false},   // Qingming is 4 April
+        {{2028, 1, 3}, true},    // makes up New Year's Day, a Saturday
+        {{2028, 10, 5}, true},   // Mid-Autumn and National Day share 3 October: one more day
+        {{2028, 10, 6}, false},
+        {{2028, 3, 4}, true},    // an ordinary Saturday
+        {{2100, 1, 1}, true},
+        {{2101, 1, 3}, false},   // past the table: weekends only (a Monday)
+    };
+    for (const auto& c : cases) EXPECT_EQ(calendar.isholiday(c.date), c.dayOff) << isoText(c.date);
+
+    const auto dragonBoat = calendar.findNextHoliday({2028, 5, 20, 0, 0, 0, 0});
+    ASSERT_TRUE(dragonBoat.has_value());
+    // The notices count the weekend that joins a holiday into its break.
+    EXPECT_EQ(dragonBoat->holiday.first, (Date{2028, 5, 27}));
+    EXPECT_EQ(dragonBoat->holiday.last, (Date{2028, 5, 29}));
+    EXPECT_EQ(dragonBoat->holiday.name, "端午节");
+    EXPECT_TRUE(dragonBoat->holiday.workedOut);
+    EXPECT_TRUE(dragonBoat->holiday.workdays.empty());
+    const auto october = calendar.findNextHoliday({2028, 9, 20, 0, 0, 0, 0});
+    EXPECT_EQ(october->holiday.name, "国庆节、中秋节");
+    EXPECT_EQ(october->holiday.first, (Date{2028, 9, 30}));
+    EXPECT_EQ(october->holiday.last, (Date{2028, 10, 5}));
+    EXPECT_FALSE(calendar.findNextHoliday({2100, 10, 1, 0, 0, 0, 0}).has_value());
+    EXPECT_EQ(calendar.lastYear(), 2100);
+}
+
+TEST(WorkedOutYears, APublishedYearTakesNoneAndTheGapsAreWorkedOut) {
+    ScratchWorkingDir cwd;
+    fs::create_directory("holidays");
+    // A notice for 2029 published by the user, with 31 December 2028 in it; 2028 stays worked out.
+    write("holidays/2029.ics", ics({"DTSTART;VALUE=DATE:20281230\r\nDTEND;VALUE=DATE:20290102\r\nSUMMARY:元旦(休)\r\n",
+                                    "DTSTART;VALUE=DATE:20290210\r\nDTEND;VALUE=DATE:20290218\r\nSUMMARY:春节(休)\r\n"}));
+    const auto loaded = loadHolidayCalendar({{"holidays", kShipped}, kShipped / kFestivalTableName});
+    EXPECT_TRUE(loaded.messages.empty());
+    const auto& calendar = loaded.calendar;
+    EXPECT_TRUE(calendar.isholiday({2028, 5, 29}));   // 2028 worked out
+    EXPECT_TRUE(calendar.isholiday({2029, 2, 17}));   // 2029 as published
+    EXPECT_FALSE(calendar.isholiday({2029, 5, 1}));   // and nothing else of it worked out (a Tuesday)
+    EXPECT_TRUE(calendar.isholiday({2030, 5, 1}));    // 2030 worked out again
+    EXPECT_TRUE(calendar.isholiday({2028, 12, 29}) == false);
+    const auto newYear = calendar.findNextHoliday({2028, 12, 1, 0, 0, 0, 0});
+    EXPECT_EQ(newYear->next_day, "2028-12-30");
+    EXPECT_FALSE(newYear->holiday.workedOut);
 }
 
 // --- the screen ---
@@ -118,25 +404,56 @@ protected:
     }
 };
 
-TEST_F(HolidayDataScreen, CountsToTheNextHolidayOfTheShippedYears) {
-    clock.time = {2025, 12, 31, 12, 0, 0, 0};
-    nextholiday();
-    EXPECT_EQ(out(),
-              "计算中，请等待...\n"
-              "今天是工作日 距离下一个节假日2026-01-01还差1天12小时0分0秒 敬请期待！\n"
-              "显示10秒后返回主界面\n");
-    EXPECT_EQ(pauser.pauses, std::vector<double>{10});
+TEST_F(HolidayDataScreen, NamesTheNextBreakAndSaysWhenItIsWorkedOut) {
+    struct Case {
+        LocalDateTime now;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {{2026, 12, 31, 12, 0, 0, 0},
+         {"今天是工作日 距离下一个节假日2027-01-01还差1天12小时0分0秒 敬请期待！",
+          "下一个节假日：元旦，2027-01-01至2027-01-03放假，共3天"}},
+        {{2027, 1, 20, 0, 0, 0, 0},
+         {"今天是工作日 距离下一个节假日2027-02-05还差17天0小时0分0秒 敬请期待！",
+          "下一个节假日：春节，2027-02-05至2027-02-13放假，共9天；2027-01-31、2027-02-14上班"}},
+        {{2027, 6, 1, 8, 0, 0, 0},
+         {"今天是工作日 距离下一个节假日2027-06-09还差8天16小时0分0秒 敬请期待！"}},
+        {{2027, 12, 31, 12, 0, 0, 0},
+         {"今天是工作日 距离下一个节假日2028-01-01还差1天12小时0分0秒 敬请期待！",
+          "下一个节假日：元旦，2028-01-01至2028-01-03放假，共3天",
+          "2028年的放假安排尚未发布，以上按法定节假日推算，调休以国务院办公厅的通知为准；新安排发布后，把它的 .ics "
+          "文件放进当前目录的 holidays 文件夹即可"}},
+        {{2028, 1, 1, 9, 0, 0, 0},
+         {"今天是休息日 距离下一个节假日2028-01-25还差24天15小时0分0秒 敬请期待！",
+          "下一个节假日：春节，2028-01-25至2028-01-30放假，共6天",
+          "2028年的放假安排尚未发布，以上按法定节假日推算，调休以国务院办公厅的通知为准；新安排发布后，把它的 .ics "
+          "文件放进当前目录的 holidays 文件夹即可"}},
+        {{2100, 12, 15, 9, 0, 0, 0},
+         {"今天是工作日",
+          "节假日日历只收录到2100年，之后没有可以倒计时的节假日；要加上新一年的安排，请把它的 .ics 日历文件放进当前目录的 "
+          "holidays 文件夹"}},
+    };
+    for (const auto& c : cases) {
+        auto lines = holidayLines(shipped(), c.now);
+        // Dragon Boat 2027 is one day: the line says so without a range.
+        if (c.lines.size() == 1) {
+            ASSERT_EQ(lines.size(), 2U);
+            EXPECT_EQ(lines[1], "下一个节假日：端午节，2027-06-09放假，共1天");
+            lines.pop_back();
+        }
+        EXPECT_EQ(lines, c.lines) << isoText(dateOf(c.now));
+    }
 }
 
-TEST_F(HolidayDataScreen, AfterTheLastKnownHolidaySaysHowToAddAYear) {
-    clock.time = {2026, 12, 15, 9, 0, 0, 0};
+TEST_F(HolidayDataScreen, ShowsTheLinesThenWaitsTenSeconds) {
+    clock.time = {2026, 12, 31, 12, 0, 0, 0};
     nextholiday();
     EXPECT_EQ(out(),
               "计算中，请等待...\n"
-              "今天是工作日\n"
-              "节假日日历只收录到2026年，之后没有可以倒计时的节假日；要加上新一年的安排，请把它的 .ics "
-              "日历文件放进当前目录的 holidays 文件夹\n"
+              "今天是工作日 距离下一个节假日2027-01-01还差1天12小时0分0秒 敬请期待！\n"
+              "下一个节假日：元旦，2027-01-01至2027-01-03放假，共3天\n"
               "显示10秒后返回主界面\n");
+    EXPECT_EQ(pauser.pauses, std::vector<double>{10});
 }
 
 TEST_F(HolidayDataScreen, TheWorkingDirectorysFilesAddYearsAndWinForTheirDates) {
@@ -150,13 +467,12 @@ TEST_F(HolidayDataScreen, TheWorkingDirectorysFilesAddYearsAndWinForTheirDates) 
     nextholiday();
     EXPECT_NE(out().find("今天是工作日 距离下一个节假日2027-01-01还差"), std::string::npos) << out();
 
-    std::vector<std::string> messages;
-    const auto calendar = loadHolidayCalendar(holidayFolders(), &messages);
-    EXPECT_TRUE(messages.empty());
+    const auto loaded = loadHolidayCalendar(holidayFolders());
+    EXPECT_TRUE(loaded.messages.empty());
+    const auto& calendar = loaded.calendar;
     EXPECT_TRUE(calendar.isholiday({2026, 10, 8}));
     EXPECT_FALSE(calendar.isholiday({2026, 10, 1}));
     EXPECT_TRUE(calendar.isholiday({2026, 10, 2}));  // the rest of the shipped period stands
-    EXPECT_EQ(calendar.lastDataYear(), 2027);
 }
 
 TEST_F(HolidayDataScreen, WithoutAnyDataEverythingIsAsBefore) {
@@ -168,6 +484,47 @@ TEST_F(HolidayDataScreen, WithoutAnyDataEverythingIsAsBefore) {
               "今天是工作日\n"
               "内置的节假日日历只收录到2021年国庆节，之后没有可以倒计时的节假日\n"
               "显示10秒后返回主界面\n");
+}
+
+TEST_F(HolidayDataScreen, WithoutTheTableTheFilesYearsAreAllThereIs) {
+    ScratchDir copy;
+    for (const auto& entry : fs::directory_iterator(kShipped)) {
+        if (entry.path().extension() == ".ics") fs::copy_file(entry.path(), copy.path() / entry.path().filename());
+    }
+    data.holidayFolder = copy.path();
+    clock.time = {2027, 12, 15, 9, 0, 0, 0};
+    nextholiday();
+    EXPECT_NE(out().find("\n节假日日历只收录到2027年，之后没有可以倒计时的节假日"), std::string::npos) << out();
+    // A table that can't be used is named, and the files still count.
+    write(copy.path() / kFestivalTableName, "2027\tx\n");
+    console.output.clear();
+    clock.time = {2027, 9, 1, 9, 0, 0, 0};
+    nextholiday();
+    EXPECT_NE(out().find("节日日期表 " + (copy.path() / kFestivalTableName).string() +
+                         " 无法使用（第1行不是按年份顺序排列的节日日期），以后年份的节假日无法推算\n"),
+              std::string::npos)
+        << out();
+    EXPECT_NE(out().find("距离下一个节假日2027-09-15"), std::string::npos) << out();
+}
+
+// --- the folders ---
+
+TEST(HolidayFolders, TheFirstFilesInNameOrderAreReadAndAFileForAFolderIsNamed) {
+    ScratchWorkingDir cwd;
+    fs::create_directory("holidays");
+    write("holidays/2027.ics", ics({"DTSTART;VALUE=DATE:20270104\r\nSUMMARY:假(休)\r\n"}));
+    for (int i = 0; i < 80; ++i) write("holidays/junk" + std::to_string(100 + i) + ".ics", "junk");
+    auto loaded = filesOnly("holidays");
+    EXPECT_TRUE(loaded.calendar.isholiday({2027, 1, 4}));
+    // 2027.ics and the first 63 junk files, by name; the rest is not opened.
+    EXPECT_EQ(loaded.messages.size(), 64U);
+    EXPECT_EQ(loaded.messages.front(), "节假日文件夹 holidays 中的日历文件多于64个，只读取了其中64个");
+    EXPECT_NE(loaded.messages.back().find("junk162.ics"), std::string::npos) << loaded.messages.back();
+
+    fs::remove_all("holidays");
+    write("holidays", "a file, not a folder");
+    loaded = filesOnly("holidays");
+    EXPECT_EQ(loaded.messages, std::vector<std::string>{"节假日文件夹 holidays 不是文件夹，已跳过"});
 }
 
 // --- merging ---
@@ -184,8 +541,8 @@ TEST(HolidayMerge, ADateBothOffAndWorkingIsABadFileNamedAndSkipped) {
         ScratchDir dir;
         write(dir.path() / "a.ics", first);
         write(dir.path() / "b.ics", second);
-        std::vector<std::string> messages;
-        EXPECT_EQ(loadHolidayCalendar({dir.path()}, &messages).isholiday({2027, 1, 5}), dayOff);
+        const auto [calendar, messages] = filesOnly(dir.path());
+        EXPECT_EQ(calendar.isholiday({2027, 1, 5}), dayOff);
         if (first == second) {
             EXPECT_TRUE(messages.empty());
         } else {
@@ -196,8 +553,7 @@ TEST(HolidayMerge, ADateBothOffAndWorkingIsABadFileNamedAndSkipped) {
     }
     ScratchDir dir;
     write(dir.path() / "both.ics", both);
-    std::vector<std::string> messages;
-    const auto calendar = loadHolidayCalendar({dir.path()}, &messages);
+    const auto [calendar, messages] = filesOnly(dir.path());
     ASSERT_EQ(messages.size(), 1U);
     EXPECT_NE(messages[0].find("both.ics 无法使用（同一天既是休息日又是工作日：2027-01-05），已跳过"), std::string::npos);
     EXPECT_FALSE(calendar.isholiday({2027, 1, 4}));  // a Monday: the file was left out whole
@@ -207,23 +563,22 @@ TEST(HolidayMerge, The2021CalendarIsNeverOverridden) {
     ScratchDir dir;
     write(dir.path() / "2021.ics", ics({"DTSTART;VALUE=DATE:20210211\r\nSUMMARY:春节(班)\r\n",
                                         "DTSTART;VALUE=DATE:20210222\r\nSUMMARY:假(休)\r\n"}));
-    std::vector<std::string> messages;
-    const auto calendar = loadHolidayCalendar({dir.path()}, &messages);
+    const auto calendar = filesOnly(dir.path()).calendar;
     EXPECT_TRUE(calendar.isholiday({2021, 2, 11}));
     EXPECT_FALSE(calendar.isholiday({2021, 2, 22}));
-    EXPECT_EQ(calendar.fjlst().size(), fjlst.size());
+    EXPECT_EQ(calendar.breaks().size(), fjlst.size());
 }
 
 TEST(HolidayMerge, ADecemberDateMayComeInTheNextYearsFile) {
     ScratchDir dir;
     write(dir.path() / "2028.ics", ics({"DTSTART;VALUE=DATE:20271231\r\nDTEND;VALUE=DATE:20280102\r\n"
                                         "SUMMARY:元旦(休)\r\n"}));
-    std::vector<std::string> messages;
-    const auto calendar = loadHolidayCalendar({dir.path()}, &messages);
+    const auto calendar = filesOnly(dir.path()).calendar;
     EXPECT_TRUE(calendar.isholiday({2027, 12, 31}));
     EXPECT_TRUE(calendar.isholiday({2028, 1, 1}));
     EXPECT_FALSE(calendar.isholiday({2028, 1, 3}));  // DTEND is the day after the last
     EXPECT_EQ(calendar.findNextHoliday({2027, 12, 1, 0, 0, 0, 0})->next_day, "2027-12-31");
+    EXPECT_EQ(calendar.findNextHoliday({2027, 12, 1, 0, 0, 0, 0})->holiday.name, "元旦");
 }
 
 // --- reading one file ---
@@ -290,8 +645,7 @@ TEST(HolidayFile, EveryKindOfBadFileGetsOneLineAndTheRestIsUsed) {
     write("holidays/zz-good.ics", good);
     write("holidays/notes.txt", "not a calendar, not read");
 
-    std::vector<std::string> messages;
-    const auto calendar = loadHolidayCalendar({"holidays"}, &messages);
+    const auto [calendar, messages] = filesOnly("holidays");
     EXPECT_TRUE(calendar.isholiday({2027, 1, 1}));
     EXPECT_FALSE(calendar.isholiday({2027, 1, 5}));
     for (const auto& c : all) {

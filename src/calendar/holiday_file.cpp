@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tarvo {
 
@@ -61,6 +62,27 @@ bool equalsIgnoringCase(const char* a, const char* b) {
 
 enum class Kind { None, DayOff, Workday };
 
+/// The summary without the blanks after it.
+std::string_view summaryOf(icalcomponent* event) {
+    const char* summary = icalcomponent_get_summary(event);
+    std::string_view s(summary ? summary : "");
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+/// The summary's mark, "(休)" or "(班)" in half- or full-width brackets, or nothing.
+Kind markOf(std::string_view summary, std::size_t* markBytes) {
+    for (const auto& [mark, kind] : {std::pair{std::string_view("(休)"), Kind::DayOff}, {"（休）", Kind::DayOff},
+                                     {"(班)", Kind::Workday}, {"（班）", Kind::Workday}}) {
+        if (endsWith(summary, mark)) {
+            *markBytes = mark.size();
+            return kind;
+        }
+    }
+    *markBytes = 0;
+    return Kind::None;
+}
+
 Kind kindOf(icalcomponent* event) {
     for (auto* p = icalcomponent_get_first_property(event, ICAL_X_PROPERTY); p;
          p = icalcomponent_get_next_property(event, ICAL_X_PROPERTY)) {
@@ -70,13 +92,23 @@ Kind kindOf(icalcomponent* event) {
         if (equalsIgnoringCase(value, "WORK-HOLIDAY")) return Kind::DayOff;
         if (equalsIgnoringCase(value, "ALTERNATE-WORKDAY")) return Kind::Workday;
     }
-    const char* summary = icalcomponent_get_summary(event);
-    if (!summary) return Kind::None;
-    std::string_view s(summary);
+    std::size_t markBytes = 0;
+    return markOf(summaryOf(event), &markBytes);
+}
+
+/// The holiday's name: the summary without its mark, cut to a whole character within the bound.
+std::string nameOf(icalcomponent* event) {
+    std::string_view s = summaryOf(event);
+    std::size_t markBytes = 0;
+    markOf(s, &markBytes);
+    s.remove_suffix(markBytes);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    if (endsWith(s, "(休)") || endsWith(s, "（休）")) return Kind::DayOff;
-    if (endsWith(s, "(班)") || endsWith(s, "（班）")) return Kind::Workday;
-    return Kind::None;
+    if (s.size() > kMaxHolidayNameBytes) {
+        std::size_t n = kMaxHolidayNameBytes;
+        while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+        s = s.substr(0, n);
+    }
+    return std::string(s);
 }
 
 std::optional<std::chrono::sys_days> dayOf(const icaltimetype& t) {
@@ -182,7 +214,7 @@ Result<std::vector<HolidayEvent>> readHolidayEvents(std::string_view text) {
             if (days <= 0) return failure("有结束早于开始的日期");
             if (days > kMaxHolidayEventDays) return failure("有长于" + std::to_string(kMaxHolidayEventDays) + "天的假期");
             events.push_back(HolidayEvent{first.year, first.month, first.day, static_cast<int>(days),
-                                           kind == Kind::DayOff});
+                                           kind == Kind::DayOff, nameOf(event)});
         }
     }
     return events;

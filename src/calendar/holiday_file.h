@@ -1,6 +1,7 @@
 #pragma once
 // Reads holiday periods and adjusted working days from an iCalendar (RFC 5545) text with libical.
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,7 +16,11 @@ struct HolidayEvent {
     int day = 0;
     int days = 1;
     bool dayOff = true;  // a holiday period; false: adjusted working days
+    std::string name;    // the holiday, from the summary without its "(休)" or "(班)"; may be empty
 };
+
+/// The longest holiday name kept, in bytes.
+inline constexpr std::size_t kMaxHolidayNameBytes = 63;
 
 /// Limits on what one calendar file may hold.
 inline constexpr std::size_t kMaxHolidayFileBytes = 1024 * 1024;

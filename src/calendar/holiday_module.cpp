@@ -6,6 +6,8 @@
 
 #include "calendar/holiday_file.h"
 
+static_assert(sizeof(tarvo_holiday_event{}.name) > tarvo::kMaxHolidayNameBytes);
+
 extern "C" long tarvo_read_holidays(const char* text, size_t size, tarvo_holiday_event* out, size_t capacity,
                                     char* why, size_t why_capacity) {
     std::string reason;
@@ -18,7 +20,9 @@ extern "C" long tarvo_read_holidays(const char* text, size_t size, tarvo_holiday
         } else {
             for (std::size_t i = 0; i < events->size(); ++i) {
                 const auto& e = (*events)[i];
-                out[i] = tarvo_holiday_event{e.year, e.month, e.day, e.days, e.dayOff ? 1 : 0};
+                out[i] = tarvo_holiday_event{e.year, e.month, e.day, e.days, e.dayOff ? 1 : 0, {}};
+                // The reader keeps names within the field, cut on a character boundary.
+                std::memcpy(out[i].name, e.name.data(), std::min(e.name.size(), sizeof out[i].name - 1));
             }
             return static_cast<long>(events->size());
         }

@@ -2,6 +2,7 @@
 // shared libraries with it, which would otherwise be loaded (and cost start-up time) on every run.
 #include <dlfcn.h>
 
+#include <cstring>
 #include <string>
 
 #include "calendar/holiday_module.h"
@@ -45,7 +46,8 @@ Result<std::vector<HolidayEvent>> readHolidayFile(std::string_view text) {
     std::vector<HolidayEvent> events;
     for (long i = 0; i < n; ++i) {
         const auto& e = out[static_cast<std::size_t>(i)];
-        events.push_back(HolidayEvent{e.year, e.month, e.day, e.days, e.day_off != 0});
+        const std::string_view name(e.name, strnlen(e.name, sizeof e.name));
+        events.push_back(HolidayEvent{e.year, e.month, e.day, e.days, e.day_off != 0, std::string(name)});
     }
     return events;
 }

@@ -1,0 +1,39 @@
+#pragma once
+// The holiday calendar built into the program: the year 2021, which always stands, whatever files
+// say about it.
+#include <array>
+
+#include "calendar/date.h"
+
+namespace tarvo {
+
+inline constexpr int kBuiltInYear = 2021;
+
+/// A run of holiday days, both ends included.
+struct HolidayPeriod {
+    Date first;
+    Date last;
+};
+
+/// Public holiday periods of 2021.
+inline constexpr std::array<HolidayPeriod, 7> HOLIDAY{{
+    {{2021, 1, 1}, {2021, 1, 1}},
+    {{2021, 2, 11}, {2021, 2, 17}},
+    {{2021, 4, 3}, {2021, 4, 5}},
+    {{2021, 5, 1}, {2021, 5, 5}},
+    {{2021, 6, 12}, {2021, 6, 14}},
+    {{2021, 9, 19}, {2021, 9, 21}},
+    {{2021, 10, 1}, {2021, 10, 7}},
+}};
+
+/// Weekend days of 2021 that were working days.
+inline constexpr std::array<Date, 6> WORKDAY{{
+    {2021, 2, 7}, {2021, 2, 20}, {2021, 5, 8}, {2021, 9, 18}, {2021, 9, 26}, {2021, 10, 9},
+}};
+
+/// First days of the 2021 holiday periods, in order; shown as "2021-02-11".
+inline constexpr std::array<Date, 7> fjlst{{
+    {2021, 1, 1}, {2021, 2, 11}, {2021, 4, 3}, {2021, 5, 1}, {2021, 6, 12}, {2021, 9, 19}, {2021, 10, 1},
+}};
+
+}  // namespace tarvo

@@ -1,0 +1,173 @@
+#include "calendar/calendar_files.h"
+
+#include <algorithm>
+#include <map>
+#include <queue>
+
+#include "calendar/holiday_reader.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "unicode.h"
+
+namespace tarvo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string shownPath(const fs::path& path) {
+    const auto utf8 = path.u8string();
+    return unicode::shownSafely(std::string(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
+}
+
+bool isCalendarName(const fs::path& name) {
+    const auto ext = name.extension().u8string();
+    if (ext.size() != 4) return false;
+    const auto lower = [](char8_t c) { return c >= u8'A' && c <= u8'Z' ? static_cast<char8_t>(c + 32) : c; };
+    return lower(ext[0]) == u8'.' && lower(ext[1]) == u8'i' && lower(ext[2]) == u8'c' && lower(ext[3]) == u8's';
+}
+
+/// A file's name as UTF-8 bytes: the one order of names on every system.
+std::u8string sortKey(const fs::path& file) { return file.filename().u8string(); }
+
+/// Adds a file's days to those its folder gave so far; fails with the first date that one of
+/// them calls a day off and another a working day, in the file itself or against the folder.
+Result<void> addFileDays(const std::vector<HolidayEvent>& events, std::map<Date, bool>* folderDays) {
+    std::map<Date, bool> fileDays;
+    Date clash;
+    const bool agreed = forEachEventDay(events, [&](const Date& d, const HolidayEvent& e) {
+        const bool dayOff = e.dayOff;
+        const auto [at, added] = fileDays.emplace(d, dayOff);
+        const auto before = folderDays->find(d);
+        if ((!added && at->second != dayOff) || (before != folderDays->end() && before->second != dayOff)) {
+            clash = d;
+            return false;
+        }
+        return true;
+    });
+    if (!agreed) return failure("同一天既是休息日又是工作日：" + isoText(clash));
+    folderDays->insert(fileDays.begin(), fileDays.end());
+    return {};
+}
+
+/// The year whose arrangement a file publishes: the one most of its days fall in (a New Year's
+/// break may begin in the December before); the later one when two tie.
+std::optional<int> publishedYear(const std::vector<HolidayEvent>& events) {
+    std::map<int, std::size_t> days;
+    forEachEventDay(events, [&](const Date& d, const HolidayEvent&) { return ++days[d.year], true; });
+    std::optional<int> year;
+    std::size_t most = 0;
+    for (const auto& [y, n] : days) {
+        if (n >= most) year = y, most = n;
+    }
+    return year;
+}
+
+std::string readFailure(platform::FileReadError error) {
+    switch (error) {
+        case platform::FileReadError::NotRegular: return "不是普通文件";
+        case platform::FileReadError::TooLarge: return "文件大于1 MiB";
+        case platform::FileReadError::CannotOpen: return "无法打开";
+        default: return "读取失败";
+    }
+}
+
+/// Reads one calendar file into its folder's days and source, within the cap on the days all
+/// files give (daysSoFar of them already); how many days it gives.
+Result<std::size_t> addFile(const fs::path& file, std::size_t daysSoFar, std::map<Date, bool>& folderDays,
+                            HolidaySource& source) {
+    std::string text;
+    const auto read = platform::readRegularFile(file, kMaxHolidayFileBytes, &text);
+    if (read != platform::FileReadError::None) return failure(readFailure(read));
+    const auto events = readHolidayFile(text);
+    if (!events) return failure(events.error());
+    std::size_t fileDays = 0;
+    for (const auto& e : *events) fileDays += static_cast<std::size_t>(e.days);
+    if (daysSoFar + fileDays > kMaxHolidayDataDays) return failure("节假日数据总量超过上限");
+    if (const auto agreed = addFileDays(*events, &folderDays); !agreed) return failure(agreed.error());
+    source.events.insert(source.events.end(), events->begin(), events->end());
+    if (const auto year = publishedYear(*events)) source.years.insert(*year);
+    return fileDays;
+}
+
+/// The calendar files of a folder, the first kMaxHolidayFilesPerFolder in name order; how many
+/// there were in all.
+std::pair<std::vector<fs::path>, std::size_t> calendarFiles(const fs::path& folder, std::error_code& ec) {
+    const auto later = [](const fs::path& a, const fs::path& b) { return sortKey(a) < sortKey(b); };
+    // The first names in order, kept without holding every name of a large folder.
+    std::priority_queue<fs::path, std::vector<fs::path>, decltype(later)> first(later);
+    std::size_t all = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!isCalendarName(it->path().filename())) continue;
+        ++all;
+        first.push(it->path());
+        if (first.size() > kMaxHolidayFilesPerFolder) first.pop();
+    }
+    std::vector<fs::path> files;
+    for (; !first.empty(); first.pop()) files.push_back(first.top());
+    std::reverse(files.begin(), files.end());
+    return {std::move(files), all};
+}
+
+std::vector<FestivalDates> readFestivals(const fs::path& table, std::vector<std::string>& messages) {
+    if (table.empty()) return {};
+    std::error_code ec;
+    if (!fs::exists(table, ec)) return {};
+    std::string text;
+    const auto read = platform::readRegularFile(table, kMaxFestivalTableBytes, &text);
+    auto rows = read == platform::FileReadError::None ? readFestivalTable(text)
+                                                      : Result<std::vector<FestivalDates>>(failure(readFailure(read)));
+    if (rows) return std::move(*rows);
+    messages.push_back("节日日期表 " + shownPath(table) + " 无法使用（" + unicode::shownSafely(rows.error()) +
+                       "），以后年份的节假日无法推算");
+    return {};
+}
+
+}  // namespace
+
+CalendarFolders holidayFolders() {
+    CalendarFolders from{{fs::path("holidays")}, {}};
+    if (auto installed = platform::services().data->holidays(); !installed.empty()) {
+        from.festivalTable = installed / kFestivalTableName;
+        // Started from the program's own folder on Windows, both are the same folder.
+        std::error_code ec;
+        if (!fs::equivalent(from.folders.front(), installed, ec)) from.folders.push_back(std::move(installed));
+    }
+    return from;
+}
+
+LoadedCalendar loadHolidayCalendar(const CalendarFolders& from) {
+    std::vector<std::string> messages;
+    std::vector<HolidaySource> sources;
+    std::size_t days = 0;  // days the files give, over all folders
+    for (const auto& folder : from.folders) {
+        std::error_code ec;
+        if (!fs::is_directory(folder, ec)) {
+            if (fs::exists(folder, ec)) messages.push_back("节假日文件夹 " + shownPath(folder) + " 不是文件夹，已跳过");
+            continue;
+        }
+        const auto [files, all] = calendarFiles(folder, ec);
+        if (ec) messages.push_back("节假日文件夹 " + shownPath(folder) + " 无法读取，已跳过");
+        if (all > files.size()) {
+            messages.push_back("节假日文件夹 " + shownPath(folder) + " 中的日历文件多于" +
+                               std::to_string(kMaxHolidayFilesPerFolder) + "个，只读取了其中" +
+                               std::to_string(kMaxHolidayFilesPerFolder) + "个");
+        }
+        HolidaySource source;
+        std::map<Date, bool> folderDays;
+        for (const auto& file : files) {
+            const auto added = addFile(file, days, folderDays, source);
+            if (added) {
+                days += *added;
+                continue;
+            }
+            messages.push_back("节假日文件 " + shownPath(file) + " 无法使用（" + unicode::shownSafely(added.error()) +
+                               "），已跳过");
+        }
+        sources.push_back(std::move(source));
+    }
+    const auto festivals = readFestivals(from.festivalTable, messages);
+    return LoadedCalendar{HolidayCalendar(sources, festivals), std::move(messages)};
+}
+
+}  // namespace tarvo

@@ -1,0 +1,40 @@
+#pragma once
+// Loading the holiday calendar from its folders: the user's own "holidays" folder first, then the
+// calendars and the festival date table installed with the program.
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "calendar/holiday_calendar.h"
+
+namespace tarvo {
+
+/// Caps on the calendar files read for one screen.
+inline constexpr std::size_t kMaxHolidayFilesPerFolder = 64;
+inline constexpr std::size_t kMaxHolidayDataDays = 20000;
+/// The festival date table's name in the installed calendar folder.
+inline constexpr const char* kFestivalTableName = "festival-dates.tsv";
+
+/// Where the calendar comes from: the folders of *.ics files, the user's own first, and the
+/// festival date table (empty for none).
+struct CalendarFolders {
+    std::vector<std::filesystem::path> folders;
+    std::filesystem::path festivalTable;
+};
+
+/// "holidays" in the working directory, then the data installed with the program.
+CalendarFolders holidayFolders();
+
+/// The calendar, and one line for each file or folder that could not be used.
+struct LoadedCalendar {
+    HolidayCalendar calendar;
+    std::vector<std::string> messages;
+};
+
+/// The calendar with the *.ics files of the folders merged in, the first folder winning for the
+/// dates it gives, and the regulation's days off for the years of the table that no file
+/// publishes. Of a folder with more than the cap of files, the first in name order are read.
+LoadedCalendar loadHolidayCalendar(const CalendarFolders& from);
+
+}  // namespace tarvo

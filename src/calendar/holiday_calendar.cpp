@@ -1,0 +1,166 @@
+#include "calendar/holiday_calendar.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "calendar/builtin_2021.h"
+#include "dialog.h"
+
+namespace tarvo {
+
+namespace {
+
+/// An adjusted working day goes with the nearest break, when one lies this close.
+constexpr long long kWorkdayReach = 14;
+
+/// Seconds since 1970-01-01 00:00:00 of a wall-clock reading, fraction dropped. The calendar's
+/// local time has no daylight saving, so wall-clock arithmetic is exact.
+long long wallSeconds(const platform::LocalDateTime& t) {
+    const long long days = toDays(Date{t.year, t.month, t.day}).time_since_epoch().count();
+    return days * kSecondsPerDay + t.hour * 3600LL + t.minute * 60LL + t.second;
+}
+
+/// The names in the order they come, each once: "中秋节、国庆节".
+void addName(std::string* joined, std::string_view name) {
+    if (name.empty()) return;
+    for (std::string_view rest = *joined; !rest.empty();) {
+        const auto cut = rest.find("、");
+        if (rest.substr(0, cut) == name) return;
+        rest.remove_prefix(cut == std::string_view::npos ? rest.size() : cut + std::string_view("、").size());
+    }
+    if (!joined->empty()) joined->append("、");
+    joined->append(name);
+}
+
+const std::set<Date>& builtInHolidays() {
+    static const std::set<Date> days = [] {
+        std::set<Date> all;
+        for (const auto& period : HOLIDAY) {
+            for (Date d = period.first; !(period.last < d); d = addDays(d, 1)) all.insert(d);
+        }
+        return all;
+    }();
+    return days;
+}
+
+bool builtInDayOff(const Date& date) {
+    if (builtInHolidays().count(date)) return true;
+    if (std::find(WORKDAY.begin(), WORKDAY.end(), date) != WORKDAY.end()) return false;
+    return isWeekend(date);
+}
+
+}  // namespace
+
+HolidayCalendar::HolidayCalendar() : HolidayCalendar({}, {}) {}
+
+HolidayCalendar::HolidayCalendar(const std::vector<HolidaySource>& sources, const std::vector<FestivalDates>& festivals) {
+    for (const auto& period : HOLIDAY) breaks_.push_back(HolidayBreak{period.first, period.last, {}, {}, true, false});
+
+    std::set<int> published;
+    for (const auto& source : sources) {
+        std::map<Date, Day> days;
+        forEachEventDay(source.events, [&](const Date& d, const HolidayEvent& e) {
+            if (d.year == kBuiltInYear) return true;  // the built-in year always stands
+            auto [at, added] = days.emplace(d, Day{e.dayOff, e.name});
+            if (!added && e.dayOff && !at->second.off) at->second = Day{true, e.name};
+            return true;
+        });
+        // A date an earlier source gave keeps its answer.
+        data_.insert(days.begin(), days.end());
+        published.insert(source.years.begin(), source.years.end());
+    }
+    for (const auto& year : festivals) {
+        if (year.year < kFirstRuleYear || published.count(year.year)) continue;
+        for (const auto& day : statutoryDaysOff(year)) rules_.emplace(day.date, day.holiday);
+    }
+    if (!data_.empty()) lastYear_ = std::max(kBuiltInYear, data_.rbegin()->first.year);
+    if (!festivals.empty()) lastYear_ = std::max(lastYear_.value_or(kBuiltInYear), festivals.back().year);
+
+    // The files' breaks: each run of days off they give.
+    std::vector<HolidayBreak> found;
+    for (auto at = data_.begin(); at != data_.end(); ++at) {
+        if (!at->second.off) continue;
+        if (!found.empty() && found.back().last == addDays(at->first, -1)) {
+            found.back().last = at->first;
+        } else {
+            found.push_back(HolidayBreak{at->first, at->first, {}, {}, false, false});
+        }
+        addName(&found.back().name, at->second.name);
+    }
+    // Their adjusted working days go with the nearest of them.
+    for (const auto& [date, day] : data_) {
+        if (day.off) continue;
+        HolidayBreak* nearest = nullptr;
+        long long best = kWorkdayReach + 1;
+        for (auto& b : found) {
+            const long long gap = date < b.first ? daysBetween(date, b.first) : daysBetween(b.last, date);
+            if (gap < best) best = gap, nearest = &b;
+        }
+        if (nearest) nearest->workdays.push_back(date);
+    }
+    // The regulation's breaks: its days off with the weekends that join them, which the notices
+    // count into the break.
+    const auto freeWeekend = [&](const Date& d) {
+        return d.year != kBuiltInYear && isWeekend(d) && !data_.count(d) && !rules_.count(d);
+    };
+    for (auto at = rules_.begin(); at != rules_.end(); ++at) {
+        if (data_.count(at->first)) continue;  // a file's answer wins for its date
+        HolidayBreak* open = found.empty() || !found.back().workedOut ? nullptr : &found.back();
+        bool joins = open != nullptr;
+        for (Date d = addDays(open ? open->last : at->first, 1); joins && d < at->first; d = addDays(d, 1)) {
+            joins = freeWeekend(d);
+        }
+        if (!joins) {
+            Date first = at->first;
+            while (freeWeekend(addDays(first, -1))) first = addDays(first, -1);
+            found.push_back(HolidayBreak{first, at->first, {}, {}, false, true});
+            open = &found.back();
+        }
+        open->last = at->first;
+        addName(&open->name, at->second);
+    }
+    for (auto& b : found) {
+        if (!b.workedOut) continue;
+        while (freeWeekend(addDays(b.last, 1))) b.last = addDays(b.last, 1);
+    }
+    breaks_.insert(breaks_.end(), found.begin(), found.end());
+    std::stable_sort(breaks_.begin(), breaks_.end(), [](const HolidayBreak& a, const HolidayBreak& b) { return a.first < b.first; });
+}
+
+const HolidayCalendar& HolidayCalendar::builtIn() {
+    static const HolidayCalendar alone;
+    return alone;
+}
+
+bool HolidayCalendar::isholiday(const Date& date) const {
+    if (date.year == kBuiltInYear) return builtInDayOff(date);
+    if (const auto at = data_.find(date); at != data_.end()) return at->second.off;
+    if (rules_.count(date)) return true;
+    return isWeekend(date);
+}
+
+std::optional<NextHoliday> HolidayCalendar::findNextHoliday(const platform::LocalDateTime& now) const {
+    const long long start = wallSeconds(now);
+    for (const auto& b : breaks_) {
+        const long long dayStart = toDays(b.first).time_since_epoch().count() * kSecondsPerDay;
+        // Only a start later than now counts: at exactly 00:00:00 the day has begun.
+        if (dayStart <= start) continue;
+        const long long end = dayStart + kSecondsPerDay - 1;  // 23:59:59 of that day
+        return NextHoliday{isoText(b.first), end - start + 1, b};
+    }
+    return std::nullopt;
+}
+
+bool isholiday(const Date& date, const HolidayCalendar& calendar) { return calendar.isholiday(date); }
+
+std::optional<bool> isholiday(std::string_view timestr, const HolidayCalendar& calendar) {
+    if (timestr.empty()) {
+        const auto today = now();
+        return calendar.isholiday(Date{today.year, today.month, today.day});
+    }
+    const auto date = readDate(timestr);
+    if (!date) return std::nullopt;
+    return calendar.isholiday(*date);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,95 @@
+#pragma once
+// The holiday calendar: the built-in 2021, the days of other years that calendar files give, and
+// for the years from 2025 on that no file gives, the days off the regulation fixes. One model for
+// whether a day is off and for the next holiday's countdown.
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "calendar/date.h"
+#include "calendar/holiday_file.h"
+#include "calendar/statutory.h"
+#include "platform/clock.h"
+
+namespace tarvo {
+
+/// A break: a run of days off around one or more holidays.
+struct HolidayBreak {
+    Date first;
+    Date last;
+    std::string name;            // "春节", "中秋节、国庆节"; empty when the source names none
+    std::vector<Date> workdays;  // the adjusted working days that go with it, when known
+    bool builtIn = false;        // a period of the built-in 2021 table
+    bool workedOut = false;      // from the regulation: the year's notice is not in the data
+};
+
+/// Calls visit(day, event) for every real day the events cover, in order, until it says false;
+/// false when it did.
+template <typename Visit>
+bool forEachEventDay(const std::vector<HolidayEvent>& events, Visit visit) {
+    for (const auto& e : events) {
+        const Date first{e.year, e.month, e.day};
+        if (!isRealDate(first)) continue;
+        for (int i = 0; i < e.days; ++i) {
+            if (!visit(addDays(first, i), e)) return false;
+        }
+    }
+    return true;
+}
+
+/// The events of one folder of calendar files, and the years whose arrangement they publish.
+struct HolidaySource {
+    std::vector<HolidayEvent> events;
+    std::set<int> years;
+};
+
+/// The next holiday after a moment: its first day as shown ("2021-02-11"), the count of whole
+/// seconds from the moment (fraction dropped) to 23:59:59 of that day, both ends counted, and
+/// the break it opens.
+struct NextHoliday {
+    std::string next_day;
+    long long sec = 0;
+    HolidayBreak holiday;
+};
+
+class HolidayCalendar {
+public:
+    /// The built-in year alone.
+    HolidayCalendar();
+    /// The built-in year, then the sources, earlier ones winning for the dates they give (within
+    /// one source a date both off and working is off), then the regulation's days off for every
+    /// year of the festival table from 2025 on that no source publishes.
+    HolidayCalendar(const std::vector<HolidaySource>& sources, const std::vector<FestivalDates>& festivals);
+
+    /// Holiday period, then adjusted working day, then weekend.
+    bool isholiday(const Date& date) const;
+    /// Every break known, in date order.
+    const std::vector<HolidayBreak>& breaks() const { return breaks_; }
+    /// nullopt when no break starts after `now`.
+    std::optional<NextHoliday> findNextHoliday(const platform::LocalDateTime& now) const;
+    /// The last year the files or the festival table cover; nullopt for the built-in year alone.
+    std::optional<int> lastYear() const { return lastYear_; }
+
+    /// The built-in 2021 calendar alone.
+    static const HolidayCalendar& builtIn();
+
+private:
+    struct Day {
+        bool off;
+        std::string name;
+    };
+    std::map<Date, Day> data_;                // from the files, years other than 2021
+    std::map<Date, std::string_view> rules_;  // worked out, years no file publishes
+    std::vector<HolidayBreak> breaks_;
+    std::optional<int> lastYear_;
+};
+
+/// Whether the date is a day off: holiday period, then adjusted working day, then weekend.
+bool isholiday(const Date& date, const HolidayCalendar& calendar = HolidayCalendar::builtIn());
+/// The same for a date in text, or for today when the text is empty; nullopt when
+/// the text is not a date.
+std::optional<bool> isholiday(std::string_view timestr = {}, const HolidayCalendar& calendar = HolidayCalendar::builtIn());
+
+}  // namespace tarvo
