@@ -107,9 +107,26 @@ check "0006 with data: 14 February 2026 is an adjusted working day before the Sp
 run '2022-10-03 12:00:00' $'0006\n9999\n' "$tarvo"
 check "0006 with data: 3 October 2022 is a day off" count_to 2022-12-31 休息日 $((89 * 86400 + 43200))
 run '2026-10-01 12:00:00' $'0006\n9999\n' "$tarvo"
-check "0006 with data: National Day 2026 is a day off" has_line "今天是休息日"
-check "0006 with data says how to add a year" has_line \
-    "节假日日历只收录到2026年，之后没有可以倒计时的节假日；要加上新一年的安排，请把它的 .ics 日历文件放进当前目录的 holidays 文件夹"
+check "0006 with data: National Day 2026 is a day off" count_to 2027-01-01 休息日 $((92 * 86400 + 43200))
+run '2026-12-31 12:00:00' $'0006\n9999\n' "$tarvo"
+check "0006 on 31 December 2026 counts to New Year 2027" count_to 2027-01-01 工作日 129600
+check "0006 names New Year 2027's break" has_line "下一个节假日：元旦，2027-01-01至2027-01-03放假，共3天"
+# day_is DATE 工作日|休息日: what 0006 calls that day at noon.
+day_is() {
+    run "$1 12:00:00" $'0006\n9999\n' "$tarvo"
+    grep -q "^今天是$2" out.txt || { echo "  $1:"; grep '^今天是' out.txt | sed 's/^/  | /'; return 1; }
+}
+for day in 2027-01-31:工作日 2027-02-05:休息日 2027-10-08:工作日 2028-01-25:休息日 2028-05-02:休息日 \
+    2028-05-29:休息日 2028-04-05:工作日; do
+    check "0006 calls ${day%%:*} a ${day#*:}" day_is "${day%%:*}" "${day#*:}"
+done
+run '2027-12-31 12:00:00' $'0006\n9999\n' "$tarvo"
+check "0006 on 31 December 2027 counts to New Year 2028" count_to 2028-01-01 工作日 129600
+check "0006 says 2028 is worked out from the regulation" \
+    grep -q '^2028年的放假安排尚未发布，以上按法定节假日推算' out.txt
+run '2100-12-15 12:00:00' $'0006\n9999\n' "$tarvo"
+check "0006 past the festival table says how to add a year" has_line \
+    "节假日日历只收录到2100年，之后没有可以倒计时的节假日；要加上新一年的安排，请把它的 .ics 日历文件放进当前目录的 holidays 文件夹"
 
 # The working directory's own files: a newer year, and one that can't be used.
 mkdir holidays
