@@ -37,6 +37,12 @@ std::string ics(std::initializer_list<std::string_view> events) {
     return text + "END:VCALENDAR\r\n";
 }
 
+/// A day and whether the calendar calls it a day off.
+struct DayCase {
+    Date date;
+    bool dayOff;
+};
+
 /// The shipped calendars and festival table, as the installed program reads them.
 HolidayCalendar shipped() {
     auto loaded = loadHolidayCalendar({{kShipped}, kShipped / kFestivalTableName});
@@ -88,11 +94,7 @@ TEST(HolidayCalendar, CreateDateListsEveryDayBothEndsIncluded) {
 }
 
 TEST(HolidayCalendar, DayOffRulesInOrder) {
-    struct Case {
-        Date date;
-        bool dayOff;
-    };
-    const Case cases[] = {
+    const DayCase cases[] = {
         {{2021, 2, 7}, false},   // Sunday, adjusted working day
         {{2021, 2, 11}, true},   // Thursday, holiday period
         {{2021, 2, 17}, true},   // last day of the period
@@ -187,11 +189,7 @@ TEST_F(HolidayScreen, AfterTheLastHolidaySaysTheCalendarHasNoMore) {
 
 TEST(ShippedHolidays, MatchTheNotices) {
     const auto calendar = shipped();
-    struct Range {
-        Date first;
-        Date last;
-    };
-    const Range off[] = {
+    const HolidayPeriod off[] = {
         {{2024, 2, 10}, {2024, 2, 17}}, {{2025, 1, 28}, {2025, 2, 4}}, {{2026, 2, 15}, {2026, 2, 23}},
         {{2026, 10, 1}, {2026, 10, 7}}, {{2026, 5, 1}, {2026, 5, 5}},  {{2022, 10, 1}, {2022, 10, 7}},
         {{2027, 1, 1}, {2027, 1, 3}},   {{2027, 2, 5}, {2027, 2, 13}}, {{2027, 4, 3}, {2027, 4, 5}},
@@ -338,11 +336,7 @@ TEST(FestivalTable, ReadsRisingYearsAndNamesTheFirstBadLine) {
 
 TEST(WorkedOutYears, DaysOffAndBreaksOfAYearWithoutItsNotice) {
     const auto calendar = shipped();
-    struct Case {
-        Date date;
-        bool dayOff;
-    };
-    const Case cases[] = {
+    const DayCase cases[] = {
         {{2028, 1, 25}, true},   // the lunar New Year's Eve
         {{2028, 1, 24}, false},  // Monday before it
         {{2028, 5, 2}, true},    // Labour Day's second day
