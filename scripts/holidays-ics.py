@@ -15,7 +15,7 @@ ending in "(休)" or "(班)". The bytes depend only on the data, so a second run
 Run once when a new notice is out; the program never fetches anything. With no argument it makes
 2022 to 2026 from the package and every year of data/arrangements/; the pinned package version is
 fetched with `npm pack` into a temporary folder (only when a year needs it), or give the unpacked
-package folder. Two years make only the years from the first to the last.
+package folder. Given a first and a last year, it makes only the years from one to the other.
 Usage: scripts/holidays-ics.py [path/to/package] [first-year last-year]
 """
 import datetime
