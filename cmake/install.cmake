@@ -9,7 +9,8 @@ if(WIN32)
 endif()
 
 install(TARGETS tarvo RUNTIME DESTINATION bin)
-# Found from the program as <prefix>/bin/../share/tarvo/holidays.
+# Found from the program as <prefix>/bin/../share/tarvo/holidays: the calendars and the festival
+# date table.
 install(FILES ${TARVO_HOLIDAY_DATA} DESTINATION ${TARVO_HOLIDAY_DIR})
 if(TARGET ${TARVO_DECODER_MODULE})
   install(TARGETS ${TARVO_DECODER_MODULE} LIBRARY DESTINATION ${TARVO_PRIVATE_LIBDIR})

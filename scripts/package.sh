@@ -138,9 +138,10 @@ make_zip() {
   rm -rf "$stage"
   mkdir -p "$stage/$top"
   cp build-win/tarvo.exe "$stage/$top/"
-  # The holiday calendars beside tarvo.exe, where it looks for them; iCalendar's own CR LF.
+  # The holiday calendars and the festival date table beside tarvo.exe, where it looks for them;
+  # the calendars keep iCalendar's own CR LF.
   mkdir "$stage/$top/holidays"
-  cp data/holidays/*.ics "$stage/$top/holidays/"
+  cp data/holidays/*.ics data/holidays/festival-dates.tsv "$stage/$top/holidays/"
   sed "s/@VERSION@/$version/g" packaging/windows/README.txt >"$stage/readme.txt"
   windows_text "$stage/readme.txt" >"$stage/$top/README.txt"
   windows_text LICENSE >"$stage/$top/LICENSE.txt"

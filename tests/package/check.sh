@@ -4,8 +4,9 @@
 #     another working directory (the decoder module found from the unpacked program), counts
 #     to a holiday of the shipped calendars and quits on 9999; no path of this machine's source tree is inside; lintian reports no errors;
 #     the desktop entry validates;
-#   - the zip unpacked: its text files are made for Notepad, the holiday calendars lie in
-#     holidays\ beside tarvo.exe, and its tarvo.exe answers 9999 and --version under Wine.
+#   - the zip unpacked: its text files are made for Notepad, the holiday calendars and the festival
+#     date table lie in holidays\ beside tarvo.exe, and its tarvo.exe answers 9999 and --version
+#     under Wine.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 version=$(sed -n 's/^project(tarvo VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
@@ -32,8 +33,8 @@ for f in usr/bin/tarvo usr/share/man/man1/tarvo.1.gz usr/share/applications/tarv
 done
 compgen -G "$scratch/root/usr/lib/tarvo/*.so" >/dev/null || fail "no decoder module in usr/lib/tarvo/"
 [[ -f $scratch/root/usr/lib/tarvo/libtarvo_calendar.so ]] || fail "no calendar reader module in usr/lib/tarvo/"
-for year in 2022 2023 2024 2025 2026; do
-  [[ -f $scratch/root/usr/share/tarvo/holidays/$year.ics ]] || fail "not in the package: usr/share/tarvo/holidays/$year.ics"
+for data in 2022.ics 2023.ics 2024.ics 2025.ics 2026.ics 2027.ics festival-dates.tsv; do
+  [[ -f $scratch/root/usr/share/tarvo/holidays/$data ]] || fail "not in the package: usr/share/tarvo/holidays/$data"
 done
 dpkg-deb -f "$deb" Depends | grep -q libical3 || fail "Depends lacks libical3"
 
@@ -84,8 +85,8 @@ for f in README.txt LICENSE.txt THIRD-PARTY.txt COPYING.LGPL-2.1.txt; do
   if grep -q $'[^\r]$' "$dir/$f" || grep -q $'^$' "$dir/$f"; then fail "$f has a line end without CR"; fi
 done
 [[ -f $dir/tarvo.exe ]] || { fail "no tarvo.exe in the zip"; exit 1; }
-for year in 2022 2023 2024 2025 2026; do
-  [[ -f $dir/holidays/$year.ics ]] || fail "not in the zip: holidays/$year.ics"
+for data in 2022.ics 2023.ics 2024.ics 2025.ics 2026.ics 2027.ics festival-dates.tsv; do
+  [[ -f $dir/holidays/$data ]] || fail "not in the zip: holidays/$data"
 done
 
 # shellcheck source=../../scripts/windows-wine.sh
