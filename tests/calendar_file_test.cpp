@@ -37,10 +37,12 @@ using Event = std::tuple<int, int, int, int, bool>;  // year, month, day, days, 
 TEST(CalendarFile, ReadsWhatOtherEditorsWriteAndNamesWhatItRefuses) {
     const std::string spring = oneEventCalendar("DTSTART;VALUE=DATE:20270201\r\nDTEND;VALUE=DATE:20270204\r\nSUMMARY:春节(休)\r\n");
     const Event springEvent{2027, 2, 1, 3, true};
-    // About 74,000 components inside one another: a megabyte that once overflowed the stack.
-    const auto deep = [](std::string_view prefix, std::string_view line) {
+    // 74,000 components inside one another and closed again: a megabyte that once overflowed
+    // the stack.
+    const auto deep = [](std::string_view prefix, std::string_view begin, std::string_view end) {
         std::string text(prefix);
-        while (text.size() < kMaxHolidayFileBytes - 16 * 1024) text += line;
+        for (int i = 0; i < 74000; ++i) text += begin;
+        for (int i = 0; i < 74000; ++i) text += end;
         return text;
     };
     struct Case {
@@ -77,9 +79,9 @@ TEST(CalendarFile, ReadsWhatOtherEditorsWriteAndNamesWhatItRefuses) {
          "有不合理的日期（年份须在1949至2199之间）"},
         {"nesting at the bound", nestedCalendar(kMaxHolidayFileNesting), {Event{2027, 2, 1, 1, true}}},
         {"nesting one past the bound", nestedCalendar(kMaxHolidayFileNesting + 1), {}, "嵌套层数超过16层"},
-        {"a megabyte of nesting", deep("", "BEGIN:VEVENT\r\n"), {}, "嵌套层数超过16层"},
-        {"a megabyte of nesting after a byte-order mark, in lower case, CR only", deep("\xEF\xBB\xBF", "begin:vevent\r"),
-         {}, "嵌套层数超过16层"},
+        {"a megabyte of nesting", deep("BEGIN:VCALENDAR\n", "BEGIN:X\n", "END:X\n"), {}, "嵌套层数超过16层"},
+        {"a megabyte of nesting after a byte-order mark, in lower case, CR only",
+         deep("\xEF\xBB\xBF" "begin:vcalendar\r", "begin:x\r", "end:x\r"), {}, "嵌套层数超过16层"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
