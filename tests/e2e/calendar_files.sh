@@ -34,12 +34,7 @@ mkdir holidays
 printf '\357\273\277BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//e2e//ZH\r\nBEGIN:VEVENT\r\nUID:1\r\nDTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:20270101\r\nDTEND;VALUE=DATE:20270102\r\nSUMMARY:元旦(休)\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n' >holidays/bom.ics
 # 74,000 components inside one another and closed again, just under the 1 MiB a calendar file
 # may have: it once overflowed a 2 MiB stack.
-{
-    printf 'BEGIN:VCALENDAR\n'
-    yes BEGIN:X | head -n 74000
-    yes END:X | head -n 74000
-    printf 'END:VCALENDAR\n'
-} >holidays/deep.ics
+python3 -c 'n = 74000; print("BEGIN:VCALENDAR\n" + "BEGIN:X\n" * n + "END:X\n" * n + "END:VCALENDAR")' >holidays/deep.ics
 size=$(stat -c %s holidays/deep.ics)
 ((size > 1000000 && size < 1048576)) || { echo "deep.ics is $size bytes"; exit 1; }
 
