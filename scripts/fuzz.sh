@@ -38,6 +38,10 @@ for kind in png jpeg gif bmp webp; do
   mkdir -p "$hostile/$kind"
   cp "$hostile/all/"*."$kind" "$hostile/$kind/"
 done
+# So does a calendar file of 74,000 components inside one another, just under the megabyte the
+# program reads: the reader recurses through the tree libical would build of it.
+mkdir -p "$hostile/holiday"
+python3 -c 'n = 74000; print("BEGIN:VCALENDAR\n" + "BEGIN:X\n" * n + "END:X\n" * n + "END:VCALENDAR")' >"$hostile/holiday/nested-megabyte.ics"
 
 # One target in its own scratch folder; its log and status stay there for the report.
 fuzz_one() {  # target
@@ -51,7 +55,9 @@ fuzz_one() {  # target
   local status=0
   rm -rf "${findings:?}/$name"
   mkdir -p "$findings/$name"
-  (cd "$work" && ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0:quarantine_size_mb=16 \
+  # The calendar reader runs on a 1 MiB stack, what Windows gives the program's main thread.
+  (cd "$work" && { [[ $target != holiday_fuzz ]] || ulimit -s 1024; } &&
+    ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0:quarantine_size_mb=16 \
     "$root/build-fuzz/fuzz/$target" -seed="$seed" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=256 \
     -malloc_limit_mb=128 -print_final_stats=1 -artifact_prefix="$findings/$name/" \
     "$work/corpus" "${seeds[@]}" >"$work/log" 2>&1) || status=$?

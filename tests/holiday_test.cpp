@@ -623,7 +623,7 @@ TEST(HolidayFile, EveryKindOfBadFileGetsOneLineAndTheRestIsUsed) {
         {"same-day.ics", ics({"DTSTART;VALUE=DATE:20270110\r\nDTEND;VALUE=DATE:20270110\r\nSUMMARY:x(休)\r\n"}),
          "有结束早于开始的日期"},
         {"far.ics", ics({"DTSTART;VALUE=DATE:99990101\r\nSUMMARY:x(休)\r\n"}), "有不合理的日期（年份须在1949至2199之间）"},
-        {"no-day.ics", ics({"DTSTART;VALUE=DATE:20270230\r\nSUMMARY:x(休)\r\n"}), "有不合理的日期（年份须在1949至2199之间）"},
+        {"no-day.ics", ics({"DTSTART;VALUE=DATE:20270230\r\nSUMMARY:x(休)\r\n"}), "有不存在的日期：2027-02-30"},
         {"long.ics", ics({"DTSTART;VALUE=DATE:20270101\r\nDTEND;VALUE=DATE:20280101\r\nSUMMARY:x(休)\r\n"}),
          "有长于31天的假期"},
         {"no-start.ics", ics({"SUMMARY:x(休)\r\n"}), "有节假日事件缺少开始日期"},

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace tarvo {
@@ -21,7 +23,8 @@ struct ComponentFree {
 };
 using Component = std::unique_ptr<icalcomponent, ComponentFree>;
 
-/// Hands libical the text a line at a time, as fgets would.
+/// Hands libical the text a line at a time, as fgets would, each line ending in LF whether the
+/// file ends its lines in CR LF, LF or CR alone (as old Mac editors did).
 struct LineSource {
     std::string_view rest;
 };
@@ -29,13 +32,33 @@ struct LineSource {
 char* nextLine(char* out, size_t size, void* data) {
     auto* source = static_cast<LineSource*>(data);
     if (source->rest.empty() || size < 2) return nullptr;
-    const auto end = source->rest.find('\n');
-    std::size_t n = end == std::string_view::npos ? source->rest.size() : end + 1;
-    n = std::min(n, size - 1);
-    std::memcpy(out, source->rest.data(), n);
-    out[n] = '\0';
-    source->rest.remove_prefix(n);
+    const std::size_t content = std::min(source->rest.find_first_of("\r\n"), source->rest.size());
+    const bool ended = content < source->rest.size();
+    if (ended && content < size - 1) {
+        // The whole line and its end fit: the end is given as one LF.
+        std::memcpy(out, source->rest.data(), content);
+        out[content] = '\n';
+        out[content + 1] = '\0';
+        source->rest.remove_prefix(content + (source->rest.compare(content, 2, "\r\n") == 0 ? 2 : 1));
+    } else {
+        // The last line without an end, or a piece of a longer one: libical reads on until a
+        // piece ends in LF.
+        const std::size_t n = std::min(content, size - 1);
+        std::memcpy(out, source->rest.data(), n);
+        out[n] = '\0';
+        source->rest.remove_prefix(n);
+    }
     return out;
+}
+
+/// Upper-cases the property name that starts an unfolded content line: names are
+/// case-insensitive, but libical takes a lower-case "x-" name for a broken line.
+void upperCaseName(char* line) {
+    const std::size_t n = std::strcspn(line, ";:");
+    if (line[n] == '\0') return;  // no name: libical reports the line as it is
+    for (std::size_t i = 0; i < n; ++i) {
+        if (line[i] >= 'a' && line[i] <= 'z') line[i] = static_cast<char>(line[i] - 32);
+    }
 }
 
 /// The line starts with the given name followed by ':' or ';', in any case.
@@ -111,12 +134,20 @@ std::string nameOf(icalcomponent* event) {
     return std::string(s);
 }
 
-std::optional<std::chrono::sys_days> dayOf(const icaltimetype& t) {
-    if (icaltime_is_null_time(t) || t.year < kFirstHolidayYear || t.year > kLastHolidayYear) return std::nullopt;
+/// The day of an all-day date; none when its year is out of range; a failure naming a date that
+/// does not exist (libical takes any two digits for the month and the day).
+Result<std::optional<std::chrono::sys_days>> dayOf(const icaltimetype& t) {
+    if (icaltime_is_null_time(t) || t.year < kFirstHolidayYear || t.year > kLastHolidayYear) {
+        return std::optional<std::chrono::sys_days>{};
+    }
     const std::chrono::year_month_day ymd{std::chrono::year{t.year}, std::chrono::month{static_cast<unsigned>(t.month)},
                                           std::chrono::day{static_cast<unsigned>(t.day)}};
-    if (!ymd.ok()) return std::nullopt;
-    return std::chrono::sys_days{ymd};
+    if (!ymd.ok()) {
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%04d-%02d-%02d", t.year, t.month, t.day);
+        return failure(std::string("有不存在的日期：") + shown);
+    }
+    return std::optional{std::chrono::sys_days{ymd}};
 }
 
 /// A component the parser closed itself because its END was missing.
@@ -136,31 +167,44 @@ bool closedByParser(icalcomponent* c) {
 /// The top-level components of the text, when it is whole iCalendar.
 Result<std::vector<Component>> parse(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) return failure("不是 iCalendar 日历文件");
+    // The byte-order mark Windows editors put before UTF-8 text.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     const std::unique_ptr<icalparser, ParserFree> parser(icalparser_new());
     if (!parser) return failure("内存不足");
     std::vector<Component> roots;
     LineSource source{text};
     icalparser_set_gen_data(parser.get(), &source);
-    bool open = false;  // inside a component
+    // How many components are open, counted as libical counts them (every BEGIN opens one, every
+    // END closes the innermost). libical builds, checks and frees the tree recursively, so a
+    // file nested deeper than any calendar is refused before it is built.
+    int depth = 0;
     for (;;) {
         char* line = icalparser_get_line(parser.get(), nextLine);
         if (!line) break;
         const std::unique_ptr<char, void (*)(void*)> owned(line, icalmemory_free_buffer);
-        if (!open) {
+        upperCaseName(line);
+        const bool begins = startsWithName(line, "BEGIN");
+        if (depth == 0) {
             if (line[0] == '\0') continue;  // blank lines between calendars
             // Outside a component only BEGIN may come; libical would warn on standard error
             // about an END there.
-            if (!startsWithName(line, "BEGIN")) return failure("不是 iCalendar 日历文件");
-            open = true;
+            if (!begins) return failure("不是 iCalendar 日历文件");
+        }
+        if (begins) {
+            if (++depth > kMaxHolidayFileNesting) {
+                return failure("嵌套层数超过" + std::to_string(kMaxHolidayFileNesting) + "层");
+            }
+        } else if (startsWithName(line, "END")) {
+            --depth;
         }
         // A line libical can't read inside a component becomes an X-LIC-ERROR property there;
         // the properties the events are read from are then missing.
         if (icalcomponent* done = icalparser_add_line(parser.get(), line)) {
             roots.emplace_back(done);
-            open = false;
+            depth = 0;
         }
     }
-    if (open) {
+    if (depth > 0) {
         // Whatever the parser holds of the unfinished component is freed with it.
         return failure("内容不完整，文件可能被截断");
     }
@@ -191,11 +235,17 @@ Result<std::vector<HolidayEvent>> readHolidayEvents(std::string_view text) {
             if (!start) return failure("有节假日事件缺少开始日期");
             const icaltimetype first = icalproperty_get_dtstart(start);
             if (!first.is_date) continue;  // not an all-day event
-            const auto from = dayOf(first);
+            const auto firstDay = dayOf(first);
+            if (!firstDay) return failure(firstDay.error());
+            const auto from = *firstDay;
             std::optional<std::chrono::sys_days> to;  // the day after the last
             if (auto* end = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
                 const icaltimetype last = icalproperty_get_dtend(end);
-                if (last.is_date) to = dayOf(last);
+                if (last.is_date) {
+                    const auto after = dayOf(last);
+                    if (!after) return failure(after.error());
+                    to = *after;
+                }
             } else if (auto* length = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
                 const icaldurationtype d = icalproperty_get_duration(length);
                 const long long days = static_cast<long long>(d.weeks) * 7 + d.days;

@@ -26,13 +26,17 @@ inline constexpr std::size_t kMaxHolidayNameBytes = 63;
 inline constexpr std::size_t kMaxHolidayFileBytes = 1024 * 1024;
 inline constexpr std::size_t kMaxHolidayFileEvents = 2000;
 inline constexpr int kMaxHolidayEventDays = 31;  // no public holiday period comes near
+/// Components open inside one another: calendars nest three (VCALENDAR, VEVENT, VALARM).
+inline constexpr int kMaxHolidayFileNesting = 16;
 inline constexpr int kFirstHolidayYear = 1949;
 inline constexpr int kLastHolidayYear = 2199;
 
 /// Reads every all-day VEVENT marked as a day off or a working day: by X-APPLE-SPECIAL-DAY
 /// (WORK-HOLIDAY, ALTERNATE-WORKDAY), else by a summary ending in "(休)" or "(班)", half- or
-/// full-width brackets; other events are left out. Fails with the reason for a text that is not
-/// iCalendar, is cut short, holds too many events, or dates that make no sense.
+/// full-width brackets; other events are left out. Lines may end in CR LF, LF or CR, names are
+/// read in any case, and a leading UTF-8 byte-order mark is skipped. Fails with the reason for a
+/// text that is not iCalendar, is cut short, nests too deep, holds too many events, or dates that
+/// make no sense or do not exist.
 Result<std::vector<HolidayEvent>> readHolidayEvents(std::string_view text);
 
 }  // namespace tarvo

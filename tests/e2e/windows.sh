@@ -163,9 +163,12 @@ if grep -qi 'libpng\|filesystem error' out.txt err.txt; then
 fi
 
 # The holiday calendar: the shipped years lie in holidays\ beside tarvo.exe; the working
-# directory adds a year of its own and holds a file cut short. Wine runs on the real clock, so
-# the line must name a holiday start of either: one of the shipped years' or the added 2199-01-01.
+# directory adds a year of its own and holds a file cut short, and one of 74,000 components inside
+# one another, refused before it can overflow the main thread's stack (2 MiB here, 1 MiB with
+# MSVC). Wine runs on the real clock, so the line must name a holiday start of either: one of the
+# shipped years' or the added 2199-01-01.
 mkdir holidays
+python3 -c 'n = 74000; print("BEGIN:VCALENDAR\n" + "BEGIN:X\n" * n + "END:X\n" * n + "END:VCALENDAR")' >holidays/deep.ics
 printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//e2e//ZH\r\nBEGIN:VEVENT\r\nUID:1\r\nDTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:21990101\r\nSUMMARY:元旦（休）\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n' >holidays/2199.ics
 printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\n' >holidays/cut.ics
 printf '0006\n9999\n' >input3.txt
@@ -173,6 +176,7 @@ status=0
 timeout 120 "$wine" "$exe" <input3.txt >out.txt 2>err.txt || status=$?
 [[ $status -eq 0 ]] || { echo "holiday run: exit status $status, expected 0"; fail=1; }
 expect '节假日文件 holidays\cut.ics 无法使用（内容不完整，文件可能被截断），已跳过'
+expect '节假日文件 holidays\deep.ics 无法使用（嵌套层数超过16层），已跳过'
 next=$(sed -n 's/^今天是[工休][作息]日 距离下一个节假日\([0-9-]*\)还差[0-9]*天[0-9]*小时[0-9]*分[0-9]*秒 敬请期待！$/\1/p' out.txt)
 shipped=$(cat "$(dirname "$exe")"/holidays/*.ics | sed -n 's/^DTSTART;VALUE=DATE:\([0-9]\{4\}\)\([0-9]\{2\}\)\([0-9]\{2\}\)\r$/\1-\2-\3/p')
 if [[ -z $next ]]; then
@@ -207,4 +211,4 @@ if ((fail)); then
   echo "--- stderr"; head -20 err.txt
   exit 1
 fi
-echo "windows e2e: menu, unknown code, shortcut added and listed, port ${port} in use, port ${closed} free, QR codes from a PNG and a JPEG photo read by zbar, damaged and non-UTF-8 pictures answered in Chinese, 9999, the next holiday ($next) from the calendar files, an unknown argument refused: all as expected"
+echo "windows e2e: menu, unknown code, shortcut added and listed, port ${port} in use, port ${closed} free, QR codes from a PNG and a JPEG photo read by zbar, damaged and non-UTF-8 pictures answered in Chinese, 9999, the next holiday ($next) from the calendar files, a deeply nested one refused, an unknown argument refused: all as expected"
