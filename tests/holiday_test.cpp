@@ -595,6 +595,9 @@ TEST(HolidayFile, WhatMarksAnEventAndWhatIsLeftOut) {
     EXPECT_EQ((std::tuple{events[1].month, events[1].day, events[1].days, events[1].dayOff}), std::tuple(3, 1, 1, false));
     EXPECT_EQ((std::tuple{events[2].month, events[2].day, events[2].days, events[2].dayOff}), std::tuple(3, 2, 2, true));
     EXPECT_EQ((std::tuple{events[3].month, events[3].day, events[3].days, events[3].dayOff}), std::tuple(4, 1, 1, true));
+    // The holiday's name is the summary without its mark.
+    EXPECT_EQ((std::vector<std::string>{events[0].name, events[1].name, events[2].name, events[3].name}),
+              (std::vector<std::string>{"春节", "补班", "x", "上班"}));
 }
 
 TEST(HolidayFile, EveryKindOfBadFileGetsOneLineAndTheRestIsUsed) {

@@ -182,21 +182,24 @@ shipped=$(cat "$(dirname "$exe")"/holidays/*.ics | sed -n 's/^DTSTART;VALUE=DATE
 if [[ -z $next ]]; then
   echo "no next-holiday line"
   fail=1
-elif [[ $next != 2199-01-01 ]] && ! grep -qxF "$next" <<<"$shipped"; then
-  echo "the next holiday $next is in neither the shipped calendars nor the added one"
+elif [[ $next != 2199-01-01 ]] && ! grep -qxF "$next" <<<"$shipped" && ! grep -q '按法定节假日推算' out.txt; then
+  echo "the next holiday $next is in neither the shipped calendars nor the added one, nor worked out"
   fail=1
 fi
 rm -r holidays
-# The shipped years alone: a countdown to one of their dates, or, past them, the line naming
-# 2026 as the last year; without them the program would name its built-in 2021.
+# The shipped years alone: a countdown to one of their dates or to a later year's worked out
+# from the regulation, or, past the festival table, the line naming 2100 as the last year;
+# without them the program would name its built-in 2021.
 status=0
 timeout 120 "$wine" "$exe" <input3.txt >out.txt 2>err.txt || status=$?
 [[ $status -eq 0 ]] || { echo "shipped-calendar run: exit status $status, expected 0"; fail=1; }
 shipped_next=$(sed -n 's/^今天是[工休][作息]日 距离下一个节假日\([0-9-]*\)还差.*$/\1/p' out.txt)
 if [[ -n $shipped_next ]]; then
-  grep -qxF "$shipped_next" <<<"$shipped" || { echo "the next holiday $shipped_next is not a shipped one"; fail=1; }
+  grep -qxF "$shipped_next" <<<"$shipped" || grep -q '按法定节假日推算' out.txt ||
+    { echo "the next holiday $shipped_next is neither a shipped one nor worked out"; fail=1; }
+  grep -q '^下一个节假日：' out.txt || { echo "no line naming the next holiday's break"; fail=1; }
 else
-  expect '节假日日历只收录到2026年，之后没有可以倒计时的节假日；要加上新一年的安排，请把它的 .ics 日历文件放进当前目录的 holidays 文件夹'
+  expect '节假日日历只收录到2100年，之后没有可以倒计时的节假日；要加上新一年的安排，请把它的 .ics 日历文件放进当前目录的 holidays 文件夹'
 fi
 
 # The command line arrives in UTF-16: a Chinese argument is named intact in the refusal.
