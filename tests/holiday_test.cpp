@@ -169,14 +169,20 @@ TEST_F(HolidayScreen, TellsTheDayAndTheCountThenWaitsTenSeconds) {
 }
 
 TEST_F(HolidayScreen, AfterTheLastHolidaySaysTheCalendarHasNoMore) {
-    clock.time = {2021, 10, 9, 9, 0, 0, 0};  // Saturday, adjusted working day
-    nextholiday();
-    EXPECT_EQ(out(),
-              "计算中，请等待...\n"
-              "今天是工作日\n"
-              "内置的节假日日历只收录到2021年国庆节，之后没有可以倒计时的节假日\n"
-              "显示10秒后返回主界面\n");
-    EXPECT_EQ(pauser.pauses, std::vector<double>{10});
+    // A Saturday that was an adjusted working day, and without any calendar data a Monday of
+    // 2022's National Day break: the built-in calendar alone, as it always was.
+    for (const LocalDateTime time : {LocalDateTime{2021, 10, 9, 9, 0, 0, 0}, LocalDateTime{2022, 10, 3, 9, 0, 0, 0}}) {
+        console.output.clear();
+        pauser.pauses.clear();
+        clock.time = time;
+        nextholiday();
+        EXPECT_EQ(out(),
+                  "计算中，请等待...\n"
+                  "今天是工作日\n"
+                  "内置的节假日日历只收录到2021年国庆节，之后没有可以倒计时的节假日\n"
+                  "显示10秒后返回主界面\n");
+        EXPECT_EQ(pauser.pauses, std::vector<double>{10});
+    }
 
     console.output.clear();
     clock.time = {2021, 10, 1, 0, 0, 0, 0};
@@ -467,17 +473,6 @@ TEST_F(HolidayDataScreen, TheWorkingDirectorysFilesAddYearsAndWinForTheirDates) 
     EXPECT_TRUE(calendar.isholiday({2026, 10, 8}));
     EXPECT_FALSE(calendar.isholiday({2026, 10, 1}));
     EXPECT_TRUE(calendar.isholiday({2026, 10, 2}));  // the rest of the shipped period stands
-}
-
-TEST_F(HolidayDataScreen, WithoutAnyDataEverythingIsAsBefore) {
-    data.holidayFolder.clear();
-    clock.time = {2022, 10, 3, 9, 0, 0, 0};
-    nextholiday();
-    EXPECT_EQ(out(),
-              "计算中，请等待...\n"
-              "今天是工作日\n"
-              "内置的节假日日历只收录到2021年国庆节，之后没有可以倒计时的节假日\n"
-              "显示10秒后返回主界面\n");
 }
 
 TEST_F(HolidayDataScreen, WithoutTheTableTheFilesYearsAreAllThereIs) {

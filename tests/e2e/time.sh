@@ -146,6 +146,24 @@ check "0006 without the calendar reader keeps the built-in calendar" \
     has_line "内置的节假日日历只收录到2021年国庆节，之后没有可以倒计时的节假日"
 rm -r holidays
 
+# Files as other editors and hostile hands write them, on a 1 MiB stack (what Windows gives its
+# main thread): one saved with a UTF-8 byte-order mark is read, and a megabyte of components
+# nested inside one another and closed again (it once overflowed a 2 MiB stack) is refused by
+# name without taking the program down.
+mkdir holidays
+printf '\357\273\277BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//e2e//ZH\r\nBEGIN:VEVENT\r\nUID:1\r\nDTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:20261230\r\nSUMMARY:试(休)\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n' >holidays/bom.ics
+python3 -c 'n = 74000; print("BEGIN:VCALENDAR\n" + "BEGIN:X\n" * n + "END:X\n" * n + "END:VCALENDAR")' >holidays/deep.ics
+(
+    ulimit -s 1024
+    run '2026-12-29 12:00:00' $'0006\n9999\n' "$tarvo"
+)
+check "0006 with a deeply nested file ends cleanly on a 1 MiB stack" ended
+check "0006 with a deeply nested file keeps standard error quiet" quiet
+check "0006 refuses the deeply nested file by name" \
+    has_line "节假日文件 holidays/deep.ics 无法使用（嵌套层数超过16层），已跳过"
+check "0006 reads the file with a byte-order mark" count_to 2026-12-30 工作日 129600
+rm -r holidays
+
 # --- 0007: age and its bar, then a date that does not exist ---
 run '2021-06-25 12:00:00' $'0007\n2000\n3\n20\n0007\n2021\n2\n30\n9999\n'
 check "0007 ends cleanly" ended
