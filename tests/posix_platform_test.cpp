@@ -20,7 +20,6 @@
 #include "platform/files.h"
 #include "platform/posix/native.h"
 #include "platform/posix/own_module.h"
-#include "platform/posix/reports.h"
 #include "platform/posix/spawn.h"
 
 namespace tarvo::platform::posix {

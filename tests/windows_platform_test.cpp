@@ -17,7 +17,6 @@
 #include "fakes.h"
 #include "scratch.h"
 #include "platform/windows/native.h"
-#include "platform/windows/wide.h"
 
 namespace tarvo {
 namespace {

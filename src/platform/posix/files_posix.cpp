@@ -1,6 +1,63 @@
+// Files: opening only regular files, the data installed with the program, and how paths are
+// handed over here.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <system_error>
 
+#include "file_read.h"
+#include "paths/handed_path.h"
 #include "platform/posix/native.h"
+
+namespace tarvo {
+
+bool ReadFile::seek(std::uint64_t offset) {
+    if (!file_ || offset > size_) return false;
+    return fseeko(file_.get(), static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+OpenedFile openRegularFile(const std::filesystem::path& path) {
+    OpenedFile opened;
+    // Without O_NONBLOCK, opening a FIFO waits until someone writes to it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        opened.refusal = errno == ENOENT || errno == ENOTDIR ? OpenRefusal::Missing : OpenRefusal::Unreadable;
+        return opened;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        opened.refusal = S_ISDIR(st.st_mode) ? OpenRefusal::Directory : OpenRefusal::NotRegular;
+        ::close(fd);
+        return opened;
+    }
+    // Regular files ignore the flag; cleared all the same, so reads stay plain blocking reads.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        opened.refusal = OpenRefusal::Unreadable;
+        return opened;
+    }
+    opened.file.file_.reset(file);
+    opened.file.size_ = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return opened;
+}
+
+}  // namespace tarvo
+
+namespace tarvo::paths {
+
+// A shell expands "~/" from HOME; only an absolute folder is taken.
+HandedPathRules localHandedPathRules() {
+    HandedPathRules rules;
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') rules.home = home;
+    return rules;
+}
+
+}  // namespace tarvo::paths
 
 namespace tarvo::platform::posix {
 

@@ -1,8 +1,9 @@
+// Text: UTF-8 and UTF-16 for the Windows API.
 #include <windows.h>
 
 #include <climits>
 
-#include "platform/windows/wide.h"
+#include "platform/windows/native.h"
 
 namespace tarvo::platform::windows {
 
