@@ -6,6 +6,7 @@
 #include <set>
 
 #include "dialog.h"
+#include "files/regular_file.h"
 #include "calendar/holiday_reader.h"
 #include "numbers.h"
 #include "platform/platform.h"
@@ -305,23 +306,13 @@ Result<void> addFileDays(const std::vector<HolidayEvent>& events, std::map<Date,
     return {};
 }
 
-std::string readFailure(platform::FileReadError error) {
-    switch (error) {
-        case platform::FileReadError::NotRegular: return "不是普通文件";
-        case platform::FileReadError::TooLarge: return "文件大于1 MiB";
-        case platform::FileReadError::CannotOpen: return "无法打开";
-        default: return "读取失败";
-    }
-}
-
 /// Reads one calendar file into its folder's days and events, within the cap on the days all
 /// files give (daysSoFar of them already); how many days it gives.
 Result<std::size_t> addFile(const std::filesystem::path& file, std::size_t daysSoFar, std::map<Date, bool>* folderDays,
                             std::vector<HolidayEvent>* source) {
-    std::string text;
-    const auto read = platform::readRegularFile(file, kMaxHolidayFileBytes, &text);
-    if (read != platform::FileReadError::None) return failure(readFailure(read));
-    const auto events = readHolidayFile(text);
+    const auto text = readRegularFile(file, kMaxHolidayFileBytes);
+    if (!text) return failure(text.error());
+    const auto events = readHolidayFile(*text);
     if (!events) return failure(events.error());
     std::size_t fileDays = 0;
     for (const auto& e : *events) fileDays += static_cast<std::size_t>(e.days);

@@ -315,26 +315,36 @@ TEST(PosixConsole, LinesEndInLfCrLfOrAFinalCr) {
     for (const auto& c : cases) EXPECT_EQ(linesOf(c.input), c.lines) << ::testing::PrintToString(c.input);
 }
 
-TEST(PosixTcpProbe, TellsListenersFromClosedPorts) {
+TEST(PosixTcpProbe, TellsListenersFromClosedPortsAndSaysWhy) {
     PosixTcpProbe probe;
     probe.setDefaultTimeout(3);
     Listener open("127.0.0.1");
     ASSERT_TRUE(open.bound());
-    EXPECT_TRUE(probe.connectAndShutdown("127.0.0.1", open.port()));
+    const auto used = probe.connectAndShutdown("127.0.0.1", open.port());
+    EXPECT_TRUE(used.ok()) << used.error();
 
     Listener elsewhere("127.0.0.2");  // another address of this machine, not 127.0.0.1
     if (elsewhere.bound()) {
-        EXPECT_FALSE(probe.connectAndShutdown("127.0.0.1", elsewhere.port()));
+        EXPECT_EQ(probe.connectAndShutdown("127.0.0.1", elsewhere.port()).error(), kRefused);
     }
 
     const int closedPort = [] {
         Listener l("127.0.0.1");
         return l.port();
     }();
-    EXPECT_FALSE(probe.connectAndShutdown("127.0.0.1", closedPort));
-    EXPECT_FALSE(probe.connectAndShutdown("127.0.0.1", 0));
-    EXPECT_FALSE(probe.connectAndShutdown("127.0.0.1", 65536));
-    EXPECT_FALSE(probe.connectAndShutdown("not an address", 80));
+    struct Case {
+        const char* ip;
+        int port;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", closedPort, kRefused},
+        {"127.0.0.1", 0, kRefused},
+        {"127.0.0.1", 65536, kNoSuchPort},
+        {"127.0.0.1", -1, kNoSuchPort},
+        {"not an address", 80, std::string(kNotAnAddress) + "not an address"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(probe.connectAndShutdown(c.ip, c.port).error(), c.reason) << c.ip << ":" << c.port;
 }
 
 TEST(PosixClockAndPause, ReadTheRealClockAndSleep) {

@@ -8,15 +8,17 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "file_read.h"
+#include "files/regular_file.h"
 #include "paths/handed_path.h"
 #include "platform/posix/native.h"
 
 namespace tarvo {
 
-bool ReadFile::seek(std::uint64_t offset) {
-    if (!file_ || offset > size_) return false;
-    return fseeko(file_.get(), static_cast<off_t>(offset), SEEK_SET) == 0;
+Result<void> ReadFile::seek(std::uint64_t offset) {
+    if (!file_) return failure("文件没有打开");
+    if (offset > size_) return failure("读取位置超出文件末尾");
+    if (fseeko(file_.get(), static_cast<off_t>(offset), SEEK_SET) != 0) return failure("无法移动文件的读取位置");
+    return {};
 }
 
 OpenedFile openRegularFile(const std::filesystem::path& path) {
@@ -24,12 +26,12 @@ OpenedFile openRegularFile(const std::filesystem::path& path) {
     // Without O_NONBLOCK, opening a FIFO waits until someone writes to it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        opened.refusal = errno == ENOENT || errno == ENOTDIR ? OpenRefusal::Missing : OpenRefusal::Unreadable;
+        opened.refusal = errno == ENOENT || errno == ENOTDIR ? FileRefusal::Missing : FileRefusal::Unreadable;
         return opened;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        opened.refusal = S_ISDIR(st.st_mode) ? OpenRefusal::Directory : OpenRefusal::NotRegular;
+        opened.refusal = S_ISDIR(st.st_mode) ? FileRefusal::Directory : FileRefusal::NotRegular;
         ::close(fd);
         return opened;
     }
@@ -38,7 +40,7 @@ OpenedFile openRegularFile(const std::filesystem::path& path) {
     std::FILE* file = ::fdopen(fd, "rb");
     if (!file) {
         ::close(fd);
-        opened.refusal = OpenRefusal::Unreadable;
+        opened.refusal = FileRefusal::Unreadable;
         return opened;
     }
     opened.file.file_.reset(file);

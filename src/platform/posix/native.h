@@ -84,7 +84,7 @@ std::string networkReport();
 class PosixTcpProbe final : public TcpProbe {
 public:
     void setDefaultTimeout(double seconds) override { timeout_ = seconds; }
-    bool connectAndShutdown(const std::string& ip, int port) override;
+    Result<void> connectAndShutdown(const std::string& ip, int port) override;
 
 private:
     double timeout_ = 3.0;

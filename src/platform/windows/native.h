@@ -158,7 +158,7 @@ public:
 class WinsockTcpProbe final : public TcpProbe {
 public:
     void setDefaultTimeout(double seconds) override { timeout_ = seconds; }
-    bool connectAndShutdown(const std::string& ip, int port) override;
+    Result<void> connectAndShutdown(const std::string& ip, int port) override;
 
 private:
     double timeout_ = 3.0;
