@@ -19,7 +19,7 @@
 #include "scratch.h"
 #include "platform/files.h"
 #include "platform/posix/native.h"
-#include "platform/posix/own_module.h"
+#include "platform/posix/program.h"
 #include "platform/posix/spawn.h"
 
 namespace tarvo::platform::posix {
@@ -261,6 +261,24 @@ TEST(ProgramLocation, FoundFromHowItWasStartedWhereTheSystemDoesNotSay) {
     }
     // Followed from where the program started, not from the working directory of now.
     EXPECT_EQ(programFile(dir / "no-such-link"), tool);
+}
+
+TEST(SharedLibrary, GivesTypedFunctionsOrTheLoadersReason) {
+    const auto missing = SharedLibrary::open("libtarvo-no-such-library.so");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_NE(missing.error().find("libtarvo-no-such-library.so"), std::string::npos) << missing.error();
+    const auto notOurs = SharedLibrary::openOwnModule("libtarvo-no-such-module.so");
+    ASSERT_FALSE(notOurs.ok());
+    EXPECT_NE(notOurs.error().find("libtarvo-no-such-module.so"), std::string::npos) << notOurs.error();
+
+    const auto maths = SharedLibrary::open("libm.so.6");
+    ASSERT_TRUE(maths.ok()) << maths.error();
+    const auto cosine = maths->function<double (*)(double)>("cos");
+    ASSERT_TRUE(cosine.ok()) << cosine.error();
+    EXPECT_EQ((*cosine)(0.0), 1.0);
+    const auto none = maths->function<double (*)(double)>("tarvo_no_such_function");
+    ASSERT_FALSE(none.ok());
+    EXPECT_NE(none.error().find("tarvo_no_such_function"), std::string::npos) << none.error();
 }
 
 /// A listening socket on a loopback address and an ephemeral port.

@@ -1,4 +1,5 @@
-#include "platform/posix/own_module.h"
+// The running program's file and the shared libraries it loads.
+#include "platform/posix/program.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -73,22 +74,40 @@ std::filesystem::path programFile(const std::filesystem::path& selfLink) {
     return startedProgram(started.argv0, started.workingDir, started.path);
 }
 
-Result<void*> openOwnModule(const char* fileName) {
+Result<SharedLibrary> SharedLibrary::open(const std::string& file) {
+    if (void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) return SharedLibrary(handle);
+    const char* reason = dlerror();
+    return failure(reason != nullptr ? reason : "无法加载 " + file);
+}
+
+Result<SharedLibrary> SharedLibrary::openOwnModule(const char* fileName) {
     const auto here = programFolder();
     if (here.empty()) return failure("读不到程序自身的位置");
     std::string why;
     bool whyFromFile = false;  // the failure of a file that is there says more than a missing one
     for (const auto& folder : {here / ".." / TARVO_PRIVATE_LIBDIR, here / TARVO_PRIVATE_LIBDIR, here}) {
         const auto path = folder / fileName;
-        if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
-        const char* reason = dlerror();
+        auto opened = open(path.string());
+        if (opened) return opened;
         const bool there = access(path.c_str(), F_OK) == 0;
-        if (reason && (why.empty() || (there && !whyFromFile))) {
-            why = reason;
+        if (why.empty() || (there && !whyFromFile)) {
+            why = opened.error();
             whyFromFile = there;
         }
     }
     return failure(why);
+}
+
+SharedLibrary::~SharedLibrary() {
+    if (handle_ != nullptr && closes_) dlclose(handle_);
+}
+
+Result<void*> SharedLibrary::symbol(const char* name) const {
+    dlerror();  // a null symbol is told from a missing one only by the loader's error
+    void* address = dlsym(handle_, name);
+    if (const char* reason = dlerror()) return failure(reason);
+    if (address == nullptr) return failure(std::string("符号 ") + name + " 为空");
+    return address;
 }
 
 }  // namespace posix
