@@ -12,6 +12,7 @@
 
 #include "paths/handed_path.h"
 #include "platform/posix/native.h"
+#include "platform/posix/program.h"
 #include "platform/posix/spawn.h"
 
 namespace tarvo::platform::posix {
@@ -40,13 +41,9 @@ std::vector<std::filesystem::path> applicationFolders() {
         folders.emplace_back(std::filesystem::path(home) / ".local/share/applications");
     const char* dataDirs = std::getenv("XDG_DATA_DIRS");
     const std::string_view dirs = dataDirs != nullptr && dataDirs[0] != '\0' ? dataDirs : "/usr/local/share:/usr/share";
-    std::size_t start = 0;
-    while (start < dirs.size()) {
-        std::size_t end = dirs.find(':', start);
-        if (end == std::string_view::npos) end = dirs.size();
-        if (end > start && dirs[start] == '/')
-            folders.emplace_back(std::filesystem::path(dirs.substr(start, end - start)) / "applications");
-        start = end + 1;
+    // Only absolute folders count here: an empty or relative entry is skipped.
+    for (const std::string_view dir : searchListEntries(dirs)) {
+        if (dir.starts_with('/')) folders.emplace_back(std::filesystem::path(dir) / "applications");
     }
     return folders;
 }

@@ -1,10 +1,13 @@
 #pragma once
-// The running program's own file, and the shared libraries it loads on first use (the speech
-// engine, the QR decoders, the calendar reader) so that what they bring is not loaded at every
-// start. The one place that calls the system's loader.
+// Programs: found by name through PATH as the shell finds them, the running program's own file,
+// and the shared libraries it loads on first use (the speech engine, the QR decoders, the
+// calendar reader) so that what they bring is not loaded at every start. The one place that
+// reads PATH and the one that calls the system's loader.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "result.h"
 
@@ -51,6 +54,14 @@ private:
     void* handle_ = nullptr;
     bool closes_ = true;
 };
+
+/// The entries of a colon-separated search list (PATH, XDG_DATA_DIRS) in order, empty ones
+/// included: each list reads those its own way.
+std::vector<std::string_view> searchListEntries(std::string_view list);
+
+/// Where a program name leads as the shell's search would find it: a name holding a '/' is
+/// itself; otherwise the first executable file of that name in a folder of PATH.
+std::optional<std::string> findProgram(const std::string& name);
 
 /// Where argv[0] leads, as the shell that started the program found it: a name holding a '/' is
 /// taken from the working directory, any other from the first folder of PATH holding an executable

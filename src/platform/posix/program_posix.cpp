@@ -2,6 +2,7 @@
 #include "platform/posix/program.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,7 +11,6 @@
 #include <system_error>
 
 #include "platform/files.h"
-#include "platform/posix/path_search.h"
 
 namespace tarvo::platform {
 
@@ -49,6 +49,47 @@ void rememberStartedAs(const char* argv0) noexcept {
 std::filesystem::path programFolder() { return posix::programFile("/proc/self/exe").parent_path(); }
 
 namespace posix {
+
+namespace {
+
+/// A regular file this process may run.
+bool isExecutableFile(const std::filesystem::path& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+/// The first executable file named `name` in the folders of a PATH value, in order; an empty
+/// entry is the working directory, as the shell reads it. Relative folders are taken from `base`
+/// (empty: from the working directory of now).
+std::optional<std::filesystem::path> searchPath(std::string_view name, std::string_view pathVariable,
+                                                const std::filesystem::path& base = {}) {
+    for (const std::string_view entry : searchListEntries(pathVariable)) {
+        auto candidate = base / (entry.empty() ? std::string_view(".") : entry) / name;
+        if (isExecutableFile(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::string_view> searchListEntries(std::string_view list) {
+    std::vector<std::string_view> entries;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = list.find(':', start);
+        entries.push_back(list.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) return entries;
+        start = end + 1;
+    }
+}
+
+std::optional<std::string> findProgram(const std::string& name) {
+    if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
+    if (name.find('/') != std::string::npos) return name;
+    const char* path = std::getenv("PATH");
+    if (auto found = searchPath(name, path != nullptr ? path : "/bin:/usr/bin")) return found->string();
+    return std::nullopt;
+}
 
 std::filesystem::path startedProgram(std::string_view argv0, const std::filesystem::path& workingDir,
                                      std::string_view pathVariable) {
