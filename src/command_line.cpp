@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include <filesystem>
+
 #include "unicode.h"
 #include "version.h"
 
@@ -7,11 +9,11 @@ namespace tarvo {
 
 namespace {
 
-#ifdef _WIN32
-constexpr const char* kQrFile = "qrimg\\myqr.png";
-#else
-constexpr const char* kQrFile = "qrimg/myqr.png";
-#endif
+/// Where the QR code goes, written with the separator of the system the program runs on.
+std::string qrFile() {
+    const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
+    return std::string("qrimg") + separator + "myqr.png";
+}
 
 std::string helpText() {
     std::string text;
@@ -22,7 +24,7 @@ std::string helpText() {
     text += "\n";
     text += "不带参数运行即进入菜单：输入菜单上的四位编号使用对应功能，输入 9999 退出。\n";
     text += "数据保存在启动时的当前目录：快捷方式存于 my.db3，生成的二维码写入 ";
-    text += kQrFile;
+    text += qrFile();
     text += "。\n";
     text += "\n";
     text += "选项：\n";

@@ -1,5 +1,5 @@
 #include "command_line.h"
-#include "platform/command_line.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "tarvo.h"
 

@@ -1,5 +1,7 @@
 #pragma once
-// The few Unicode facts the program needs, the same on every platform.
+// The few Unicode facts the program needs, the same on every platform: the code points, white space
+// and digits come from each platform's text file (ICU on Linux, tables checked against it on
+// Windows), the rest is portable.
 #include <cstddef>
 #include <cstdint>
 #include <string>

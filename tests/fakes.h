@@ -97,9 +97,10 @@ public:
     std::vector<std::pair<std::string, int>> probes;
     bool listening = false;
     void setDefaultTimeout(double seconds) override { timeout = seconds; }
-    bool connectAndShutdown(const std::string& ip, int port) override {
+    Result<void> connectAndShutdown(const std::string& ip, int port) override {
         probes.emplace_back(ip, port);
-        return listening;
+        if (listening) return {};
+        return failure(platform::kRefused);
     }
 };
 

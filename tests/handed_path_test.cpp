@@ -6,10 +6,10 @@
 #include <set>
 #include <string>
 
-#include "platform/handed_path.h"
+#include "paths/handed_path.h"
 #include "scratch.h"
 
-namespace tarvo::platform {
+namespace tarvo::paths {
 namespace {
 
 struct PictureCase {
@@ -99,4 +99,4 @@ TEST(HandedPath, RealFilesWhoseNamesHoldQuotesOrChinese) {
 }
 
 }  // namespace
-}  // namespace tarvo::platform
+}  // namespace tarvo::paths

@@ -67,7 +67,7 @@ TEST_F(MenuLoop, EndOfInputEndsQuietlyAnywhere) {
 
 class ThrowingTcp : public testing::FakeTcp {
 public:
-    bool connectAndShutdown(const std::string&, int) override { throw std::runtime_error("boom"); }
+    Result<void> connectAndShutdown(const std::string&, int) override { throw std::runtime_error("boom"); }
 };
 
 TEST_F(MenuLoop, AnUnexpectedFailureInAScreenIsAnsweredAndTheMenuGoesOn) {

@@ -19,8 +19,7 @@
 #include "scratch.h"
 #include "platform/files.h"
 #include "platform/posix/native.h"
-#include "platform/posix/own_module.h"
-#include "platform/posix/reports.h"
+#include "platform/posix/program.h"
 #include "platform/posix/spawn.h"
 
 namespace tarvo::platform::posix {
@@ -264,6 +263,24 @@ TEST(ProgramLocation, FoundFromHowItWasStartedWhereTheSystemDoesNotSay) {
     EXPECT_EQ(programFile(dir / "no-such-link"), tool);
 }
 
+TEST(SharedLibrary, GivesTypedFunctionsOrTheLoadersReason) {
+    const auto missing = SharedLibrary::open("libtarvo-no-such-library.so");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_NE(missing.error().find("libtarvo-no-such-library.so"), std::string::npos) << missing.error();
+    const auto notOurs = SharedLibrary::openOwnModule("libtarvo-no-such-module.so");
+    ASSERT_FALSE(notOurs.ok());
+    EXPECT_NE(notOurs.error().find("libtarvo-no-such-module.so"), std::string::npos) << notOurs.error();
+
+    const auto maths = SharedLibrary::open("libm.so.6");
+    ASSERT_TRUE(maths.ok()) << maths.error();
+    const auto cosine = maths->function<double (*)(double)>("cos");
+    ASSERT_TRUE(cosine.ok()) << cosine.error();
+    EXPECT_EQ((*cosine)(0.0), 1.0);
+    const auto none = maths->function<double (*)(double)>("tarvo_no_such_function");
+    ASSERT_FALSE(none.ok());
+    EXPECT_NE(none.error().find("tarvo_no_such_function"), std::string::npos) << none.error();
+}
+
 /// A listening socket on a loopback address and an ephemeral port.
 class Listener {
 public:
@@ -316,26 +333,36 @@ TEST(PosixConsole, LinesEndInLfCrLfOrAFinalCr) {
     for (const auto& c : cases) EXPECT_EQ(linesOf(c.input), c.lines) << ::testing::PrintToString(c.input);
 }
 
-TEST(PosixTcpProbe, TellsListenersFromClosedPorts) {
+TEST(PosixTcpProbe, TellsListenersFromClosedPortsAndSaysWhy) {
     PosixTcpProbe probe;
     probe.setDefaultTimeout(3);
     Listener open("127.0.0.1");
     ASSERT_TRUE(open.bound());
-    EXPECT_TRUE(probe.connectAndShutdown("127.0.0.1", open.port()));
+    const auto used = probe.connectAndShutdown("127.0.0.1", open.port());
+    EXPECT_TRUE(used.ok()) << used.error();
 
     Listener elsewhere("127.0.0.2");  // another address of this machine, not 127.0.0.1
     if (elsewhere.bound()) {
-        EXPECT_FALSE(probe.connectAndShutdown("127.0.0.1", elsewhere.port()));
+        EXPECT_EQ(probe.connectAndShutdown("127.0.0.1", elsewhere.port()).error(), kRefused);
     }
 
     const int closedPort = [] {
         Listener l("127.0.0.1");
         return l.port();
     }();
-    EXPECT_FALSE(probe.connectAndShutdown("127.0.0.1", closedPort));
-    EXPECT_FALSE(probe.connectAndShutdown("127.0.0.1", 0));
-    EXPECT_FALSE(probe.connectAndShutdown("127.0.0.1", 65536));
-    EXPECT_FALSE(probe.connectAndShutdown("not an address", 80));
+    struct Case {
+        const char* ip;
+        int port;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", closedPort, kRefused},
+        {"127.0.0.1", 0, kRefused},
+        {"127.0.0.1", 65536, kNoSuchPort},
+        {"127.0.0.1", -1, kNoSuchPort},
+        {"not an address", 80, std::string(kNotAnAddress) + "not an address"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(probe.connectAndShutdown(c.ip, c.port).error(), c.reason) << c.ip << ":" << c.port;
 }
 
 TEST(PosixClockAndPause, ReadTheRealClockAndSleep) {

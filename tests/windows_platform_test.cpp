@@ -17,7 +17,6 @@
 #include "fakes.h"
 #include "scratch.h"
 #include "platform/windows/native.h"
-#include "platform/windows/wide.h"
 
 namespace tarvo {
 namespace {
@@ -213,18 +212,19 @@ TEST_F(WindowsTcp, ListenerIsInUseAndClosedPortIsNot) {
     const int port = listenOnLoopback(&listener);
     WinsockTcpProbe probe;
     probe.setDefaultTimeout(3);
-    EXPECT_TRUE(probe.connectAndShutdown("127.0.0.1", port));
+    const auto used = probe.connectAndShutdown("127.0.0.1", port);
+    EXPECT_TRUE(used.ok()) << used.error();
     closesocket(listener);
-    EXPECT_FALSE(probe.connectAndShutdown("127.0.0.1", port));
+    EXPECT_EQ(probe.connectAndShutdown("127.0.0.1", port).error(), platform::kRefused);
 }
 
-TEST_F(WindowsTcp, ImpossibleTargetsAreNotInUse) {
+TEST_F(WindowsTcp, ImpossibleTargetsAreNotInUseAndSayWhy) {
     WinsockTcpProbe probe;
     probe.setDefaultTimeout(3);
-    EXPECT_FALSE(probe.connectAndShutdown("127.0.0.1", 0));
-    EXPECT_FALSE(probe.connectAndShutdown("127.0.0.1", 65536));
-    EXPECT_FALSE(probe.connectAndShutdown("127.0.0.1", -1));
-    EXPECT_FALSE(probe.connectAndShutdown("not an address", 80));
+    EXPECT_FALSE(probe.connectAndShutdown("127.0.0.1", 0).ok());
+    EXPECT_EQ(probe.connectAndShutdown("127.0.0.1", 65536).error(), platform::kNoSuchPort);
+    EXPECT_EQ(probe.connectAndShutdown("127.0.0.1", -1).error(), platform::kNoSuchPort);
+    EXPECT_EQ(probe.connectAndShutdown("not an address", 80).error(), std::string(platform::kNotAnAddress) + "not an address");
 }
 
 TEST(WindowsClock, ReadsTheLocalTimeWithItsMilliseconds) {

@@ -5,7 +5,7 @@
 #include <queue>
 
 #include "calendar/holiday_reader.h"
-#include "platform/files.h"
+#include "files/regular_file.h"
 #include "platform/platform.h"
 #include "unicode.h"
 
@@ -63,23 +63,13 @@ std::optional<int> publishedYear(const std::vector<HolidayEvent>& events) {
     return year;
 }
 
-std::string readFailure(platform::FileReadError error) {
-    switch (error) {
-        case platform::FileReadError::NotRegular: return "不是普通文件";
-        case platform::FileReadError::TooLarge: return "文件大于1 MiB";
-        case platform::FileReadError::CannotOpen: return "无法打开";
-        default: return "读取失败";
-    }
-}
-
 /// Reads one calendar file into its folder's days and source, within the cap on the days all
 /// files give (daysSoFar of them already); how many days it gives.
 Result<std::size_t> addFile(const fs::path& file, std::size_t daysSoFar, std::map<Date, bool>& folderDays,
                             HolidaySource& source) {
-    std::string text;
-    const auto read = platform::readRegularFile(file, kMaxHolidayFileBytes, &text);
-    if (read != platform::FileReadError::None) return failure(readFailure(read));
-    const auto events = readHolidayFile(text);
+    const auto text = readRegularFile(file, kMaxHolidayFileBytes);
+    if (!text) return failure(text.error());
+    const auto events = readHolidayFile(*text);
     if (!events) return failure(events.error());
     std::size_t fileDays = 0;
     for (const auto& e : *events) fileDays += static_cast<std::size_t>(e.days);
@@ -113,10 +103,8 @@ std::vector<FestivalDates> readFestivals(const fs::path& table, std::vector<std:
     if (table.empty()) return {};
     std::error_code ec;
     if (!fs::exists(table, ec)) return {};
-    std::string text;
-    const auto read = platform::readRegularFile(table, kMaxFestivalTableBytes, &text);
-    auto rows = read == platform::FileReadError::None ? readFestivalTable(text)
-                                                      : Result<std::vector<FestivalDates>>(failure(readFailure(read)));
+    const auto text = readRegularFile(table, kMaxFestivalTableBytes);
+    auto rows = text ? readFestivalTable(*text) : Result<std::vector<FestivalDates>>(failure(text.error()));
     if (rows) return std::move(*rows);
     messages.push_back("节日日期表 " + shownPath(table) + " 无法使用（" + unicode::shownSafely(rows.error()) +
                        "），以后年份的节假日无法推算");

@@ -1,13 +1,11 @@
 // Loads the calendar reader module when a calendar file is first read: libical brings ICU's
 // shared libraries with it, which would otherwise be loaded (and cost start-up time) on every run.
-#include <dlfcn.h>
-
 #include <cstring>
 #include <string>
 
 #include "calendar/holiday_module.h"
 #include "calendar/holiday_reader.h"
-#include "platform/posix/own_module.h"
+#include "platform/posix/program.h"
 
 namespace tarvo {
 
@@ -18,14 +16,19 @@ struct Module {
     std::string error;
 
     Module() {
-        const auto handle = platform::posix::openOwnModule(TARVO_HOLIDAY_MODULE_NAME);
+        auto handle = platform::posix::SharedLibrary::openOwnModule(TARVO_HOLIDAY_MODULE_NAME);
         if (!handle) {
             error = "无法加载日历读取模块 " TARVO_HOLIDAY_MODULE_NAME "：" + handle.error();
             return;
         }
-        read = reinterpret_cast<tarvo_read_holidays_fn>(dlsym(*handle, "tarvo_read_holidays"));
-        if (!read) error = "日历读取模块 " TARVO_HOLIDAY_MODULE_NAME " 不完整";
+        const auto found = handle->function<tarvo_read_holidays_fn>("tarvo_read_holidays");
+        if (!found) {
+            error = "日历读取模块 " TARVO_HOLIDAY_MODULE_NAME " 不完整";
+            return;
+        }
+        read = *found;
         // Never unloaded: libical's C++-using dependencies register exit-time clean-up.
+        handle->stayLoaded();
     }
 };
 

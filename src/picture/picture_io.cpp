@@ -23,7 +23,7 @@ FileSource::FileSource(const std::filesystem::path& path) {
 
 std::size_t FileSource::read(void* buffer, std::size_t n) { return file_.read(buffer, n); }
 
-bool FileSource::seek(std::uint64_t offset) { return file_.seek(offset); }
+Result<void> FileSource::seek(std::uint64_t offset) { return file_.seek(offset); }
 
 std::size_t MemorySource::read(void* buffer, std::size_t n) {
     const std::size_t got = std::min(n, bytes_.size() - at_);
@@ -32,10 +32,10 @@ std::size_t MemorySource::read(void* buffer, std::size_t n) {
     return got;
 }
 
-bool MemorySource::seek(std::uint64_t offset) {
-    if (offset > bytes_.size()) return false;
+Result<void> MemorySource::seek(std::uint64_t offset) {
+    if (offset > bytes_.size()) return failure("读取位置超出数据末尾");
     at_ = static_cast<std::size_t>(offset);
-    return true;
+    return {};
 }
 
 // --- shared by the readers ---
@@ -286,19 +286,19 @@ Result<void> readNamed(const std::filesystem::path& path, const std::string& nam
     if (path.empty()) return failure("没有输入图片路径");
     // Opened first: a device such as NUL on Windows is not seen by a status query.
     FileSource source(path);
-    switch (source.refusal()) {
-        case OpenRefusal::None: break;
-        case OpenRefusal::Directory: return failure("无法读取图片（这是一个文件夹）：" + name);
-        // A FIFO would wait for a writer forever, a device never ends.
-        case OpenRefusal::NotRegular: return failure("无法读取图片（不是普通文件）：" + name);
-        case OpenRefusal::Missing:
-        case OpenRefusal::Unreadable: {
-            std::error_code ec;
-            const auto status = std::filesystem::status(path, ec);
-            if (!std::filesystem::exists(status)) return failure("找不到图片：" + name);
-            if (std::filesystem::is_directory(status)) return failure("无法读取图片（这是一个文件夹）：" + name);
-            return failure("无法读取图片：" + name);
+    if (const auto refused = source.refusal()) {
+        switch (*refused) {
+            case FileRefusal::Directory: return failure("无法读取图片（这是一个文件夹）：" + name);
+            // A FIFO would wait for a writer forever, a device never ends.
+            case FileRefusal::NotRegular: return failure("无法读取图片（不是普通文件）：" + name);
+            case FileRefusal::Missing:
+            case FileRefusal::Unreadable: break;
         }
+        std::error_code ec;
+        const auto status = std::filesystem::status(path, ec);
+        if (!std::filesystem::exists(status)) return failure("找不到图片：" + name);
+        if (std::filesystem::is_directory(status)) return failure("无法读取图片（这是一个文件夹）：" + name);
+        return failure("无法读取图片：" + name);
     }
     return readFrom(source, sink, PictureRequest{wantedSide, name});
 }

@@ -4,11 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "file_read.h"
+#include "files/regular_file.h"
 #include "picture/image.h"
 #include "result.h"
 
@@ -20,8 +21,8 @@ public:
     virtual ~ByteSource() = default;
     /// Up to n bytes into buffer; fewer only at the end or on a read error.
     virtual std::size_t read(void* buffer, std::size_t n) = 0;
-    /// Moves to an absolute offset; false when it lies past the end.
-    virtual bool seek(std::uint64_t offset) = 0;
+    /// Moves to an absolute offset; fails when it lies past the end or the system refuses.
+    virtual Result<void> seek(std::uint64_t offset) = 0;
     /// Length of the whole file.
     virtual std::uint64_t size() const = 0;
 };
@@ -30,14 +31,14 @@ public:
 class FileSource final : public ByteSource {
 public:
     explicit FileSource(const std::filesystem::path& path);
-    OpenRefusal refusal() const { return refusal_; }
+    std::optional<FileRefusal> refusal() const { return refusal_; }
     std::size_t read(void* buffer, std::size_t n) override;
-    bool seek(std::uint64_t offset) override;
+    Result<void> seek(std::uint64_t offset) override;
     std::uint64_t size() const override { return file_.size(); }
 
 private:
     ReadFile file_;
-    OpenRefusal refusal_ = OpenRefusal::None;
+    std::optional<FileRefusal> refusal_;
 };
 
 /// Bytes already in memory, not copied.
@@ -45,7 +46,7 @@ class MemorySource final : public ByteSource {
 public:
     explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     std::size_t read(void* buffer, std::size_t n) override;
-    bool seek(std::uint64_t offset) override;
+    Result<void> seek(std::uint64_t offset) override;
     std::uint64_t size() const override { return bytes_.size(); }
 
 private:

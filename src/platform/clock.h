@@ -1,4 +1,5 @@
 #pragma once
+// Time: the local clock and a blocking wait.
 
 namespace tarvo::platform {
 
@@ -18,6 +19,13 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual LocalDateTime now() = 0;
+};
+
+/// A blocking wait; fractions of a second allowed.
+class Pauser {
+public:
+    virtual ~Pauser() = default;
+    virtual void pause(double seconds) = 0;
 };
 
 }  // namespace tarvo::platform

@@ -1,7 +1,10 @@
 #pragma once
+// The console the menu talks through, its progress bar, and the process's arguments and standard
+// streams.
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvo::platform {
 
@@ -18,5 +21,41 @@ public:
     /// True when the output is an interactive terminal (progress bars redraw in place).
     virtual bool isTerminal() const = 0;
 };
+
+/// A console progress bar: begin with a total, advance one step at a time, close.
+/// It shows "<done>/<total>" in its final state.
+class ProgressBar {
+public:
+    virtual ~ProgressBar() = default;
+    virtual void begin(int total) = 0;
+    virtual void advance() = 0;
+    /// Finishes the bar's line so the next text starts on a fresh line.
+    virtual void close() = 0;
+};
+
+/// The progress bar drawn on the console: "|████    | done/total", redrawn in place with a
+/// carriage return on a terminal, written once in its final state when output is redirected.
+/// Every supported console reads the carriage return alike, so one bar serves all platforms.
+class ConsoleProgressBar final : public ProgressBar {
+public:
+    explicit ConsoleProgressBar(Console& console) : console_(console) {}
+    void begin(int total) override;
+    void advance() override;
+    void close() override;
+
+private:
+    void draw();
+    Console& console_;
+    int total_ = 0;
+    int done_ = 0;
+    bool open_ = false;
+};
+
+/// The arguments after the program's name, as UTF-8. On Windows they are read from the system
+/// in UTF-16, since argv holds them in the ANSI code page there and loses what it can't show.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+/// Writes UTF-8 text to standard output (or standard error) so a console shows it right.
+void writeStandardStream(std::string_view utf8, bool toError);
 
 }  // namespace tarvo::platform

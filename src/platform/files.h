@@ -1,24 +1,8 @@
 #pragma once
-// Reading the program's own data files and the user's, and finding the data installed with the
-// program from the program's own location.
-#include <cstddef>
+// Where the program and the data installed with it lie, found from the program's own location.
 #include <filesystem>
-#include <string>
 
 namespace tarvo::platform {
-
-/// Why a file could not be read whole.
-enum class FileReadError {
-    None,
-    CannotOpen,  // missing, no permission, or the system refused it
-    NotRegular,  // a folder, a device, a pipe or a socket
-    TooLarge,    // more than the limit given
-    ReadFailed,
-};
-
-/// Reads a whole regular file of at most maxBytes into *bytes. Anything that is not a regular
-/// file is refused without being read, and opening never waits (a pipe with no writer, a device).
-FileReadError readRegularFile(const std::filesystem::path& path, std::size_t maxBytes, std::string* bytes);
 
 /// The folder holding the running program; empty when it can't be found.
 std::filesystem::path programFolder();

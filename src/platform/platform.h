@@ -1,14 +1,10 @@
 #pragma once
-#include "platform/browser.h"
 #include "platform/clock.h"
-#include "platform/command_runner.h"
+#include "platform/commands.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/lock.h"
-#include "platform/pause.h"
-#include "platform/progress.h"
+#include "platform/opening.h"
 #include "platform/qr_generator.h"
-#include "platform/shell_open.h"
 #include "platform/speech.h"
 #include "platform/tcp_probe.h"
 

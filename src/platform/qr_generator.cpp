@@ -3,14 +3,13 @@
 #include <string>
 #include <utility>
 
-#include "platform/handed_path.h"
 #include "qrcode/qr_make.h"
 
 namespace tarvo::platform {
 
-Result<void> makeColourQrFromAnswer(const QrSettings& settings, const HandedPathRules& rules) {
+Result<void> makeColourQrFromAnswer(const QrSettings& settings, const paths::HandedPathRules& rules) {
     QrSettings handed = settings;
-    handed.picture = handedPicturePath(settings.picture, rules, &existsOnDisk);
+    handed.picture = paths::handedPicturePath(settings.picture, rules, &paths::existsOnDisk);
     const auto made = qrgen::makeColourQr(handed);
     if (made) return {};
     std::string reason = made.error();
@@ -23,7 +22,7 @@ Result<void> makeColourQrFromAnswer(const QrSettings& settings, const HandedPath
 }
 
 Result<void> ColourQrGenerator::generate(const QrSettings& settings) {
-    return makeColourQrFromAnswer(settings, localHandedPathRules());
+    return makeColourQrFromAnswer(settings, paths::localHandedPathRules());
 }
 
 }  // namespace tarvo::platform

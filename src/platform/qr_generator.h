@@ -1,5 +1,6 @@
 #pragma once
 #include "qrcode/qr_settings.h"
+#include "paths/handed_path.h"
 #include "result.h"
 
 namespace tarvo::platform {
@@ -22,10 +23,8 @@ public:
     Result<void> generate(const QrSettings& settings) override;
 };
 
-struct HandedPathRules;
-
 /// The portable generator, the picture taken as handed over (quoted, a file URI, "~/") where
 /// the path as typed names nothing; a failure still names the path as typed.
-Result<void> makeColourQrFromAnswer(const QrSettings& settings, const HandedPathRules& rules);
+Result<void> makeColourQrFromAnswer(const QrSettings& settings, const paths::HandedPathRules& rules);
 
 }  // namespace tarvo::platform

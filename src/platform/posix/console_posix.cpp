@@ -1,3 +1,4 @@
+// The console on the standard streams, and the arguments as the system gives them (UTF-8).
 #include <unistd.h>
 
 #include <cstdio>
@@ -40,3 +41,20 @@ std::optional<std::string> StdConsole::readLine() {
 bool StdConsole::isTerminal() const { return isatty(fileno(out_)) == 1; }
 
 }  // namespace tarvo::platform::posix
+
+namespace tarvo::platform {
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return args;
+}
+
+void writeStandardStream(std::string_view utf8, bool toError) {
+    std::FILE* stream = toError ? stderr : stdout;
+    // A closed or full output swallows the text: there is nowhere else to report it.
+    std::fwrite(utf8.data(), 1, utf8.size(), stream);
+    std::fflush(stream);
+}
+
+}  // namespace tarvo::platform

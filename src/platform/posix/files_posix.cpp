@@ -1,6 +1,65 @@
+// Files: opening only regular files, the data installed with the program, and how paths are
+// handed over here.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <system_error>
 
+#include "files/regular_file.h"
+#include "paths/handed_path.h"
 #include "platform/posix/native.h"
+
+namespace tarvo {
+
+Result<void> ReadFile::seek(std::uint64_t offset) {
+    if (!file_) return failure("文件没有打开");
+    if (offset > size_) return failure("读取位置超出文件末尾");
+    if (fseeko(file_.get(), static_cast<off_t>(offset), SEEK_SET) != 0) return failure("无法移动文件的读取位置");
+    return {};
+}
+
+OpenedFile openRegularFile(const std::filesystem::path& path) {
+    OpenedFile opened;
+    // Without O_NONBLOCK, opening a FIFO waits until someone writes to it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        opened.refusal = errno == ENOENT || errno == ENOTDIR ? FileRefusal::Missing : FileRefusal::Unreadable;
+        return opened;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        opened.refusal = S_ISDIR(st.st_mode) ? FileRefusal::Directory : FileRefusal::NotRegular;
+        ::close(fd);
+        return opened;
+    }
+    // Regular files ignore the flag; cleared all the same, so reads stay plain blocking reads.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        opened.refusal = FileRefusal::Unreadable;
+        return opened;
+    }
+    opened.file.file_.reset(file);
+    opened.file.size_ = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return opened;
+}
+
+}  // namespace tarvo
+
+namespace tarvo::paths {
+
+// A shell expands "~/" from HOME; only an absolute folder is taken.
+HandedPathRules localHandedPathRules() {
+    HandedPathRules rules;
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') rules.home = home;
+    return rules;
+}
+
+}  // namespace tarvo::paths
 
 namespace tarvo::platform::posix {
 

@@ -2,7 +2,8 @@
 // The POSIX implementations of the platform interfaces.
 #include <cstdio>
 
-#include "platform/console_progress.h"
+#include <string>
+
 #include "platform/platform.h"
 
 namespace tarvo::platform::posix {
@@ -72,10 +73,18 @@ public:
     std::filesystem::path holidays() override;
 };
 
+/// The stand-in for "systeminfo": host, OS, kernel, processor, memory, boot time,
+/// read from /etc/os-release, uname and /proc.
+std::string machineReport();
+
+/// The stand-in for "ipconfig /all": every interface with its state, MAC address,
+/// MTU and addresses, then the default gateway and the DNS servers.
+std::string networkReport();
+
 class PosixTcpProbe final : public TcpProbe {
 public:
     void setDefaultTimeout(double seconds) override { timeout_ = seconds; }
-    bool connectAndShutdown(const std::string& ip, int port) override;
+    Result<void> connectAndShutdown(const std::string& ip, int port) override;
 
 private:
     double timeout_ = 3.0;

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/posix/reports.h"
+#include "platform/posix/native.h"
 
 namespace tarvo::platform::posix {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/posix/path_search.h"
+#include "platform/posix/program.h"
 
 extern char** environ;
 
@@ -98,14 +98,6 @@ Result<void> runAndWait(const std::vector<std::string>& argv) {
     if (rc != 0) return failure(reason(argv[0], rc));
     waitFor(pid);
     return {};
-}
-
-std::optional<std::string> findProgram(const std::string& name) {
-    if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
-    if (name.find('/') != std::string::npos) return name;
-    const char* path = std::getenv("PATH");
-    if (auto found = searchPath(name, path != nullptr ? path : "/bin:/usr/bin")) return found->string();
-    return std::nullopt;
 }
 
 Result<void> startDetachedAt(const std::string& path, const std::vector<std::string>& argv) {

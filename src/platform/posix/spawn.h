@@ -1,5 +1,4 @@
 #pragma once
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,16 +11,12 @@ namespace tarvo::platform::posix {
 /// Fails with the reason when the program could not be started.
 Result<void> runAndWait(const std::vector<std::string>& argv);
 
-/// Where a program name leads as the shell's search would find it: a name holding a '/' is
-/// itself; otherwise the first executable file of that name in a folder of PATH.
-std::optional<std::string> findProgram(const std::string& name);
-
 /// Starts the program file at `path` with `argv` (no shell, no search), detached: its own
 /// session, standard input, output and error on /dev/null, not waited for and never left
 /// behind as a zombie. Fails with the reason when it could not be started.
 Result<void> startDetachedAt(const std::string& path, const std::vector<std::string>& argv);
 
-/// The same for a program found by name through PATH (argv[0]).
+/// The same for a program found by name through PATH (argv[0]), as findProgram finds it.
 Result<void> startDetached(const std::vector<std::string>& argv);
 
 }  // namespace tarvo::platform::posix

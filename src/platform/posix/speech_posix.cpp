@@ -1,6 +1,5 @@
 #include "platform/posix/speech_posix.h"
 
-#include <dlfcn.h>
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 #include <fcntl.h>
@@ -9,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/posix/native.h"
+#include "platform/posix/program.h"
 
 namespace tarvo::platform::posix {
 
@@ -59,7 +59,7 @@ enum class Output { None, Device, Memory };
 /// The library, loaded on first use: it drags in the whole audio stack, which would
 /// otherwise be loaded (and cost start-up time) on every run, spoken or not.
 struct Library {
-    void* handle = nullptr;
+    bool loaded = false;
     decltype(&::espeak_Initialize) Initialize = nullptr;
     decltype(&::espeak_SetSynthCallback) SetSynthCallback = nullptr;
     decltype(&::espeak_SetVoiceByName) SetVoiceByName = nullptr;
@@ -70,25 +70,24 @@ struct Library {
     decltype(&::espeak_TextToPhonemes) TextToPhonemes = nullptr;
 
     Library() {
-        handle = dlopen("libespeak-ng.so.1", RTLD_NOW | RTLD_LOCAL);
-        if (!handle) return;
-        const bool all = load(Initialize, "espeak_Initialize") && load(SetSynthCallback, "espeak_SetSynthCallback") &&
-                          load(SetVoiceByName, "espeak_SetVoiceByName") && load(Terminate, "espeak_Terminate") &&
-                          load(InitializeOutput, "espeak_ng_InitializeOutput") && load(Synth, "espeak_Synth") &&
-                          load(Synchronize, "espeak_Synchronize") && load(TextToPhonemes, "espeak_TextToPhonemes");
-        if (!all) {
-            dlclose(handle);
-            handle = nullptr;
-        }
+        auto lib = SharedLibrary::open("libespeak-ng.so.1");
+        if (!lib) return;
+        loaded = load(*lib, Initialize, "espeak_Initialize") && load(*lib, SetSynthCallback, "espeak_SetSynthCallback") &&
+                 load(*lib, SetVoiceByName, "espeak_SetVoiceByName") && load(*lib, Terminate, "espeak_Terminate") &&
+                 load(*lib, InitializeOutput, "espeak_ng_InitializeOutput") && load(*lib, Synth, "espeak_Synth") &&
+                 load(*lib, Synchronize, "espeak_Synchronize") && load(*lib, TextToPhonemes, "espeak_TextToPhonemes");
+        // Never unloaded: the engine may still run its exit-time clean-up. Without all of its
+        // functions it is closed again as the handle goes.
+        if (loaded) lib->stayLoaded();
     }
-    // Never unloaded: the engine may still run its exit-time clean-up.
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
 
     template <typename F>
-    bool load(F& f, const char* name) {
-        f = reinterpret_cast<F>(dlsym(handle, name));
-        return f != nullptr;
+    static bool load(const SharedLibrary& lib, F& f, const char* name) {
+        auto found = lib.function<F>(name);
+        if (found) f = *found;
+        return found.ok();
     }
 };
 
@@ -96,7 +95,7 @@ class Engine {
 public:
     Engine() {
         StderrSilenced quiet;
-        if (!lib_.handle) {
+        if (!lib_.loaded) {
             error_ = "找不到语音引擎 libespeak-ng";
             return;
         }

@@ -1,8 +1,77 @@
+// Files: opening only regular files, the program's folder and the data installed beside it, and
+// how paths are handed over here.
 #include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <system_error>
 
+#include "files/regular_file.h"
+#include "paths/handed_path.h"
 #include "platform/windows/native.h"
+
+namespace tarvo {
+
+Result<void> ReadFile::seek(std::uint64_t offset) {
+    if (!file_) return failure("文件没有打开");
+    if (offset > size_) return failure("读取位置超出文件末尾");
+    if (_fseeki64(file_.get(), static_cast<__int64>(offset), SEEK_SET) != 0) return failure("无法移动文件的读取位置");
+    return {};
+}
+
+OpenedFile openRegularFile(const std::filesystem::path& path) {
+    OpenedFile opened;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        opened.refusal = FileRefusal::Directory;
+        return opened;
+    }
+    // Opening a pipe's client end returns at once (busy or not); its type is checked below.
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        opened.refusal = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? FileRefusal::Missing
+                                                                                      : FileRefusal::Unreadable;
+        return opened;
+    }
+    LARGE_INTEGER size{};
+    // Named pipes, consoles, NUL and serial ports are not disk files.
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size) || size.QuadPart < 0) {
+        CloseHandle(h);
+        opened.refusal = FileRefusal::NotRegular;
+        return opened;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(h);
+        opened.refusal = FileRefusal::Unreadable;
+        return opened;
+    }
+    std::FILE* file = _fdopen(fd, "rb");
+    if (!file) {
+        _close(fd);  // closes the handle too
+        opened.refusal = FileRefusal::Unreadable;
+        return opened;
+    }
+    opened.file.file_.reset(file);
+    opened.file.size_ = static_cast<std::uint64_t>(size.QuadPart);
+    return opened;
+}
+
+}  // namespace tarvo
+
+namespace tarvo::paths {
+
+// "~" means nothing to Windows' own consoles; file URIs name drives and shares.
+HandedPathRules localHandedPathRules() {
+    HandedPathRules rules;
+    rules.windowsPaths = true;
+    return rules;
+}
+
+}  // namespace tarvo::paths
 
 namespace tarvo::platform {
 

@@ -7,12 +7,19 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "platform/console_progress.h"
+#include "platform/console.h"
 #include "platform/platform.h"
 
 namespace tarvo::platform::windows {
+
+// UTF-8 <-> UTF-16 for the Windows API; never the ANSI code page.
+/// Malformed UTF-8 becomes U+FFFD.
+std::wstring widen(std::string_view utf8);
+/// Unpaired surrogates become U+FFFD.
+std::string narrow(std::wstring_view utf16);
 
 /// What one ReadConsoleW call gave: some characters, nothing because Ctrl-C or
 /// Ctrl-Break cut the read short, or a failure (the console is gone).
@@ -151,7 +158,7 @@ public:
 class WinsockTcpProbe final : public TcpProbe {
 public:
     void setDefaultTimeout(double seconds) override { timeout_ = seconds; }
-    bool connectAndShutdown(const std::string& ip, int port) override;
+    Result<void> connectAndShutdown(const std::string& ip, int port) override;
 
 private:
     double timeout_ = 3.0;

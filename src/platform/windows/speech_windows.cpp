@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "platform/windows/native.h"
-#include "platform/windows/wide.h"
 
 namespace tarvo::platform::windows {
 

@@ -1,11 +1,9 @@
 // Loads the decoder module on first use: it brings the C++ shared libraries of the decoders with
 // it, which would otherwise be loaded (and cost start-up time) on every run.
-#include <dlfcn.h>
-
 #include <string>
 #include <vector>
 
-#include "platform/posix/own_module.h"
+#include "platform/posix/program.h"
 #include "qrcode/verify/decoders.h"
 #include "qrcode/verify/zbar_decode.h"
 #include "qrcode/verify/zxing_decode.h"
@@ -21,31 +19,26 @@ long zxingGrey(const unsigned char* grey, int width, int height, unsigned char* 
 }
 
 struct Module {
-    void* handle = nullptr;
-    tarvo_zxing_decode_qr_fn decode = nullptr;
     std::vector<Reader> readers;
     std::string error;
 
     Module() {
-        const auto opened = platform::posix::openOwnModule(TARVO_ZXING_MODULE_NAME);
+        auto opened = platform::posix::SharedLibrary::openOwnModule(TARVO_ZXING_MODULE_NAME);
         if (!opened) {
             error = "无法加载二维码识别模块 " TARVO_ZXING_MODULE_NAME "（" + opened.error() + "），无法检验生成的图片";
             return;
         }
-        handle = *opened;
-        decode = reinterpret_cast<tarvo_zxing_decode_qr_fn>(dlsym(handle, "tarvo_zxing_decode_qr"));
-        const auto zbar = reinterpret_cast<tarvo_zbar_decode_qr_fn>(dlsym(handle, "tarvo_zbar_decode_qr"));
-        if (!decode || !zbar) {
+        const auto zxing = opened->function<tarvo_zxing_decode_qr_fn>("tarvo_zxing_decode_qr");
+        const auto zbar = opened->function<tarvo_zbar_decode_qr_fn>("tarvo_zbar_decode_qr");
+        if (!zxing || !zbar) {
             error = "二维码识别模块 " TARVO_ZXING_MODULE_NAME " 不完整，无法检验生成的图片";
-            decode = nullptr;
-            dlclose(handle);
-            handle = nullptr;
             return;
         }
-        zxingDecode = decode;
-        readers = {{"ZXing", &zxingGrey}, {"zbar", zbar}};
+        // Never unloaded: C++ libraries unloaded while their exit-time clean-up is registered crash.
+        opened->stayLoaded();
+        zxingDecode = *zxing;
+        readers = {{"ZXing", &zxingGrey}, {"zbar", *zbar}};
     }
-    // Never unloaded: C++ libraries unloaded while their exit-time clean-up is registered crash.
     Module(const Module&) = delete;
     Module& operator=(const Module&) = delete;
 };

@@ -1,6 +1,8 @@
-#include "platform/posix/own_module.h"
+// The running program's file and the shared libraries it loads.
+#include "platform/posix/program.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,7 +11,6 @@
 #include <system_error>
 
 #include "platform/files.h"
-#include "platform/posix/path_search.h"
 
 namespace tarvo::platform {
 
@@ -49,6 +50,47 @@ std::filesystem::path programFolder() { return posix::programFile("/proc/self/ex
 
 namespace posix {
 
+namespace {
+
+/// A regular file this process may run.
+bool isExecutableFile(const std::filesystem::path& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+/// The first executable file named `name` in the folders of a PATH value, in order; an empty
+/// entry is the working directory, as the shell reads it. Relative folders are taken from `base`
+/// (empty: from the working directory of now).
+std::optional<std::filesystem::path> searchPath(std::string_view name, std::string_view pathVariable,
+                                                const std::filesystem::path& base = {}) {
+    for (const std::string_view entry : searchListEntries(pathVariable)) {
+        auto candidate = base / (entry.empty() ? std::string_view(".") : entry) / name;
+        if (isExecutableFile(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::string_view> searchListEntries(std::string_view list) {
+    std::vector<std::string_view> entries;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = list.find(':', start);
+        entries.push_back(list.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) return entries;
+        start = end + 1;
+    }
+}
+
+std::optional<std::string> findProgram(const std::string& name) {
+    if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
+    if (name.find('/') != std::string::npos) return name;
+    const char* path = std::getenv("PATH");
+    if (auto found = searchPath(name, path != nullptr ? path : "/bin:/usr/bin")) return found->string();
+    return std::nullopt;
+}
+
 std::filesystem::path startedProgram(std::string_view argv0, const std::filesystem::path& workingDir,
                                      std::string_view pathVariable) {
     if (argv0.empty() || argv0.find('\0') != std::string_view::npos) return {};
@@ -73,22 +115,40 @@ std::filesystem::path programFile(const std::filesystem::path& selfLink) {
     return startedProgram(started.argv0, started.workingDir, started.path);
 }
 
-Result<void*> openOwnModule(const char* fileName) {
+Result<SharedLibrary> SharedLibrary::open(const std::string& file) {
+    if (void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) return SharedLibrary(handle);
+    const char* reason = dlerror();
+    return failure(reason != nullptr ? reason : "无法加载 " + file);
+}
+
+Result<SharedLibrary> SharedLibrary::openOwnModule(const char* fileName) {
     const auto here = programFolder();
     if (here.empty()) return failure("读不到程序自身的位置");
     std::string why;
     bool whyFromFile = false;  // the failure of a file that is there says more than a missing one
     for (const auto& folder : {here / ".." / TARVO_PRIVATE_LIBDIR, here / TARVO_PRIVATE_LIBDIR, here}) {
         const auto path = folder / fileName;
-        if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
-        const char* reason = dlerror();
+        auto opened = open(path.string());
+        if (opened) return opened;
         const bool there = access(path.c_str(), F_OK) == 0;
-        if (reason && (why.empty() || (there && !whyFromFile))) {
-            why = reason;
+        if (why.empty() || (there && !whyFromFile)) {
+            why = opened.error();
             whyFromFile = there;
         }
     }
     return failure(why);
+}
+
+SharedLibrary::~SharedLibrary() {
+    if (handle_ != nullptr && closes_) dlclose(handle_);
+}
+
+Result<void*> SharedLibrary::symbol(const char* name) const {
+    dlerror();  // a null symbol is told from a missing one only by the loader's error
+    void* address = dlsym(handle_, name);
+    if (const char* reason = dlerror()) return failure(reason);
+    if (address == nullptr) return failure(std::string("符号 ") + name + " 为空");
+    return address;
 }
 
 }  // namespace posix

@@ -1,4 +1,6 @@
 #pragma once
+// The system's own commands: the fixed command lines the screens run (clearing the screen, the
+// reports, log-off, shutdown) and locking the session.
 #include <string_view>
 
 #include "result.h"
@@ -13,6 +15,15 @@ class CommandRunner {
 public:
     virtual ~CommandRunner() = default;
     virtual Result<void> run(std::string_view commandLine) = 0;
+};
+
+/// Locks the user's session and returns at once.
+class Locker {
+public:
+    virtual ~Locker() = default;
+    /// Fails with the reason when the lock could not even be asked for; whether the system
+    /// then locks is not looked at.
+    virtual Result<void> lock() = 0;
 };
 
 }  // namespace tarvo::platform

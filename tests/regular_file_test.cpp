@@ -3,9 +3,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
-#include "file_read.h"
+#include "files/regular_file.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -16,8 +17,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tarvo::OpenRefusal;
+using tarvo::FileRefusal;
 using tarvo::openRegularFile;
+using tarvo::readRegularFile;
 
 struct ScratchFolder {
     fs::path path = fs::temp_directory_path() /
@@ -33,7 +35,7 @@ TEST(OpenRegularFile, ReadsAndSeeksARegularFile) {
     ScratchFolder dir;
     std::ofstream(dir.path / "a.bin", std::ios::binary) << "0123456789";
     auto opened = openRegularFile(dir.path / "a.bin");
-    ASSERT_EQ(opened.refusal, OpenRefusal::None);
+    ASSERT_EQ(opened.refusal, std::nullopt);
     ASSERT_TRUE(opened.file);
     EXPECT_EQ(opened.file.size(), 10u);
     char buf[4] = {};
@@ -44,18 +46,45 @@ TEST(OpenRegularFile, ReadsAndSeeksARegularFile) {
     EXPECT_TRUE(opened.file.seek(0));
     EXPECT_EQ(opened.file.read(buf, 1), 1u);
     EXPECT_EQ(buf[0], '0');
-    EXPECT_FALSE(opened.file.seek(11));
+    EXPECT_EQ(opened.file.seek(11).error(), "读取位置超出文件末尾");
 }
 
 TEST(OpenRegularFile, NamesWhyThereIsNoFile) {
     ScratchFolder dir;
-    EXPECT_EQ(openRegularFile(dir.path / "missing").refusal, OpenRefusal::Missing);
-    EXPECT_EQ(openRegularFile(dir.path).refusal, OpenRefusal::Directory);
+    EXPECT_EQ(openRegularFile(dir.path / "missing").refusal, FileRefusal::Missing);
+    EXPECT_EQ(openRegularFile(dir.path).refusal, FileRefusal::Directory);
 #ifdef _WIN32
-    EXPECT_EQ(openRegularFile("NUL").refusal, OpenRefusal::NotRegular);
+    EXPECT_EQ(openRegularFile("NUL").refusal, FileRefusal::NotRegular);
 #else
-    EXPECT_EQ(openRegularFile("/dev/zero").refusal, OpenRefusal::NotRegular);
+    EXPECT_EQ(openRegularFile("/dev/zero").refusal, FileRefusal::NotRegular);
 #endif
+}
+
+TEST(ReadRegularFile, GivesTheWholeFileOrTheReasonAMessageShows) {
+    ScratchFolder dir;
+    std::ofstream(dir.path / "k.ics", std::ios::binary) << std::string(1024, 'k');
+    struct Case {
+        fs::path path;
+        std::size_t maxBytes;
+        std::string reason;  // empty: read whole
+    };
+    const Case cases[] = {
+        {dir.path / "k.ics", 1024, ""},
+        {dir.path / "k.ics", 1023, "文件大于1023 字节"},
+        {dir.path / "k.ics", 512, "文件大于512 字节"},
+        {dir.path / "missing.ics", 1024, "无法打开"},
+        {dir.path, 1024, "不是普通文件"},
+    };
+    for (const auto& c : cases) {
+        const auto read = readRegularFile(c.path, c.maxBytes);
+        EXPECT_EQ(read.error(), c.reason) << c.path << " " << c.maxBytes;
+        if (read) {
+            EXPECT_EQ(*read, std::string(1024, 'k'));
+        }
+    }
+    std::ofstream(dir.path / "big.ics", std::ios::binary) << std::string(1024 * 1024 + 1, 'b');
+    EXPECT_EQ(readRegularFile(dir.path / "big.ics", 1024 * 1024).error(), "文件大于1 MiB");
+    EXPECT_EQ(readRegularFile(dir.path / "big.ics", 2048).error(), "文件大于2 KiB");
 }
 
 // Opened for reading with no writer, a pipe would wait forever; it must be refused at once.
@@ -66,13 +95,13 @@ TEST(OpenRegularFile, RefusesAPipeWithoutWaiting) {
     ASSERT_NE(server, INVALID_HANDLE_VALUE);
     const auto opened = openRegularFile(fs::path(name));
     CloseHandle(server);
-    EXPECT_EQ(opened.refusal, OpenRefusal::NotRegular);
+    EXPECT_EQ(opened.refusal, FileRefusal::NotRegular);
     EXPECT_FALSE(opened.file);
 #else
     ScratchFolder dir;
     const fs::path fifo = dir.path / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(openRegularFile(fifo).refusal, OpenRefusal::NotRegular);
+    EXPECT_EQ(openRegularFile(fifo).refusal, FileRefusal::NotRegular);
 #endif
 }
 

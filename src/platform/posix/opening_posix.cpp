@@ -1,3 +1,4 @@
+// Opening things as a double click would, and web addresses in the default browser.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/handed_path.h"
+#include "paths/handed_path.h"
 #include "platform/posix/native.h"
+#include "platform/posix/program.h"
 #include "platform/posix/spawn.h"
 
 namespace tarvo::platform::posix {
@@ -39,13 +41,9 @@ std::vector<std::filesystem::path> applicationFolders() {
         folders.emplace_back(std::filesystem::path(home) / ".local/share/applications");
     const char* dataDirs = std::getenv("XDG_DATA_DIRS");
     const std::string_view dirs = dataDirs != nullptr && dataDirs[0] != '\0' ? dataDirs : "/usr/local/share:/usr/share";
-    std::size_t start = 0;
-    while (start < dirs.size()) {
-        std::size_t end = dirs.find(':', start);
-        if (end == std::string_view::npos) end = dirs.size();
-        if (end > start && dirs[start] == '/')
-            folders.emplace_back(std::filesystem::path(dirs.substr(start, end - start)) / "applications");
-        start = end + 1;
+    // Only absolute folders count here: an empty or relative entry is skipped.
+    for (const std::string_view dir : searchListEntries(dirs)) {
+        if (dir.starts_with('/')) folders.emplace_back(std::filesystem::path(dir) / "applications");
     }
     return folders;
 }
@@ -69,6 +67,8 @@ std::optional<std::string> desktopFileId(const std::string& path) {
     return std::nullopt;
 }
 
+// xdg-open passes a web address to the desktop's default browser, which opens it in a new tab,
+// and a document or folder to the program the desktop opens it with.
 Result<void> xdgOpen(const std::string& target) { return startDetached({"xdg-open", target}); }
 
 /// A desktop entry starts the program it describes, through the desktop's launcher.
@@ -82,7 +82,7 @@ Result<void> launchDesktopEntry(const std::string& path) {
 
 /// Names a file or folder, or a program on PATH.
 bool namesSomething(const std::string& text) {
-    if (existsOnDisk(text)) return true;
+    if (paths::existsOnDisk(text)) return true;
     return text.find('/') == std::string::npos && findProgram(text).has_value();
 }
 
@@ -91,9 +91,9 @@ bool namesSomething(const std::string& text) {
 // As a double click would: a program starts, a desktop entry launches, anything else goes to
 // xdg-open (documents, folders, web addresses). The stored text is one path, never split.
 Result<void> XdgShellOpener::open(const std::string& stored) {
-    std::string target = withoutNeedlessQuotes(stored, &namesSomething);
-    if (const auto expanded = homeExpanded(target, localHandedPathRules().home);
-        expanded && !namesSomething(target) && existsOnDisk(*expanded))
+    std::string target = paths::withoutNeedlessQuotes(stored, &namesSomething);
+    if (const auto expanded = paths::homeExpanded(target, paths::localHandedPathRules().home);
+        expanded && !namesSomething(target) && paths::existsOnDisk(*expanded))
         target = *expanded;
     struct stat st {};
     if (stat(target.c_str(), &st) == 0) {
@@ -106,5 +106,7 @@ Result<void> XdgShellOpener::open(const std::string& stored) {
     }
     return xdgOpen(target);
 }
+
+Result<void> XdgBrowser::openUrl(const std::string& url) { return xdgOpen(url); }
 
 }  // namespace tarvo::platform::posix

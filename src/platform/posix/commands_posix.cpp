@@ -1,8 +1,8 @@
+// The fixed command lines carried out with Linux stand-ins, and locking the session.
 #include <pwd.h>
 #include <unistd.h>
 
 #include "platform/posix/native.h"
-#include "platform/posix/reports.h"
 #include "platform/posix/spawn.h"
 
 namespace tarvo::platform::posix {
@@ -35,5 +35,7 @@ Result<void> PosixCommandRunner::run(std::string_view commandLine) {
     console_.flush();
     return {};
 }
+
+Result<void> PosixLocker::lock() { return runAndWait({"loginctl", "lock-session"}); }
 
 }  // namespace tarvo::platform::posix

@@ -1,10 +1,10 @@
+// Opening programs, documents and web addresses through the shell.
 #include <objbase.h>
 #include <shellapi.h>
 #include <windows.h>
 
-#include "platform/handed_path.h"
+#include "paths/handed_path.h"
 #include "platform/windows/native.h"
-#include "platform/windows/wide.h"
 
 namespace tarvo::platform::windows {
 
@@ -85,7 +85,12 @@ Result<void> shellExecuteText(ShellExecuteFn execute, const std::string& text, c
 
 // "Copy as path" keeps the quotes, which the shell would take as part of the name.
 Result<void> ShellExecuteOpener::open(const std::string& stored) {
-    return shellExecuteText(execute_, withoutNeedlessQuotes(stored, &existsOnDisk), "无法打开 ");
+    return shellExecuteText(execute_, paths::withoutNeedlessQuotes(stored, &paths::existsOnDisk), "无法打开 ");
+}
+
+// The shell passes a web address to the default browser, which opens it in a new tab.
+Result<void> ShellExecuteBrowser::openUrl(const std::string& url) {
+    return shellExecuteText(execute_, url, "无法打开网址 ");
 }
 
 }  // namespace tarvo::platform::windows

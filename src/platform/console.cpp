@@ -1,6 +1,6 @@
 #include <string>
 
-#include "platform/console_progress.h"
+#include "platform/console.h"
 
 namespace tarvo::platform {
 

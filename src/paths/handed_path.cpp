@@ -1,9 +1,9 @@
-#include "platform/handed_path.h"
+#include "paths/handed_path.h"
 
 #include <filesystem>
 #include <system_error>
 
-namespace tarvo::platform {
+namespace tarvo::paths {
 
 namespace {
 
@@ -131,4 +131,4 @@ std::string withoutNeedlessQuotes(const std::string& stored, const NamesSomethin
     return stored;
 }
 
-}  // namespace tarvo::platform
+}  // namespace tarvo::paths

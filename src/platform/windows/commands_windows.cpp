@@ -1,10 +1,10 @@
+// The fixed command lines run through cmd.exe, and locking the session.
 #include <windows.h>
 
 #include <array>
 #include <string>
 
 #include "platform/windows/native.h"
-#include "platform/windows/wide.h"
 
 namespace tarvo::platform::windows {
 
@@ -44,6 +44,14 @@ Result<void> CmdCommandRunner::run(std::string_view commandLine) {
     WaitForSingleObject(process.hProcess, INFINITE);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    return {};
+}
+
+WinLocker::WinLocker() : lock_(&::LockWorkStation) {}
+
+// The result is not looked at: the menu is drawn again behind the lock screen.
+Result<void> WinLocker::lock() {
+    if (lock_) lock_();
     return {};
 }
 

@@ -1,16 +1,20 @@
 #pragma once
 // Opening a file the user names, for reading: only a regular file is opened, and a pipe or a
-// device never makes the program wait. One implementation per platform.
+// device never makes the program wait. The system calls are each platform's (files_*.cpp).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
+
+#include "result.h"
 
 namespace tarvo {
 
 /// Why openRegularFile gave no file.
-enum class OpenRefusal { None, Missing, Directory, NotRegular, Unreadable };
+enum class FileRefusal { Missing, Directory, NotRegular, Unreadable };
 
 /// A regular file open for binary reading, closed when it goes.
 class ReadFile {
@@ -19,8 +23,8 @@ public:
     explicit operator bool() const { return file_ != nullptr; }
     /// Up to n bytes into buffer; fewer only at the end or on a read error.
     std::size_t read(void* buffer, std::size_t n);
-    /// Moves to an absolute offset; false when it lies past the end.
-    bool seek(std::uint64_t offset);
+    /// Moves to an absolute offset; fails when it lies past the end or the system refuses.
+    Result<void> seek(std::uint64_t offset);
     /// Length of the file when it was opened.
     std::uint64_t size() const { return size_; }
 
@@ -36,11 +40,16 @@ private:
 /// The file, or why there is none.
 struct OpenedFile {
     ReadFile file;
-    OpenRefusal refusal = OpenRefusal::None;
+    std::optional<FileRefusal> refusal;
 };
 
 /// Opens path for reading only when it is a regular file. A FIFO, a device, a socket or (on
 /// Windows) a named pipe is refused without waiting for a writer.
 OpenedFile openRegularFile(const std::filesystem::path& path);
+
+/// The whole regular file, of at most maxBytes; fails with the reason a message shows after the
+/// file's name: "不是普通文件" (a folder, a device, a pipe or a socket), "无法打开" (missing, no
+/// permission, or the system refused it) or "文件大于1 MiB" (the limit as given).
+Result<std::string> readRegularFile(const std::filesystem::path& path, std::size_t maxBytes);
 
 }  // namespace tarvo

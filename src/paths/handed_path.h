@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarvo::platform {
+namespace tarvo::paths {
 
 /// Whether a UTF-8 path names something on disk; a seam for tests.
 using NamesSomething = std::function<bool(const std::string& utf8Path)>;
@@ -18,7 +18,8 @@ struct HandedPathRules {
     bool windowsPaths = false; // file:///C:/x is C:/x, file://host/share/x is //host/share/x
 };
 
-/// The rules of the system the program runs on (the home folder from HOME on POSIX systems).
+/// The rules of the system the program runs on (the home folder from HOME on POSIX systems);
+/// defined with the platform's files.
 HandedPathRules localHandedPathRules();
 
 /// True when the UTF-8 path names an existing file or folder; false for text no path can be.
@@ -45,4 +46,4 @@ std::string handedPicturePath(const std::string& typed, const HandedPathRules& r
 /// "Copy as path" gives them; any other text comes back as stored.
 std::string withoutNeedlessQuotes(const std::string& stored, const NamesSomething& names);
 
-}  // namespace tarvo::platform
+}  // namespace tarvo::paths

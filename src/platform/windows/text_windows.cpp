@@ -1,8 +1,12 @@
+// Text: UTF-8 and UTF-16 for the Windows API, and the Unicode facts from tables (no ICU here; a
+// Linux test checks the tables against ICU).
 #include <windows.h>
 
 #include <climits>
 
-#include "platform/windows/wide.h"
+#include "platform/windows/native.h"
+#include "platform/windows/ucd_tables.h"
+#include "unicode.h"
 
 namespace tarvo::platform::windows {
 
@@ -26,3 +30,15 @@ std::string narrow(std::wstring_view utf16) {
 }
 
 }  // namespace tarvo::platform::windows
+
+namespace tarvo::unicode {
+
+std::int32_t nextCodePoint(std::string_view text, std::size_t& i) {
+    return ucd::nextCodePoint(reinterpret_cast<const unsigned char*>(text.data()), &i, text.size());
+}
+
+bool isWhiteSpace(char32_t c) { return ucd::isWhiteSpace(c); }
+
+int decimalDigitValue(char32_t c) { return ucd::decimalDigitValue(c); }
+
+}  // namespace tarvo::unicode

@@ -1,4 +1,5 @@
 #pragma once
+// Opening things as the desktop would: programs and documents, and web addresses in the browser.
 #include <string>
 
 #include "result.h"
@@ -12,6 +13,14 @@ public:
     /// The whole text is the target: nothing is split off or added.
     /// Fails with the reason when it could not even be started.
     virtual Result<void> open(const std::string& target) = 0;
+};
+
+/// Opens a web address in a new tab of the default browser, without waiting.
+class Browser {
+public:
+    virtual ~Browser() = default;
+    /// Fails with the reason when no browser could be started.
+    virtual Result<void> openUrl(const std::string& url) = 0;
 };
 
 }  // namespace tarvo::platform
