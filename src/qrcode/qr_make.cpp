@@ -46,7 +46,16 @@ Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning) {
 
     const auto encoded = encodeBytes(words, settings.version, *level);
     if (!encoded) return failure("内容无法编码成二维码");
-    const int m = chooseModulePixels(encoded->size());
+    const int across = encoded->size() + 2 * kQuietZone;
+    int m = chooseModulePixels(encoded->size());
+    if (settings.side != 0) {
+        // Whole pixels a module; what is left of the side widens the quiet zone.
+        if (settings.side < 0 || settings.side > kMaxSide)
+            return failure("图片边长须在1到" + std::to_string(kMaxSide) + "像素之间");
+        m = settings.side / across;
+        if (m < kMinModulePixels)
+            return failure("图片边长太小：这段内容的二维码至少需要" + std::to_string(across * kMinModulePixels) + "像素");
+    }
 
     // The picture goes straight from the file into the small backdrop, never held whole.
     BackdropBuilder builder(encoded->size() * m, PictureTone{settings.colorized, settings.contrast, settings.brightness});
@@ -67,7 +76,6 @@ Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning) {
     made.version = grid.version();
     made.modulePixels = m;
     const int n = grid.size();
-    const int across = n + 2 * kQuietZone;
     const std::size_t pairs = captures().size() * readers.size();
     std::vector<bool> excused(pairs, false), plainTried(pairs, false);
     std::vector<int> margins(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), tuning.margin);
@@ -131,11 +139,23 @@ Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning) {
     return failure("生成的二维码无法被识别，已放弃保存");
 }
 
+/// The image centred on a white square of `side` pixels: the quiet zone made wider.
+RgbImage onSide(const RgbImage& image, int side) {
+    if (side <= image.width) return image;
+    RgbImage out(side, side, 255);
+    const int at = (side - image.width) / 2;
+    for (int y = 0; y < image.height; ++y)
+        std::copy_n(image.at(0, y), static_cast<std::size_t>(image.width) * 3, out.at(at, at + y));
+    return out;
+}
+
 }  // namespace
 
 Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tuning) {
     try {
-        return render(settings, tuning);
+        auto made = render(settings, tuning);
+        if (made && settings.side > made->image.width) made->image = onSide(made->image, settings.side);
+        return made;
     } catch (const std::bad_alloc&) {
         return failure("内存不足，无法生成二维码");
     } catch (const std::exception& e) {

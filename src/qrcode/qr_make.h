@@ -15,6 +15,9 @@ namespace tarvo::qrgen {
 // Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
 constexpr int kMaxRounds = 8;
 
+/// The largest image side asked for with QrSettings::side: about 35 cm at 300 dots an inch.
+constexpr int kMaxSide = 4096;
+
 /// What was made, for callers that want to look closer (tests, benchmarks).
 struct MadeQr {
     RgbImage image;

@@ -14,6 +14,8 @@ struct QrSettings {
     double contrast = 1.0;
     double brightness = 1.0;
     std::string saveName = "qrimg/myqr.png";
+    int side = 0;            // the image's side in pixels; 0: about 640, as the symbol's size gives
+
 };
 
 }  // namespace tarvo::qrgen
