@@ -40,11 +40,12 @@ Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning) {
     const auto level = parseLevel(settings.level);
     if (!level) return failure("不支持的纠错等级：" + settings.level);
     const std::string& words = settings.words;
-    if (words.size() > maxBytes(*level))
-        return failure("内容太长：纠错等级" + settings.level + "的二维码最多容纳" + std::to_string(maxBytes(*level)) +
+    const std::size_t most = maxBytes(*level, settings.markUtf8 && marksUtf8(words));
+    if (words.size() > most)
+        return failure("内容太长：纠错等级" + settings.level + "的二维码最多容纳" + std::to_string(most) +
                        "字节，当前内容有" + std::to_string(words.size()) + "字节（UTF-8）");
 
-    const auto encoded = encodeBytes(words, settings.version, *level);
+    const auto encoded = encodeBytes(words, settings.version, *level, settings.markUtf8);
     if (!encoded) return failure("内容无法编码成二维码");
     const int across = encoded->size() + 2 * kQuietZone;
     int m = chooseModulePixels(encoded->size());

@@ -14,6 +14,7 @@ struct QrSettings {
     double contrast = 1.0;
     double brightness = 1.0;
     std::string saveName = "qrimg/myqr.png";
+    bool markUtf8 = true;    // content outside ASCII says it is UTF-8 (ECI 26)
     int side = 0;            // the image's side in pixels; 0: about 640, as the symbol's size gives
 
 };
