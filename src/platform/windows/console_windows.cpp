@@ -158,7 +158,7 @@ std::optional<std::string> WinConsole::readLine() {
         char chunk[4096];
         DWORD got = 0;
         const bool ok = in_ != nullptr && in_ != INVALID_HANDLE_VALUE &&
-                        ReadFile(in_, chunk, sizeof chunk, &got, nullptr) && got > 0;
+                        ::ReadFile(in_, chunk, sizeof chunk, &got, nullptr) && got > 0;
         if (!ok) {
             if (line.empty()) return std::nullopt;
             break;
@@ -228,7 +228,7 @@ std::string readStandardInput(std::size_t most) {
     }
     std::string chunk(std::min<std::size_t>(most, 65536), '\0');
     DWORD got = 0;
-    if (!ReadFile(h, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) return {};
+    if (!::ReadFile(h, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) return {};
     chunk.resize(got);
     return chunk;
 }
