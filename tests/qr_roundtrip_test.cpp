@@ -195,7 +195,7 @@ TEST(RoundTripStrength, LinuxAndWindowsMakeTheSamePixels) {
     ASSERT_TRUE(readers) << readers.error();
     const bool alone = readers->size() == 1;
     const ScratchDir dir;
-    for (const Case& c : {Case{Fixture::Busy, 2, 0x0649f74fd5421b7b, 0x0649f74fd5421b7b},
+    for (const Case& c : {Case{Fixture::Busy, 2, 0xa1ca9bb3234f09b0, 0xa1ca9bb3234f09b0},
                           Case{Fixture::Dark, 1, 0x80a22476243f2135, 0x80a22476243f2135}}) {
         SCOPED_TRACE(fixtureName(c.picture) + " / " + texts()[c.text].name);
         const fs::path picture = dir.path() / (fixtureName(c.picture) + ".png");

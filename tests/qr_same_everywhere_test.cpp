@@ -68,13 +68,13 @@ TEST(QrSameEverywhere, TheGeneratorMakesTheSameImageFromTheSameFile) {
     const qrgen::MadeQr& made = *result;
     if (readers->size() > 1) {
         EXPECT_EQ(made.rounds, 3);
-        EXPECT_EQ(fnv1a(made.image.pixels), 4030921239719833546ULL);
+        EXPECT_EQ(fnv1a(made.image.pixels), 8006092125320353803ULL);
     } else {
         // zbar alone (Windows without ZXing) adds two captures but has no ZXing to satisfy, and
         // this picture is done a round sooner: a different image from the same input, though the
         // same on every such build.
         EXPECT_EQ(made.rounds, 2);
-        EXPECT_EQ(fnv1a(made.image.pixels), 16474218910590890110ULL);
+        EXPECT_EQ(fnv1a(made.image.pixels), 5495977847077779876ULL);
     }
 }
 

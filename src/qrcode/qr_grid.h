@@ -63,6 +63,6 @@ bool maskFlips(int mask, int x, int y);
 /// smallest version from minVersion up that holds them, after the UTF-8 designator when markUtf8
 /// and marksUtf8(bytes). Empty input makes a valid symbol with no data. nullopt when the bytes
 /// fit no version at this level (or memory ran out).
-std::optional<ModuleGrid> encodeBytes(std::string_view bytes, int minVersion, EcLevel level, bool markUtf8 = true);
+std::optional<ModuleGrid> encodeBytes(std::string_view bytes, int minVersion, EcLevel level, bool markUtf8 = false);
 
 }  // namespace tarvo::qrgen

@@ -14,7 +14,9 @@ struct QrSettings {
     double contrast = 1.0;
     double brightness = 1.0;
     std::string saveName = "qrimg/myqr.png";
-    bool markUtf8 = true;    // content outside ASCII says it is UTF-8 (ECI 26)
+    // Content outside ASCII says it is UTF-8 (ECI 26). Off: bench/qr_scan --mark-utf8 measured
+    // ZXing and WeChat reading marked codes a little less often than unmarked ones.
+    bool markUtf8 = false;
     int side = 0;            // the image's side in pixels; 0: about 640, as the symbol's size gives
 
 };

@@ -33,8 +33,6 @@ mkdir "照片 夹" && cp pic.png "照片 夹/图.png"
 reads a.png 'https://example.com/路径'
 printf '你好\n' | "$tarvo" qr -o - - pic.png >b.png 2>err.txt || fail "qr to standard output: $(cat err.txt)"
 reads b.png '你好'
-# Marked as UTF-8: zbar's own guess, without -Sbinary, gives the same text.
-[[ $(zbarimg -q --raw b.png 2>/dev/null) == 你好 ]] || fail "zbar guessed: $(zbarimg -q --raw b.png 2>&1)"
 "$tarvo" qr --size 1000 -o big.png "print me" pic.png || fail "qr --size"
 [[ $(size_of big.png) == "1000 1000" ]] || fail "size: $(size_of big.png)"
 reads big.png 'print me'
