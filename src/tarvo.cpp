@@ -110,6 +110,12 @@ struct ShortcutKind {
     std::string_view delIdPrompt;
     std::string_view openPrompt;
     Result<void> (*openPath)(const std::string& path);
+    // The screen's own named steps, which a visit runs.
+    void (*query)(const std::vector<RowMap>& data_dct);
+    void (*add)();
+    void (*edit)();
+    void (*del)();
+    void (*dakai)(const std::vector<RowMap>& data_dct);
 };
 
 constexpr double kFailurePause = 2;
@@ -134,6 +140,11 @@ constexpr ShortcutKind kUrlShortcuts{
     "请输入要删除的id:",
     "请输入要打开的网页:",
     [](const std::string& path) { return platform::services().browser->openUrl(path); },
+    open_url_query,
+    open_url_add,
+    open_url_edit,
+    open_url_del,
+    open_url_dakai,
 };
 
 constexpr ShortcutKind kAppShortcuts{
@@ -156,6 +167,11 @@ constexpr ShortcutKind kAppShortcuts{
     "请输入要删除的id:",
     "请输入要打开的程序:",
     [](const std::string& path) { return platform::services().shell->open(path); },
+    open_app_query,
+    open_app_add,
+    open_app_edit,
+    open_app_del,
+    open_app_dakai,
 };
 
 /// One line naming what failed and why, then time to read it.
@@ -242,17 +258,17 @@ void shortcutScreen(const ShortcutKind& kind) {
         return;
     }
     const std::vector<RowMap>& data_dct = listed.value();
-    shortcutList(kind, data_dct);
+    kind.query(data_dct);
     for (const auto line : kind.actionLines) say(line);
     const std::string do_out = ask("请输入你要做的操作:");
     if (do_out == "100") {
-        shortcutAdd(kind);
+        kind.add();
     } else if (do_out == "200") {
-        shortcutEdit(kind);
+        kind.edit();
     } else if (do_out == "300") {
-        shortcutDel(kind);
+        kind.del();
     } else if (do_out == "400") {
-        shortcutOpen(kind, data_dct);
+        kind.dakai(data_dct);
     } else {
         say("请按要求操作");
         pause(1.5);
