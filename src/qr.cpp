@@ -27,7 +27,7 @@ void run() {
         // The reason quotes the typed path, which may hold ESC or broken UTF-8: the line is made
         // safe as the shortcut lists show stored names.
         say(unicode::shownSafely("生成失败：" + made.error()));
-    pause(2);
+    pause(kQrCodePause);
 }
 
 }  // namespace tarvo::qr

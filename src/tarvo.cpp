@@ -62,7 +62,7 @@ void runCommand(std::string_view line) {
 void countdown(std::string_view word, std::string_view commandLine) {
     for (int d = 4; d >= 0; --d) {
         say(std::to_string(d) + std::string(word));
-        pause(1);
+        pause(kCountdownLinePause);
     }
     runCommand(commandLine);
 }
@@ -77,10 +77,10 @@ void guarded(void (*screen)()) {
         throw;
     } catch (const std::exception& e) {
         say(std::string("程序出错：") + e.what());
-        pause(1.5);
+        pause(kScreenErrorPause);
     } catch (...) {
         say("程序出错：未知错误");
-        pause(1.5);
+        pause(kScreenErrorPause);
     }
 }
 
@@ -117,8 +117,6 @@ struct ShortcutKind {
     void (*del)();
     void (*dakai)(const std::vector<RowMap>& data_dct);
 };
-
-constexpr double kFailurePause = 2;
 
 constexpr ShortcutKind kUrlShortcuts{
     "create table if not exists urllist "
@@ -271,7 +269,7 @@ void shortcutScreen(const ShortcutKind& kind) {
         kind.dakai(data_dct);
     } else {
         say("请按要求操作");
-        pause(1.5);
+        pause(kUnknownCodePause);
     }
 }
 
@@ -299,7 +297,7 @@ void get_ipinfo() {
     runCommand("ipconfig /all");
     printX.green(kBar);
     printX.green("显示30秒");
-    pause(30);
+    pause(kMachineInfoPause);
 }
 
 void LockWorkStation() {
@@ -315,14 +313,14 @@ bool port_is_used(const std::string& port, const std::string& ip) {
     if (!number) {
         say("端口号必须是一个整数，如 8080");
         say("等待五秒");
-        pause(5);
+        pause(kPortProbePause);
         return false;
     }
     const auto value = number->within(0, 65535);
     const bool used = value && platform::services().tcp->connectAndShutdown(ip, static_cast<int>(*value));
     say(used ? number->text() + "已被占用" : number->text() + " 未被占用");
     say("等待五秒");
-    pause(5);
+    pause(kPortProbePause);
     return used;
 }
 
@@ -331,7 +329,7 @@ void baoshi() {
     const std::string answer = ask("请输入下班时间，如18:30 ");
     const auto formatError = [] {
         say("您的输入格式可能有误 请检查");
-        pause(1);
+        pause(kBadOffWorkTimePause);
     };
     const auto end = parseOffWorkTime(answer);
     if (!end) return formatError();
@@ -349,7 +347,7 @@ void baoshi() {
         }
         if (!spoken) say("");
         say("等待五秒");
-        pause(5);
+        pause(kOffWorkPause);
     } catch (const std::exception&) {
         formatError();
     }
@@ -375,7 +373,7 @@ void menu_pass() {
         }
     }
     say("你输入的命令有误，请按照提示输入!");
-    pause(1.5);
+    pause(kUnknownCodePause);
 }
 
 int run_program() {
