@@ -327,30 +327,21 @@ bool port_is_used(const std::string& port, const std::string& ip) {
 void baoshi() {
     say("友情提示具有语音提示功能，不方便请静音");
     const std::string answer = ask("请输入下班时间，如18:30 ");
-    const auto formatError = [] {
+    const auto end = parseOffWorkTime(answer);
+    if (!end) {
         say("您的输入格式可能有误 请检查");
         pause(kBadOffWorkTimePause);
-    };
-    const auto end = parseOffWorkTime(answer);
-    if (!end) return formatError();
-    try {
-        const OffWorkLines lines = offWorkLines(secondsUntil(*end, now()));
-        say(lines.hour_str);
-        say(lines.minute_str);
-        say(lines.second_str);
-        // Speech is a bonus: without it the screen leaves one empty line and goes on.
-        platform::services().console->flush();
-        bool spoken = false;
-        try {
-            spoken = platform::services().speech->speak(lines.hour_str).ok();
-        } catch (const std::exception&) {
-        }
-        if (!spoken) say("");
-        say("等待五秒");
-        pause(kOffWorkPause);
-    } catch (const std::exception&) {
-        formatError();
+        return;
     }
+    const OffWorkLines lines = offWorkLines(secondsUntil(*end, now()));
+    say(lines.hour_str);
+    say(lines.minute_str);
+    say(lines.second_str);
+    // Speech is a bonus: without it the screen leaves one empty line and goes on.
+    platform::services().console->flush();
+    if (!platform::services().speech->speak(lines.hour_str)) say("");
+    say("等待五秒");
+    pause(kOffWorkPause);
 }
 
 void quit_pg() { throw QuitRequested{}; }
