@@ -19,7 +19,7 @@ void run() {
     settings.colorized = true;
     settings.contrast = 1.0;
     settings.brightness = 1.0;
-    settings.saveName = "qrimg/myqr.png";
+    settings.saveName = qrgen::kQrSaveName;
 
     if (const auto made = platform::services().qr->generate(settings))
         say("生成完毕 请在qrimg目录查看");
