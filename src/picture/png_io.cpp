@@ -22,18 +22,6 @@ void readFromSource(png_structp png, png_bytep data, size_t length) {
     if (source->read(data, length) != length) png_error(png, "truncated");
 }
 
-struct ReadHandles {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    ReadHandles() {
-        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngQuietError, pngIgnoreWarning);
-        if (png) info = png_create_info_struct(png);
-    }
-    ~ReadHandles() { png_destroy_read_struct(&png, &info, nullptr); }
-    ReadHandles(const ReadHandles&) = delete;
-    ReadHandles& operator=(const ReadHandles&) = delete;
-};
-
 struct Header {
     png_uint_32 width;
     png_uint_32 height;
@@ -104,7 +92,7 @@ bool readEnd(png_structp png) {
 
 Result<void> readPngPicture(ByteSource& source, RowSink& sink, const PictureRequest& request) {
     const std::string& name = request.name;
-    ReadHandles handles;
+    PngHandles<PngIo::Read> handles;
     if (!handles.png || !handles.info) return failure("无法读取图片（内存不足）：" + name);
     const std::optional<Header> read = readInfo(handles.png, handles.info, &source);
     if (!read) return failure("PNG图片已损坏，无法读取：" + name);
