@@ -624,19 +624,11 @@ TEST(PictureSizeGuard, HugeClaimsAreRefusedBeforeAnyPixel) {
     }
 }
 
-TEST(PictureSizeGuard, ProgressiveJpegTooLargeToHoldIsRefusedInChinese) {
+TEST(PictureSizeGuard, PicturesTooLargeToHoldAreRefusedInChinese) {
     // Progressive, 15000 × 13000 with full-size colour: its coefficients alone would take over a
     // gigabyte before the first pixel.
     const Bytes jpeg{0xFF, 0xD8, 0xFF, 0xC2, 0, 17, 8, 0x32, 0xC8, 0x3A, 0x98, 3, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0,
                      0xFF, 0xDA, 0, 12, 3, 1, 0, 2, 0, 3, 0, 0, 0, 0};
-    qrgen::WholeImage sink;
-    const auto read = readAsFile(jpeg, sink, 640);
-    EXPECT_FALSE(read);
-    EXPECT_EQ(read.error(), "内存不足，无法读取图片：" + pictureFile());
-    EXPECT_EQ(sink.image.width, 0);
-}
-
-TEST(PictureSizeGuard, LossyWebpWithAHugeAlphaPlaneMustPayForIt) {
     // 11000 × 11000 lossy with alpha in a few dozen bytes: the decoder would hold the whole alpha
     // plane, however small the picture it is asked for.
     Bytes webp{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'X', 10, 0, 0, 0,
@@ -645,11 +637,15 @@ TEST(PictureSizeGuard, LossyWebpWithAHugeAlphaPlaneMustPayForIt) {
     webp.resize(webp.size() + 6);
     const auto riff = static_cast<std::uint32_t>(webp.size() - 8);
     for (int i = 0; i < 4; ++i) webp[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
-    qrgen::WholeImage sink;
-    const auto read = readAsFile(webp, sink, 640);
-    EXPECT_FALSE(read);
-    EXPECT_EQ(read.error(), "内存不足，无法读取图片：" + pictureFile());
-    EXPECT_EQ(sink.image.width, 0);
+    const std::pair<const char*, const Bytes*> files[] = {{"JPEG", &jpeg}, {"WebP", &webp}};
+    for (const auto& [name, file] : files) {
+        SCOPED_TRACE(name);
+        qrgen::WholeImage sink;
+        const auto read = readAsFile(*file, sink, 640);
+        EXPECT_FALSE(read);
+        EXPECT_EQ(read.error(), "内存不足，无法读取图片：" + pictureFile());
+        EXPECT_EQ(sink.image.width, 0);
+    }
 }
 
 TEST(PictureFile, MissingFolderAndEmptyAnswersAreNamed) {
