@@ -59,11 +59,13 @@ packages: test-linux windows-build wine-prefix install-later
 	$(step) 'packages: built, then unpacked and used as a user would' \
 	  'TARVO_PKG_TREE=build bash scripts/package.sh; bash tests/package/check.sh'
 
-# The fuzzers run for a fixed time, so they come after every other step but the tests under Wine,
-# which mostly wait (for Wine, and for the program's own pauses, which no fake clock reaches there).
+# In the sanitizers' tree. The fuzzers run for a fixed time, so they come after every other step
+# but the tests under Wine, which mostly wait (for Wine, and for the program's own pauses, which no
+# fake clock reaches there).
 fuzz: sanitizers tidy packages windows-tidy
 	$(step) 'fuzzing' 'bash scripts/fuzz.sh'
 
-# In the Wine prefix of the package check, whose server these tests end as they start.
+# In the Wine prefix of the package check, whose server these tests end as they start; and after
+# the Windows clang-tidy, which reads the Windows build's tree that these configure again.
 windows-tests: windows-tidy packages
 	$(step) 'Windows: unit tests and the dialogue under Wine' 'bash scripts/test-windows.sh'
