@@ -151,8 +151,6 @@ std::optional<NextHoliday> HolidayCalendar::findNextHoliday(const platform::Loca
     return std::nullopt;
 }
 
-bool isholiday(const Date& date, const HolidayCalendar& calendar) { return calendar.isholiday(date); }
-
 std::optional<bool> isholiday(std::string_view timestr, const HolidayCalendar& calendar) {
     if (timestr.empty()) {
         const auto today = now();
