@@ -76,6 +76,9 @@ public:
     static const HolidayCalendar& builtIn();
 
 private:
+    void addFileBreaks();
+    void addWorkedOutBreaks();
+
     struct Day {
         bool off;
         std::string name;
