@@ -52,6 +52,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #if __has_include(<spawn.h>)
@@ -65,6 +66,7 @@ extern char** environ;
 #include "picture/picture_io.h"
 #include "picture/png_write.h"
 #include "qrcode/qr_make.h"
+#include "unicode.h"
 
 namespace {
 
@@ -314,9 +316,9 @@ std::vector<Picture> photos(const std::string& dir) {
     std::vector<fs::path> files;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(dir, error)) {
-        std::string extension = entry.path().extension().string();
-        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (extension == ".png" || extension == ".jpg" || extension == ".jpeg") files.push_back(entry.path());
+        const std::string extension = entry.path().extension().string();
+        const auto is = [&](std::string_view wanted) { return tarvo::unicode::equalsIgnoringAsciiCase(extension, wanted); };
+        if (is(".png") || is(".jpg") || is(".jpeg")) files.push_back(entry.path());
     }
     if (error) std::fprintf(stderr, "cannot list %s: %s\n", dir.c_str(), error.message().c_str());
     std::sort(files.begin(), files.end());

@@ -1,5 +1,8 @@
 #include "command_line.h"
 
+#include <algorithm>
+
+#include "qrcode/qr_settings.h"
 #include "unicode.h"
 #include "version.h"
 
@@ -7,11 +10,14 @@ namespace tarvo {
 
 namespace {
 
+/// The QR screen's image as this system's users write paths.
+std::string qrFileShown() {
+    std::string path = qrgen::kQrSaveName;
 #ifdef _WIN32
-constexpr const char* kQrFile = "qrimg\\myqr.png";
-#else
-constexpr const char* kQrFile = "qrimg/myqr.png";
+    std::replace(path.begin(), path.end(), '/', '\\');
 #endif
+    return path;
+}
 
 std::string helpText() {
     std::string text;
@@ -22,7 +28,7 @@ std::string helpText() {
     text += "\n";
     text += "不带参数运行即进入菜单：输入菜单上的四位编号使用对应功能，输入 9999 退出。\n";
     text += "数据保存在启动时的当前目录：快捷方式存于 my.db3，生成的二维码写入 ";
-    text += kQrFile;
+    text += qrFileShown();
     text += "。\n";
     text += "\n";
     text += "选项：\n";

@@ -19,7 +19,7 @@ void run() {
     settings.colorized = true;
     settings.contrast = 1.0;
     settings.brightness = 1.0;
-    settings.saveName = "qrimg/myqr.png";
+    settings.saveName = qrgen::kQrSaveName;
 
     if (const auto made = platform::services().qr->generate(settings))
         say("生成完毕 请在qrimg目录查看");
@@ -27,7 +27,7 @@ void run() {
         // The reason quotes the typed path, which may hold ESC or broken UTF-8: the line is made
         // safe as the shortcut lists show stored names.
         say(unicode::shownSafely("生成失败：" + made.error()));
-    pause(2);
+    pause(kQrCodePause);
 }
 
 }  // namespace tarvo::qr

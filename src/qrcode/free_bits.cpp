@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 #include "picture/index.h"
@@ -112,27 +113,25 @@ std::vector<std::uint8_t> blockData(const Layout& layout, const std::vector<std:
 /// codewords carry. The standard's table is not repeated here; the encoder already followed it.
 /// The most error correction first: a block with e codewords of it also passes as one with fewer
 /// (its generator's roots include the smaller one's).
-bool findBlocks(Layout& layout, const std::vector<std::uint8_t>& words) {
+/// words holds every codeword of the symbol; nullopt when no split fits them.
+std::optional<Layout> findBlocks(const std::vector<std::uint8_t>& words) {
+    const int total = static_cast<int>(words.size());
     for (int e = 30; e >= 7; --e) {
         const ReedSolomon rs(e);
-        for (int b = 1; b * e < layout.total; ++b) {
-            const int data = layout.total - b * e;
+        for (int b = 1; b * e < total; ++b) {
+            const int data = total - b * e;
             if (data < b) break;
-            Layout l = layout;
-            l.blocks = b, l.ecPerBlock = e, l.dataWords = data, l.shortLength = data / b;
+            const Layout l{total, b, e, data, data / b};
             bool all = true;
             for (int block = 0; block < b && all; ++block) {
                 const std::vector<std::uint8_t> d = blockData(l, words, block);
                 const std::vector<std::uint8_t> ec = rs.remainder(d.data(), static_cast<int>(d.size()));
                 for (int i = 0; i < e && all; ++i) all = ec[at(i)] == words[at(l.ecPlace(block, i))];
             }
-            if (all) {
-                layout = l;
-                return true;
-            }
+            if (all) return l;
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 /// Bits of the data codewords, block after block, as a reader joins them.
@@ -221,16 +220,17 @@ ModuleGrid fitFreeBits(const ModuleGrid& grid, EcLevel level, std::string_view b
     const int mask = grid.mask(level);
     if (mask < 0 || leaning.size() != at(n) * at(n)) return grid;
     const std::vector<int> places = placementOrder(grid);  // module of each codeword bit, first bit first
-    Layout layout;
-    layout.total = static_cast<int>(places.size()) / 8;
+    const int totalWords = static_cast<int>(places.size()) / 8;
     auto bare = [&](int place) {
         const int m = places[at(place)];
         return grid.dark(m % n, m / n) != maskFlips(mask, m % n, m / n);
     };
-    std::vector<std::uint8_t> words(at(layout.total), 0);
-    for (int i = 0; i < layout.total * 8; ++i)
+    std::vector<std::uint8_t> words(at(totalWords), 0);
+    for (int i = 0; i < totalWords * 8; ++i)
         if (bare(i)) words[at(i / 8)] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
-    if (!findBlocks(layout, words)) return grid;
+    const std::optional<Layout> found = findBlocks(words);
+    if (!found) return grid;
+    const Layout& layout = *found;
     const int first = firstFreeBit(DataBits(layout, words), grid.version(), bytes);
     if (first < 0 || first >= layout.dataWords * 8) return grid;
 

@@ -3,6 +3,7 @@
 #include "picture/exact_math.h"
 #include "picture/index.h"
 #include "picture/resample.h"
+#include "qrcode/summed_area.h"
 
 #include <algorithm>
 #include <array>
@@ -310,8 +311,7 @@ Lightness startingLightness(const BlendInput& in, std::vector<int> storage) {
 /// of white all round.
 class ModuleMeans {
 public:
-    ModuleMeans(int n, int m) : n_(n), m_(m), padded_(n + 2 * kReach), moduleSum_(at(n) * at(n)),
-                                table_(at(padded_ + 1) * at(padded_ + 1), 0) {}
+    ModuleMeans(int n, int m) : n_(n), m_(m), moduleSum_(at(n) * at(n)) {}
 
     /// Takes the lightness as it is now.
     void update(const Lightness& current) {
@@ -322,28 +322,23 @@ public:
                     for (int x = mx * m_; x < (mx + 1) * m_; ++x) s += current.values[current.index(x, y)];
                 moduleSum_[at(my) * at(n_) + at(mx)] = s;
             }
-        for (int y = 0; y < padded_; ++y)
-            for (int x = 0; x < padded_; ++x) {
-                const int mx = x - kReach, my = y - kReach;
-                const std::int64_t v =
-                    mx < 0 || my < 0 || mx >= n_ || my >= n_ ? 255LL * m_ * m_ : moduleSum_[at(my) * at(n_) + at(mx)];
-                table_[cell(x + 1, y + 1)] = v + table_[cell(x + 1, y)] + table_[cell(x, y + 1)] - table_[cell(x, y)];
-            }
+        const int padded = n_ + 2 * kReach;
+        table_.build(padded, padded, [&](int x, int y) {
+            const int mx = x - kReach, my = y - kReach;
+            return mx < 0 || my < 0 || mx >= n_ || my >= n_ ? 255LL * m_ * m_ : moduleSum_[at(my) * at(n_) + at(mx)];
+        });
     }
 
     /// Mean lightness of the (2 kReach + 1)² modules centred on (mx, my).
     int mean(int mx, int my) const {
-        const int x1 = mx + 2 * kReach + 1, y1 = my + 2 * kReach + 1;
-        const std::int64_t sum = table_[cell(x1, y1)] - table_[cell(x1, my)] - table_[cell(mx, y1)] + table_[cell(mx, my)];
+        const std::int64_t sum = table_.sum(mx, my, mx + 2 * kReach + 1, my + 2 * kReach + 1);
         return static_cast<int>(sum / (static_cast<std::int64_t>(2 * kReach + 1) * (2 * kReach + 1) * m_ * m_));
     }
 
 private:
-    std::size_t cell(int x, int y) const { return at(y) * at(padded_ + 1) + at(x); }
-
-    int n_, m_, padded_;
+    int n_, m_;
     std::vector<std::int64_t> moduleSum_;
-    std::vector<std::int64_t> table_;
+    SummedArea table_;
 };
 
 /// How far short of its aim each view sees a module, in weighted lightness (> 0: short).

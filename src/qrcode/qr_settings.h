@@ -5,6 +5,9 @@
 
 namespace tarvo::qrgen {
 
+/// Where the QR screen's image goes, relative to the working directory; each visit overwrites it.
+inline constexpr const char* kQrSaveName = "qrimg/myqr.png";
+
 struct QrSettings {
     std::string words;       // content, UTF-8
     int version = 1;         // smallest symbol version wanted; grows to fit
@@ -13,7 +16,7 @@ struct QrSettings {
     bool colorized = true;   // keep the picture's colours
     double contrast = 1.0;
     double brightness = 1.0;
-    std::string saveName = "qrimg/myqr.png";
+    std::string saveName = kQrSaveName;
 };
 
 }  // namespace tarvo::qrgen
