@@ -99,10 +99,7 @@ std::optional<Code> makeColourCode(const std::string& words, const fs::path& pic
     settings.words = words;
     settings.picture = picture.string();
     settings.version = 1;
-    settings.level = "H";
-    settings.colorized = true;
-    settings.contrast = 1.0;
-    settings.brightness = 1.0;
+    settings.level = tarvo::qrgen::EcLevel::H;
     tarvo::qrgen::BlendTuning tuning;
     if (margin >= 0) tuning.margin = margin;
     const auto result = tarvo::qrgen::renderColourQr(settings, tuning);
