@@ -15,10 +15,7 @@ void run() {
     say("提示：qrimg/1.png 或者任意目录的png格式图片");
     settings.picture = ask("请输入要生成二维码的图片：");
     settings.version = 1;
-    settings.level = "H";
-    settings.colorized = true;
-    settings.contrast = 1.0;
-    settings.brightness = 1.0;
+    settings.level = qrgen::EcLevel::H;
     settings.saveName = qrgen::kQrSaveName;
 
     if (const auto made = platform::services().qr->generate(settings))
