@@ -15,11 +15,8 @@ void run() {
     say("提示：qrimg/1.png 或者任意目录的png格式图片");
     settings.picture = ask("请输入要生成二维码的图片：");
     settings.version = 1;
-    settings.level = "H";
-    settings.colorized = true;
-    settings.contrast = 1.0;
-    settings.brightness = 1.0;
-    settings.saveName = "qrimg/myqr.png";
+    settings.level = qrgen::EcLevel::H;
+    settings.saveName = qrgen::kQrSaveName;
 
     if (const auto made = platform::services().qr->generate(settings))
         say("生成完毕 请在qrimg目录查看");
@@ -27,7 +24,7 @@ void run() {
         // The reason quotes the typed path, which may hold ESC or broken UTF-8: the line is made
         // safe as the shortcut lists show stored names.
         say(unicode::shownSafely("生成失败：" + made.error()));
-    pause(2);
+    pause(kQrCodePause);
 }
 
 }  // namespace tarvo::qr

@@ -174,7 +174,6 @@ TEST(Commands, QrMakesWhatTheMenuMakesWhereItIsAsked) {
     EXPECT_EQ(made.side, 1200);
     EXPECT_EQ(made.version, menu.version);
     EXPECT_EQ(made.level, menu.level);
-    EXPECT_EQ(made.colorized, menu.colorized);
 
     Fixture piped;
     piped.streams.input = "你好\r\n";

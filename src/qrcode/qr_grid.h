@@ -10,8 +10,8 @@ namespace tarvo::qrgen {
 
 enum class EcLevel { L, M, Q, H };
 
-/// Reads "L", "M", "Q" or "H" (either case); anything else is nullopt.
-std::optional<EcLevel> parseLevel(std::string_view text);
+/// The level's letter: "L", "M", "Q" or "H".
+const char* levelName(EcLevel level);
 
 /// True when the bytes hold any byte outside ASCII: such content is marked as UTF-8 (ECI 26),
 /// which readers otherwise may take for ISO-8859-1, the symbol's default.
