@@ -71,7 +71,7 @@ int runWorkday(const std::vector<std::string>& args, Context& context);
 int runHoliday(const std::vector<std::string>& args, Context& context);
 int runHelp(const std::vector<std::string>& args, Context& context);
 
-constexpr std::array<Command, 4> kCommands{{
+const std::array<Command, 4> kCommands{{
     {"qr", kQrHelp, runQr},
     {"workday", kWorkdayHelp, runWorkday},
     {"holiday", kHolidayHelp, runHoliday},
