@@ -52,6 +52,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #if __has_include(<spawn.h>)
@@ -65,6 +66,7 @@ extern char** environ;
 #include "picture/picture_io.h"
 #include "picture/png_write.h"
 #include "qrcode/qr_make.h"
+#include "unicode.h"
 
 namespace {
 
@@ -97,10 +99,7 @@ std::optional<Code> makeColourCode(const std::string& words, const fs::path& pic
     settings.words = words;
     settings.picture = picture.string();
     settings.version = 1;
-    settings.level = "H";
-    settings.colorized = true;
-    settings.contrast = 1.0;
-    settings.brightness = 1.0;
+    settings.level = tarvo::qrgen::EcLevel::H;
     tarvo::qrgen::BlendTuning tuning;
     if (margin >= 0) tuning.margin = margin;
     const auto result = tarvo::qrgen::renderColourQr(settings, tuning);
@@ -314,9 +313,9 @@ std::vector<Picture> photos(const std::string& dir) {
     std::vector<fs::path> files;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(dir, error)) {
-        std::string extension = entry.path().extension().string();
-        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (extension == ".png" || extension == ".jpg" || extension == ".jpeg") files.push_back(entry.path());
+        const std::string extension = entry.path().extension().string();
+        const auto is = [&](std::string_view wanted) { return tarvo::unicode::equalsIgnoringAsciiCase(extension, wanted); };
+        if (is(".png") || is(".jpg") || is(".jpeg")) files.push_back(entry.path());
     }
     if (error) std::fprintf(stderr, "cannot list %s: %s\n", dir.c_str(), error.message().c_str());
     std::sort(files.begin(), files.end());
@@ -779,30 +778,35 @@ void printTable(const char* title, const std::vector<std::string>& names, const 
     std::printf("%s\n", cell(overall).c_str());
 }
 
-/// The held-out figures of one generator against the targets: overall ≥ 97%, every cell ≥ 85%
-/// and at most 5 points below the plain code in the same cell, likeness ≥ 0.50.
-std::string verdict(const std::vector<std::string>& names, const Table& table, Source source, double likenessMean) {
-    Tally overall;
+/// The held-out figures of one generator against the targets, set against the plain code of the
+/// same contents under the same draws: overall at most 1 point below the plain code's, every
+/// (capture, decoder) cell at most 3 points below the plain code's, and the mean likeness at
+/// least `likenessTarget`.
+std::string verdict(const std::vector<std::string>& names, const Table& table, Source source, double likenessMean,
+                    double likenessTarget) {
+    Tally overall, plainOverall;
     std::size_t worstC = 0, worstD = 0, gapC = 0, gapD = 0;
     double worstGap = -1;
     for (std::size_t ci = 0; ci < names.size(); ++ci)
         for (std::size_t di = 0; di < kDecoders.size(); ++di) {
             const auto& t = table[ci][di];
             overall.merge(t[source]);
+            plainOverall.merge(t[kPlain]);
             if (t[source].rate() < table[worstC][worstD][source].rate()) worstC = ci, worstD = di;
             const double gap = t[kPlain].rate() - t[source].rate();
             if (gap > worstGap) worstGap = gap, gapC = ci, gapD = di;
         }
-    const bool ok = overall.rate() >= 0.97 && table[worstC][worstD][source].rate() >= 0.85 && worstGap <= 0.05 &&
-                    likenessMean >= 0.50;
-    char text[512];
+    const double overallGap = plainOverall.rate() - overall.rate();
+    // A hair of slack for the printed rounding: 3.0 printed must not fail as 3.0000001.
+    const bool ok = overallGap <= 0.01 + 1e-9 && worstGap <= 0.03 + 1e-9 && likenessMean >= likenessTarget;
+    char text[640];
     std::snprintf(text, sizeof text,
-                  "%s: overall %s (target 97%%), weakest cell %s %s %s (target 85%%), widest gap to plain %.1f "
-                  "points at %s %s (target 5), likeness %.4f (target 0.50): %s",
-                  source == kLinux ? "Linux" : "Windows", overall.percent().c_str(),
-                  table[worstC][worstD][source].percent().c_str(), kDecoders[worstD].name.c_str(), names[worstC].c_str(),
-                  100 * worstGap, kDecoders[gapD].name.c_str(), names[gapC].c_str(), likenessMean,
-                  ok ? "all met" : "NOT all met");
+                  "%s: overall %s against plain %s (%.1f points below, target 1), weakest cell %s %s %s, widest gap "
+                  "to plain %.1f points at %s %s (target 3), likeness %.4f (target %.2f): %s",
+                  source == kLinux ? "Linux" : "Windows", overall.percent().c_str(), plainOverall.percent().c_str(),
+                  100 * overallGap, table[worstC][worstD][source].percent().c_str(), kDecoders[worstD].name.c_str(),
+                  names[worstC].c_str(), 100 * worstGap, kDecoders[gapD].name.c_str(), names[gapC].c_str(), likenessMean,
+                  likenessTarget, ok ? "all met" : "NOT all met");
     return text;
 }
 
@@ -978,7 +982,7 @@ int study(const Options& options) {
         std::printf("  %s%s%s | %s\n", pad(pics[pi].name, 26).c_str(), numbers.c_str(), byPicture[pi][kLinux].percent().c_str(),
                     byPicture[pi][kPlain].percent().c_str());
     }
-    // One more place in the mean: the target sits at 0.50, and 0.4996 must not read as 0.500.
+    // One more place in the mean: a target such as 0.55 must not pass on 0.5496 printed as 0.550.
     std::printf("  %s%-9.4f", pad("mean", 26).c_str(), mean(all[kLinux]));
     if (windows) std::printf("%-9.4f", mean(all[kWindows]));
     std::printf("%-9.4f\n", mean(all[kPlain]));
@@ -1005,8 +1009,8 @@ int study(const Options& options) {
                         kDecoders[di].name.c_str());
 
     // Last: the held-out figures against the targets.
-    std::printf("\nheld-out against targets: %s", verdict(heldNames, heldTable, kLinux, mean(all[kLinux])).c_str());
-    if (windows) std::printf("; %s", verdict(heldNames, heldTable, kWindows, mean(all[kWindows])).c_str());
+    std::printf("\nheld-out against targets: %s", verdict(heldNames, heldTable, kLinux, mean(all[kLinux]), 0.55).c_str());
+    if (windows) std::printf("; %s", verdict(heldNames, heldTable, kWindows, mean(all[kWindows]), 0.53).c_str());
     std::printf("\n");
     return 0;
 }

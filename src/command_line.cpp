@@ -1,7 +1,9 @@
 #include "command_line.h"
 
+#include <algorithm>
 #include <filesystem>
 
+#include "qrcode/qr_settings.h"
 #include "unicode.h"
 #include "version.h"
 
@@ -9,10 +11,11 @@ namespace tarvo {
 
 namespace {
 
-/// Where the QR code goes, written with the separator of the system the program runs on.
-std::string qrFile() {
-    const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
-    return std::string("qrimg") + separator + "myqr.png";
+/// The QR screen's image as this system's users write paths.
+std::string qrFileShown() {
+    std::string path = qrgen::kQrSaveName;
+    std::replace(path.begin(), path.end(), '/', static_cast<char>(std::filesystem::path::preferred_separator));
+    return path;
 }
 
 std::string helpText() {
@@ -24,7 +27,7 @@ std::string helpText() {
     text += "\n";
     text += "不带参数运行即进入菜单：输入菜单上的四位编号使用对应功能，输入 9999 退出。\n";
     text += "数据保存在启动时的当前目录：快捷方式存于 my.db3，生成的二维码写入 ";
-    text += qrFile();
+    text += qrFileShown();
     text += "。\n";
     text += "\n";
     text += "选项：\n";

@@ -133,7 +133,7 @@ void nextholiday() {
     for (const auto& m : loaded.messages) say(m);
     for (const auto& line : holidayLines(loaded.calendar, now())) say(line);
     say("显示10秒后返回主界面");
-    pause(10);
+    pause(kNextHolidayPause);
 }
 
 // --- age calculator ---
@@ -176,7 +176,7 @@ void calculate_age() {
     const auto refuse = [](std::string_view message) {
         say(message);
         say("等待5秒");
-        pause(5);
+        pause(kAgePause);
     };
     const auto year = numberIn(yearText);
     if (!year) return refuse("出生年份必须是一个整数，如 2000");
@@ -202,7 +202,7 @@ void calculate_age() {
     for (int step = 0; step < std::min(age->years, kLifeSpanYears); ++step) bar.advance();
     bar.close();
     say("等待5秒");
-    pause(5);
+    pause(kAgePause);
 }
 
 }  // namespace tarvo

@@ -17,18 +17,15 @@ void run() {
     if (words.tooLong || picture.tooLong) {
         // Never a code of text, or from a file, cut short of what was typed.
         say("生成失败：" + std::string(kAnswerTooLong));
-        pause(2);
+        pause(kQrCodePause);
         return;
     }
     platform::QrSettings settings;
     settings.words = std::move(words.text);
     settings.picture = std::move(picture.text);
     settings.version = 1;
-    settings.level = "H";
-    settings.colorized = true;
-    settings.contrast = 1.0;
-    settings.brightness = 1.0;
-    settings.saveName = "qrimg/myqr.png";
+    settings.level = qrgen::EcLevel::H;
+    settings.saveName = qrgen::kQrSaveName;
 
     if (const auto made = platform::services().qr->generate(settings))
         say("生成完毕 请在qrimg目录查看");
@@ -36,7 +33,7 @@ void run() {
         // The reason quotes the typed path, which may hold ESC or broken UTF-8: the line is made
         // safe as the shortcut lists show stored names.
         say(unicode::shownSafely("生成失败：" + made.error()));
-    pause(2);
+    pause(kQrCodePause);
 }
 
 }  // namespace tarvo::qr

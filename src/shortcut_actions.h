@@ -1,6 +1,6 @@
 #pragma once
-// The shortcut screens' list block and actions, by the names the screens are known by; the menu
-// header stays free of the store.
+// The shortcut screens' list block and actions: the steps open_url and open_app run, by the names
+// the screens are known by. Apart from tarvo.h, so that the menu header stays free of the store.
 #include <vector>
 
 #include "sqliteHelper.h"

@@ -59,8 +59,11 @@ std::string reason(sqlite3* db, int rc) {
     const std::string detail = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     switch (rc & 0xff) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return "数据库文件 " + file + " 正被其他程序占用，等待5秒后仍未释放";
+    case SQLITE_LOCKED: {
+        // The program's own wait; only tests shorten it.
+        const auto wait = std::chrono::duration_cast<std::chrono::seconds>(sqliteHelp::defaultBusyTimeout).count();
+        return "数据库文件 " + file + " 正被其他程序占用，等待" + std::to_string(wait) + "秒后仍未释放";
+    }
     case SQLITE_NOTADB:
         return file + " 不是数据库文件";
     case SQLITE_CORRUPT:

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -37,7 +38,7 @@ struct Command {
 void refusePort() {
     say("端口号必须是一个整数，如 8080");
     say("等待五秒");
-    pause(5);
+    pause(kPortProbePause);
 }
 
 void port_prompt() {
@@ -73,7 +74,7 @@ void runCommand(std::string_view line) {
 void countdown(std::string_view word, std::string_view commandLine) {
     for (int d = 4; d >= 0; --d) {
         say(std::to_string(d) + std::string(word));
-        pause(1);
+        pause(kCountdownLinePause);
     }
     runCommand(commandLine);
 }
@@ -88,10 +89,10 @@ void guarded(void (*screen)()) {
         throw;
     } catch (const std::exception& e) {
         say(std::string("程序出错：") + e.what());
-        pause(1.5);
+        pause(kScreenErrorPause);
     } catch (...) {
         say("程序出错：未知错误");
-        pause(1.5);
+        pause(kScreenErrorPause);
     }
 }
 
@@ -121,9 +122,13 @@ struct ShortcutKind {
     std::string_view delIdPrompt;
     std::string_view openPrompt;
     Result<void> (*openPath)(const std::string& path);
+    // The screen's own named steps, which a visit runs.
+    void (*query)(const std::vector<RowMap>& data_dct);
+    void (*add)();
+    void (*edit)();
+    void (*del)();
+    void (*dakai)(const std::vector<RowMap>& data_dct);
 };
-
-constexpr double kFailurePause = 2;
 
 constexpr ShortcutKind kUrlShortcuts{
     "create table if not exists urllist "
@@ -145,6 +150,11 @@ constexpr ShortcutKind kUrlShortcuts{
     "请输入要删除的id:",
     "请输入要打开的网页:",
     [](const std::string& path) { return platform::services().browser->openUrl(path); },
+    open_url_query,
+    open_url_add,
+    open_url_edit,
+    open_url_del,
+    open_url_dakai,
 };
 
 constexpr ShortcutKind kAppShortcuts{
@@ -167,6 +177,11 @@ constexpr ShortcutKind kAppShortcuts{
     "请输入要删除的id:",
     "请输入要打开的程序:",
     [](const std::string& path) { return platform::services().shell->open(path); },
+    open_app_query,
+    open_app_add,
+    open_app_edit,
+    open_app_del,
+    open_app_dakai,
 };
 
 /// One line naming what failed and why, then time to read it.
@@ -262,21 +277,21 @@ void shortcutScreen(const ShortcutKind& kind) {
         return;
     }
     const std::vector<RowMap>& data_dct = listed.value();
-    shortcutList(kind, data_dct);
+    kind.query(data_dct);
     for (const auto line : kind.actionLines) say(line);
     // A line too long to keep has empty text, which is no action.
     const std::string do_out = ask("请输入你要做的操作:").text;
     if (do_out == "100") {
-        shortcutAdd(kind);
+        kind.add();
     } else if (do_out == "200") {
-        shortcutEdit(kind);
+        kind.edit();
     } else if (do_out == "300") {
-        shortcutDel(kind);
+        kind.del();
     } else if (do_out == "400") {
-        shortcutOpen(kind, data_dct);
+        kind.dakai(data_dct);
     } else {
         say("请按要求操作");
-        pause(1.5);
+        pause(kUnknownCodePause);
     }
 }
 
@@ -304,7 +319,7 @@ void get_ipinfo() {
     runCommand("ipconfig /all");
     printX.green(kBar);
     printX.green("显示30秒");
-    pause(30);
+    pause(kMachineInfoPause);
 }
 
 void LockWorkStation() {
@@ -325,38 +340,29 @@ bool port_is_used(const std::string& port, const std::string& ip) {
     const bool used = value && platform::services().tcp->connectAndShutdown(ip, static_cast<int>(*value));
     say(used ? number->text() + "已被占用" : number->text() + " 未被占用");
     say("等待五秒");
-    pause(5);
+    pause(kPortProbePause);
     return used;
 }
 
 void baoshi() {
     say("友情提示具有语音提示功能，不方便请静音");
     const Answer answer = ask("请输入下班时间，如18:30 ");
-    const auto formatError = [] {
+    // A line too long to keep is no time of day.
+    const auto end = answer.tooLong ? std::nullopt : parseOffWorkTime(answer.text);
+    if (!end) {
         say("您的输入格式可能有误 请检查");
-        pause(1);
-    };
-    if (answer.tooLong) return formatError();
-    const auto end = parseOffWorkTime(answer.text);
-    if (!end) return formatError();
-    try {
-        const OffWorkLines lines = offWorkLines(secondsUntil(*end, now()));
-        say(lines.hour_str);
-        say(lines.minute_str);
-        say(lines.second_str);
-        // Speech is a bonus: without it the screen leaves one empty line and goes on.
-        platform::services().console->flush();
-        bool spoken = false;
-        try {
-            spoken = platform::services().speech->speak(lines.hour_str).ok();
-        } catch (const std::exception&) {
-        }
-        if (!spoken) say("");
-        say("等待五秒");
-        pause(5);
-    } catch (const std::exception&) {
-        formatError();
+        pause(kBadOffWorkTimePause);
+        return;
     }
+    const OffWorkLines lines = offWorkLines(secondsUntil(*end, now()));
+    say(lines.hour_str);
+    say(lines.minute_str);
+    say(lines.second_str);
+    // Speech is a bonus: without it the screen leaves one empty line and goes on.
+    platform::services().console->flush();
+    if (!platform::services().speech->speak(lines.hour_str)) say("");
+    say("等待五秒");
+    pause(kOffWorkPause);
 }
 
 void quit_pg() { throw QuitRequested{}; }
@@ -380,7 +386,7 @@ void menu_pass() {
         }
     }
     say("你输入的命令有误，请按照提示输入!");
-    pause(1.5);
+    pause(kUnknownCodePause);
 }
 
 int run_program() {

@@ -22,6 +22,21 @@ bool isWhiteSpace(char32_t c);
 /// 0..9 for a decimal digit of any script (general category Nd), else -1.
 int decimalDigitValue(char32_t c);
 
+/// The ASCII capital as its small letter; every other code unit, UTF-8 bytes included, as it is.
+/// Locale-free, unlike std::tolower: names in file formats and URIs are ASCII by rule.
+template <class Char>
+constexpr Char asciiLower(Char c) {
+    return c >= Char('A') && c <= Char('Z') ? static_cast<Char>(c - Char('A') + Char('a')) : c;
+}
+
+/// Equal but for the case of ASCII letters.
+constexpr bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    return true;
+}
+
 /// Text made safe to write to the console: a stored name or a typed path holding ESC and the
 /// like could otherwise restyle or move about the console. C0 controls and DEL show as their
 /// Unicode pictures (ESC as "␛"), C1 controls as "�", and each byte that is not UTF-8 as its

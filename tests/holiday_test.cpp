@@ -113,7 +113,7 @@ TEST(HolidayCalendar, DayOffRulesInOrder) {
         {{2022, 10, 3}, false},  // Monday
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(isholiday(c.date), c.dayOff) << c.date.year << "-" << c.date.month << "-" << c.date.day;
+        EXPECT_EQ(HolidayCalendar::builtIn().isholiday(c.date), c.dayOff) << c.date.year << "-" << c.date.month << "-" << c.date.day;
     }
     EXPECT_EQ(isholiday("2021.2.7"), false);
     EXPECT_EQ(isholiday("2021.10.09"), false);
@@ -234,13 +234,13 @@ TEST(ShippedHolidays, TheRegulationsDaysOffAreDaysOffInEveryPublishedYear) {
 TEST(ShippedHolidays, RulesAndCountdownOverTheYears) {
     const auto calendar = shipped();
     // With data and without: 2022-10-03 is a Monday of the National Day period.
-    EXPECT_TRUE(isholiday(Date{2022, 10, 3}, calendar));
-    EXPECT_FALSE(isholiday(Date{2022, 10, 3}));
+    EXPECT_TRUE(calendar.isholiday({2022, 10, 3}));
+    EXPECT_FALSE(HolidayCalendar::builtIn().isholiday({2022, 10, 3}));
     EXPECT_FALSE(isholiday("2026-02-14", calendar).value());  // Saturday, adjusted working day
     EXPECT_TRUE(isholiday("2026.10.1", calendar).value());
-    EXPECT_TRUE(isholiday(Date{2026, 3, 7}, calendar));  // an ordinary Saturday
+    EXPECT_TRUE(calendar.isholiday({2026, 3, 7}));  // an ordinary Saturday
     // 2021 stays the built-in calendar.
-    EXPECT_FALSE(isholiday(Date{2021, 2, 7}, calendar));
+    EXPECT_FALSE(calendar.isholiday({2021, 2, 7}));
 
     const auto springFestival = calendar.findNextHoliday({2026, 2, 14, 12, 0, 0, 0});
     ASSERT_TRUE(springFestival.has_value());

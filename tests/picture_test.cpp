@@ -54,9 +54,25 @@ void expectCorners(const qrgen::RgbImage& image, const Corners& expected, int to
     }
 }
 
+/// The one file the bytes are read from, as the program reads a picture: by content, from a file.
+/// Messages name it as typed.
+const std::string& pictureFile() {
+    static const ScratchDir dir;
+    static const std::string path = (dir.path() / "picture").string();
+    return path;
+}
+
+Result<void> readAsFile(const Bytes& bytes, qrgen::RowSink& sink, int wantedSide) {
+    {
+        std::ofstream out(pictureFile(), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    return qrgen::readPictureRows(pictureFile(), sink, wantedSide);
+}
+
 bool readBytes(const Bytes& bytes, qrgen::RgbImage* image, std::string* error, int wantedSide = 0) {
     qrgen::WholeImage whole;
-    const auto read = qrgen::readPictureBytes(bytes, whole, wantedSide);
+    const auto read = readAsFile(bytes, whole, wantedSide);
     *error = read.error();
     if (!read) return false;
     *image = std::move(whole.image);
@@ -540,10 +556,10 @@ TEST(PictureFormats, UnsupportedOnesAreNamedAndTheRestListed) {
         {bytes("\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>"),
          "暂不支持SVG格式的图片，请先另存为JPG或PNG"},
         {bytes(std::string("\0\0\0\x18" "ftypmp42\0\0\0\0isommp42", 24)),
-         "不是支持的图片格式（支持PNG、JPG、GIF、BMP、WebP）：（内存中的图片）"},
-        {bytes("hello, this is text"), "不是支持的图片格式（支持PNG、JPG、GIF、BMP、WebP）：（内存中的图片）"},
-        {bytes("BMx"), "不是支持的图片格式（支持PNG、JPG、GIF、BMP、WebP）：（内存中的图片）"},
-        {{}, "图片是空文件：（内存中的图片）"},
+         "不是支持的图片格式（支持PNG、JPG、GIF、BMP、WebP）：" + pictureFile()},
+        {bytes("hello, this is text"), "不是支持的图片格式（支持PNG、JPG、GIF、BMP、WebP）：" + pictureFile()},
+        {bytes("BMx"), "不是支持的图片格式（支持PNG、JPG、GIF、BMP、WebP）：" + pictureFile()},
+        {{}, "图片是空文件：" + pictureFile()},
     };
     for (const auto& [file, message] : cases) {
         std::string error;
@@ -601,26 +617,18 @@ TEST(PictureSizeGuard, HugeClaimsAreRefusedBeforeAnyPixel) {
     };
     for (const auto& [file, message] : cases) {
         Tattler sink;
-        const auto read = qrgen::readPictureBytes(file, sink, 640);
+        const auto read = readAsFile(file, sink, 640);
         EXPECT_FALSE(read);
         EXPECT_EQ(read.error(), message);
         EXPECT_FALSE(sink.told);
     }
 }
 
-TEST(PictureSizeGuard, ProgressiveJpegTooLargeToHoldIsRefusedInChinese) {
+TEST(PictureSizeGuard, PicturesTooLargeToHoldAreRefusedInChinese) {
     // Progressive, 15000 × 13000 with full-size colour: its coefficients alone would take over a
     // gigabyte before the first pixel.
     const Bytes jpeg{0xFF, 0xD8, 0xFF, 0xC2, 0, 17, 8, 0x32, 0xC8, 0x3A, 0x98, 3, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0,
                      0xFF, 0xDA, 0, 12, 3, 1, 0, 2, 0, 3, 0, 0, 0, 0};
-    qrgen::WholeImage sink;
-    const auto read = qrgen::readPictureBytes(jpeg, sink, 640);
-    EXPECT_FALSE(read);
-    EXPECT_EQ(read.error(), "内存不足，无法读取图片：（内存中的图片）");
-    EXPECT_EQ(sink.image.width, 0);
-}
-
-TEST(PictureSizeGuard, LossyWebpWithAHugeAlphaPlaneMustPayForIt) {
     // 11000 × 11000 lossy with alpha in a few dozen bytes: the decoder would hold the whole alpha
     // plane, however small the picture it is asked for.
     Bytes webp{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'X', 10, 0, 0, 0,
@@ -629,11 +637,15 @@ TEST(PictureSizeGuard, LossyWebpWithAHugeAlphaPlaneMustPayForIt) {
     webp.resize(webp.size() + 6);
     const auto riff = static_cast<std::uint32_t>(webp.size() - 8);
     for (int i = 0; i < 4; ++i) webp[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
-    qrgen::WholeImage sink;
-    const auto read = qrgen::readPictureBytes(webp, sink, 640);
-    EXPECT_FALSE(read);
-    EXPECT_EQ(read.error(), "内存不足，无法读取图片：（内存中的图片）");
-    EXPECT_EQ(sink.image.width, 0);
+    const std::pair<const char*, const Bytes*> files[] = {{"JPEG", &jpeg}, {"WebP", &webp}};
+    for (const auto& [name, file] : files) {
+        SCOPED_TRACE(name);
+        qrgen::WholeImage sink;
+        const auto read = readAsFile(*file, sink, 640);
+        EXPECT_FALSE(read);
+        EXPECT_EQ(read.error(), "内存不足，无法读取图片：" + pictureFile());
+        EXPECT_EQ(sink.image.width, 0);
+    }
 }
 
 TEST(PictureFile, MissingFolderAndEmptyAnswersAreNamed) {

@@ -1,5 +1,5 @@
 // Working the picture into the grid: sizes, solid function patterns, pushes only where and as far
-// as needed, hue kept, tones, and working memory kept from one blend to the next.
+// as needed, hue kept, colours kept, and working memory kept from one blend to the next.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -169,26 +169,6 @@ TEST(QrBlend, LargerMarginsChangeMoreAndTheLargestIsThePlainCode) {
     EXPECT_LE(differing, 9 * m * m);  // the module and, through their thresholds, at most its neighbours
 }
 
-TEST(QrBlend, TheMaskChosenIsTheOneThePictureAlreadyDraws) {
-    const auto grid = encodeBytes("choose my mask", 1, EcLevel::H);
-    ASSERT_TRUE(grid);
-    const int n = grid->size(), m = 6;
-    for (const int drawn : {0, 5, 7}) {
-        // A picture that is this very code under one mask, in soft greys: that mask needs no change.
-        const ModuleGrid target = grid->withMask(drawn, EcLevel::H);
-        RgbImage picture(n * m, n * m);
-        for (int y = 0; y < n * m; ++y)
-            for (int x = 0; x < n * m; ++x) {
-                auto* p = picture.at(x, y);
-                p[0] = p[1] = p[2] = target.dark(x / m, y / m) ? 60 : 200;
-            }
-        EXPECT_EQ(chooseMask(*grid, EcLevel::H, pictureLeaning(*grid, picture, m)).mask(EcLevel::H), drawn);
-    }
-    // Without a picture the grid stays as it is.
-    EXPECT_EQ(chooseMask(*grid, EcLevel::H, pictureLeaning(*grid, RgbImage(), m)).mask(EcLevel::H),
-              grid->mask(EcLevel::H));
-}
-
 TEST(QrBlend, BackdropIsTheCentreSquareOfThePicture) {
     // Three vertical bands; only the middle one is square and centred.
     RgbImage picture(90, 30);
@@ -200,7 +180,7 @@ TEST(QrBlend, BackdropIsTheCentreSquareOfThePicture) {
             p[2] = x >= 60 ? 255 : 0;
         }
     for (int side : {10, 30, 77}) {  // shrink, same size, enlarge
-        const RgbImage back = prepareBackdrop(picture, side, {});
+        const RgbImage back = prepareBackdrop(picture, side);
         ASSERT_EQ(back.width, side);
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x) {
@@ -218,13 +198,13 @@ TEST(QrBlend, ShrinkingAveragesAndEnlargingIsSmooth) {
             auto* p = checker.at(x, y);
             p[0] = p[1] = p[2] = v;
         }
-    const RgbImage small = prepareBackdrop(checker, 10, {});
+    const RgbImage small = prepareBackdrop(checker, 10);
     for (auto v : small.pixels) EXPECT_NEAR(v, 128, 1);
 
     RgbImage two(2, 2);
     two.at(0, 0)[0] = two.at(0, 1)[0] = 0;
     two.at(1, 0)[0] = two.at(1, 1)[0] = 255;
-    const RgbImage big = prepareBackdrop(two, 20, {});
+    const RgbImage big = prepareBackdrop(two, 20);
     for (int x = 1; x < 20; ++x) EXPECT_GE(big.at(x, 5)[0], big.at(x - 1, 5)[0]);
     EXPECT_LT(big.at(0, 5)[0], 20);
     EXPECT_GT(big.at(19, 5)[0], 235);
@@ -232,7 +212,7 @@ TEST(QrBlend, ShrinkingAveragesAndEnlargingIsSmooth) {
     EXPECT_LT(big.at(10, 5)[0], 165);
 }
 
-TEST(QrBlend, ToneSettingsDoWhatTheirNamesSay) {
+TEST(QrBlend, BackdropOfThePicturesOwnSizeKeepsItsColours) {
     // Left column (100, 50, 200), right column (200, 150, 0).
     RgbImage picture(2, 2);
     for (int y = 0; y < 2; ++y) {
@@ -241,30 +221,7 @@ TEST(QrBlend, ToneSettingsDoWhatTheirNamesSay) {
         l[0] = 100, l[1] = 50, l[2] = 200;
         r[0] = 200, r[1] = 150, r[2] = 0;
     }
-    auto at = [](const RgbImage& i, int x, int c) { return static_cast<int>(i.at(x, 0)[c]); };
-
-    const RgbImage same = prepareBackdrop(picture, 2, {true, 1.0, 1.0});
-    EXPECT_EQ(same.pixels, picture.pixels);
-
-    const RgbImage darker = prepareBackdrop(picture, 2, {true, 1.0, 0.5});
-    EXPECT_EQ(at(darker, 0, 0), 50);
-    EXPECT_EQ(at(darker, 1, 1), 75);
-    const RgbImage brighter = prepareBackdrop(picture, 2, {true, 1.0, 1.5});
-    EXPECT_EQ(at(brighter, 0, 0), 150);
-    EXPECT_EQ(at(brighter, 1, 0), 255);
-
-    const RgbImage flat = prepareBackdrop(picture, 2, {true, 0.0, 1.0});
-    EXPECT_EQ(at(flat, 0, 0), at(flat, 1, 2));  // everything the mean brightness
-
-    const RgbImage harder = prepareBackdrop(picture, 2, {true, 1.5, 1.0});
-    EXPECT_GT(std::abs(at(harder, 0, 1) - at(harder, 1, 1)), std::abs(at(same, 0, 1) - at(same, 1, 1)));
-
-    const RgbImage grey = prepareBackdrop(picture, 2, {false, 1.0, 1.0});
-    for (int x = 0; x < 2; ++x) {
-        EXPECT_EQ(at(grey, x, 0), at(grey, x, 1));
-        EXPECT_EQ(at(grey, x, 1), at(grey, x, 2));
-    }
-    EXPECT_LT(at(grey, 0, 0), at(grey, 1, 0));
+    EXPECT_EQ(prepareBackdrop(picture, 2).pixels, picture.pixels);
 }
 
 TEST(QrBlend, WorkingMemoryKeptBetweenBlendsChangesNothing) {

@@ -30,11 +30,9 @@ TEST(QrGrid, AskedVersionIsALowerBound) {
     EXPECT_EQ(encodeBytes(std::string(100, 'a'), 5, EcLevel::H)->version(), 10);
 }
 
-TEST(QrGrid, LevelsParsed) {
-    EXPECT_EQ(parseLevel("H"), EcLevel::H);
-    EXPECT_EQ(parseLevel("l"), EcLevel::L);
-    EXPECT_FALSE(parseLevel("X"));
-    EXPECT_FALSE(parseLevel(""));
+TEST(QrGrid, Levels) {
+    EXPECT_STREQ(levelName(EcLevel::H), "H");
+    EXPECT_STREQ(levelName(EcLevel::L), "L");
     // A lower level holds more in the same version.
     EXPECT_EQ(encodeBytes(std::string(17, 'a'), 1, EcLevel::L)->version(), 1);
 }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 
+#include "digest.h"
 #include "qr_decoders.h"
 #include "qr_fixtures.h"
 #include "qrcode/verify/decoders.h"
@@ -209,11 +211,12 @@ TEST(RoundTripStrength, LinuxAndWindowsMakeTheSamePixels) {
         const auto read = qrgen::readPicture(settings.saveName);
         ASSERT_TRUE(read) << read.error();
         const qrgen::RgbImage& made = *read;
-        std::uint64_t digest = 14695981039346656037ull;
-        const auto mix = [&digest](std::uint8_t byte) { digest = (digest ^ byte) * 1099511628211ull; };
-        for (const int v : {made.width, made.height})
-            for (int shift = 0; shift < 32; shift += 8) mix(static_cast<std::uint8_t>(v >> shift));
-        for (const std::uint8_t byte : made.pixels) mix(byte);
+        std::array<std::uint8_t, 8> size{};  // width, then height, least significant byte first
+        for (std::size_t i = 0; i < 4; ++i) {
+            size[i] = static_cast<std::uint8_t>(made.width >> (8 * i));
+            size[4 + i] = static_cast<std::uint8_t>(made.height >> (8 * i));
+        }
+        const std::uint64_t digest = fnv1a(made.pixels, fnv1a(size));
         EXPECT_EQ(digest, alone ? c.aloneDigest : c.digest) << "0x" << std::hex << digest;
     }
 }

@@ -13,16 +13,15 @@
 #include "qrcode/verify/qr_check.h"
 #include "qrcode/qr_grid.h"
 #include "qrcode/qr_make.h"
+#include "digest.h"
 #include "scratch.h"
 
 namespace tarvo::testing {
 namespace {
 
-std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes) {
-    std::uint64_t h = 1469598103934665603ULL;
-    for (const std::uint8_t b : bytes) h = (h ^ b) * 1099511628211ULL;
-    return h;
-}
+// The digests below were first taken from a start one digit short of FNV's own; kept, so that they
+// stay the ones both platforms have always been held to.
+std::uint64_t digest(const std::vector<std::uint8_t>& pixels) { return fnv1a(pixels, 1469598103934665603ULL); }
 
 /// A picture with smooth colour, hard edges and fine texture, from whole numbers alone.
 qrgen::RgbImage picture(int width, int height) {
@@ -44,10 +43,10 @@ TEST(QrSameEverywhere, BlendAndCapturesGiveTheseChecksums) {
     const int n = grid->size(), m = qrgen::chooseModulePixels(n), across = n + 2 * qrgen::kQuietZone;
     const std::vector<int> margins(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 16);
     const qrgen::RgbImage image = qrgen::blend(*grid, picture(n * m, n * m), m, margins);
-    EXPECT_EQ(fnv1a(image.pixels), 5440279785912255955ULL);
+    EXPECT_EQ(digest(image.pixels), 5440279785912255955ULL);
     const qrgen::GreyImage grey = qrgen::toGrey(image);
     std::vector<std::uint64_t> got;
-    for (const qrgen::Capture& capture : qrgen::captures()) got.push_back(fnv1a(capture.take(grey, across).image.pixels));
+    for (const qrgen::Capture& capture : qrgen::captures()) got.push_back(digest(capture.take(grey, across).image.pixels));
     EXPECT_EQ(got, (std::vector<std::uint64_t>{17366702620935035679ULL, 9191310469094550105ULL, 13155897102644838251ULL,
                                                6991697486602344406ULL, 9618069519231917509ULL, 17065005049147611735ULL,
                                                1175172762805708907ULL, 5634549667126213723ULL, 9128676563065317492ULL}));
@@ -68,13 +67,13 @@ TEST(QrSameEverywhere, TheGeneratorMakesTheSameImageFromTheSameFile) {
     const qrgen::MadeQr& made = *result;
     if (readers->size() > 1) {
         EXPECT_EQ(made.rounds, 3);
-        EXPECT_EQ(fnv1a(made.image.pixels), 8006092125320353803ULL);
+        EXPECT_EQ(digest(made.image.pixels), 8006092125320353803ULL);
     } else {
         // zbar alone (Windows without ZXing) adds two captures but has no ZXing to satisfy, and
         // this picture is done a round sooner: a different image from the same input, though the
         // same on every such build.
         EXPECT_EQ(made.rounds, 2);
-        EXPECT_EQ(fnv1a(made.image.pixels), 5495977847077779876ULL);
+        EXPECT_EQ(digest(made.image.pixels), 5495977847077779876ULL);
     }
 }
 

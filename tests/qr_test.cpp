@@ -34,10 +34,7 @@ TEST_F(QrScreen, AsksTwiceCallsTheGeneratorOnceAndPauses) {
     EXPECT_EQ(s.words, "Hello 二维码 ");  // as typed, blank kept
     EXPECT_EQ(s.picture, "pics/my face.png");
     EXPECT_EQ(s.version, 1);
-    EXPECT_EQ(s.level, "H");
-    EXPECT_TRUE(s.colorized);
-    EXPECT_EQ(s.contrast, 1.0);
-    EXPECT_EQ(s.brightness, 1.0);
+    EXPECT_EQ(s.level, qrgen::EcLevel::H);
     EXPECT_EQ(s.saveName, "qrimg/myqr.png");
     EXPECT_EQ(pauser.pauses, std::vector<double>{2});
 }

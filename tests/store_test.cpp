@@ -217,10 +217,6 @@ TEST_F(Store, ADirectoryInThePlaceOfTheFileCannotBeOpened) {
     EXPECT_NE(listed.error().find("无法打开数据库文件 my.db3"), std::string::npos) << listed.error();
 }
 
-TEST_F(Store, WaitsFiveSecondsUnlessTold) {
-    EXPECT_EQ(sqliteHelp{}.busyTimeout(), std::chrono::seconds(5));
-}
-
 TEST_F(Store, WaitsOutTheBusyTimeoutOnAnotherWriterThenFailsAndKeepsTheSavedRows) {
     ASSERT_TRUE(sqlh.cretaTable(kCreate).ok());
     add("kept", "p");
@@ -232,6 +228,7 @@ TEST_F(Store, WaitsOutTheBusyTimeoutOnAnotherWriterThenFailsAndKeepsTheSavedRows
     const auto added = sqlh.insetSingleData(kInsert, {Value{}, "new", "p", Value{}, Value{}});
     const auto waited = std::chrono::steady_clock::now() - start;
     ASSERT_FALSE(added.ok());
+    // The sentence names the program's own wait, whatever the test shortened it to.
     EXPECT_EQ(added.error(), "数据库文件 my.db3 正被其他程序占用，等待5秒后仍未释放");
     EXPECT_GE(waited, testing::kShortBusyTimeout * 9 / 10);  // it did wait, rather than give up at once
 

@@ -22,9 +22,7 @@ std::string shownPath(const fs::path& path) {
 
 bool isCalendarName(const fs::path& name) {
     const auto ext = name.extension().u8string();
-    if (ext.size() != 4) return false;
-    const auto lower = [](char8_t c) { return c >= u8'A' && c <= u8'Z' ? static_cast<char8_t>(c + 32) : c; };
-    return lower(ext[0]) == u8'.' && lower(ext[1]) == u8'i' && lower(ext[2]) == u8'c' && lower(ext[3]) == u8's';
+    return unicode::equalsIgnoringAsciiCase(std::string_view(reinterpret_cast<const char*>(ext.data()), ext.size()), ".ics");
 }
 
 /// A file's name as UTF-8 bytes: the one order of names on every system.

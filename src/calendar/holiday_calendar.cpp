@@ -54,8 +54,6 @@ bool builtInDayOff(const Date& date) {
 HolidayCalendar::HolidayCalendar() : HolidayCalendar({}, {}) {}
 
 HolidayCalendar::HolidayCalendar(const std::vector<HolidaySource>& sources, const std::vector<FestivalDates>& festivals) {
-    for (const auto& period : HOLIDAY) breaks_.push_back(HolidayBreak{period.first, period.last, {}, {}, true, false});
-
     std::set<int> published;
     for (const auto& source : sources) {
         std::map<Date, Day> days;
@@ -76,55 +74,61 @@ HolidayCalendar::HolidayCalendar(const std::vector<HolidaySource>& sources, cons
     if (!data_.empty()) lastYear_ = std::max(kBuiltInYear, data_.rbegin()->first.year);
     if (!festivals.empty()) lastYear_ = std::max(lastYear_.value_or(kBuiltInYear), festivals.back().year);
 
-    // The files' breaks: each run of days off they give.
-    std::vector<HolidayBreak> found;
-    for (auto at = data_.begin(); at != data_.end(); ++at) {
-        if (!at->second.off) continue;
-        if (!found.empty() && found.back().last == addDays(at->first, -1)) {
-            found.back().last = at->first;
+    for (const auto& period : HOLIDAY) breaks_.push_back(HolidayBreak{period.first, period.last, {}, {}, true, false});
+    addFileBreaks();
+    addWorkedOutBreaks();
+    std::stable_sort(breaks_.begin(), breaks_.end(), [](const HolidayBreak& a, const HolidayBreak& b) { return a.first < b.first; });
+}
+
+void HolidayCalendar::addFileBreaks() {
+    // Each run of days off the files give, whether one event covers it or one event each day.
+    const std::size_t firstOfFiles = breaks_.size();
+    for (const auto& [date, day] : data_) {
+        if (!day.off) continue;
+        if (breaks_.size() > firstOfFiles && breaks_.back().last == addDays(date, -1)) {
+            breaks_.back().last = date;
         } else {
-            found.push_back(HolidayBreak{at->first, at->first, {}, {}, false, false});
+            breaks_.push_back(HolidayBreak{date, date, {}, {}, false, false});
         }
-        addName(&found.back().name, at->second.name);
+        addName(&breaks_.back().name, day.name);
     }
     // Their adjusted working days go with the nearest of them.
     for (const auto& [date, day] : data_) {
         if (day.off) continue;
         HolidayBreak* nearest = nullptr;
         long long best = kWorkdayReach + 1;
-        for (auto& b : found) {
-            const long long gap = date < b.first ? daysBetween(date, b.first) : daysBetween(b.last, date);
-            if (gap < best) best = gap, nearest = &b;
+        for (auto b = breaks_.begin() + static_cast<std::ptrdiff_t>(firstOfFiles); b != breaks_.end(); ++b) {
+            const long long gap = date < b->first ? daysBetween(date, b->first) : daysBetween(b->last, date);
+            if (gap < best) best = gap, nearest = &*b;
         }
         if (nearest) nearest->workdays.push_back(date);
     }
-    // The regulation's breaks: its days off with the weekends that join them, which the notices
-    // count into the break.
+}
+
+void HolidayCalendar::addWorkedOutBreaks() {
+    // The regulation's days off with the weekends that join them, which the notices count into
+    // the break.
     const auto freeWeekend = [&](const Date& d) {
         return d.year != kBuiltInYear && isWeekend(d) && !data_.count(d) && !rules_.count(d);
     };
-    for (auto at = rules_.begin(); at != rules_.end(); ++at) {
-        if (data_.count(at->first)) continue;  // a file's answer wins for its date
-        HolidayBreak* open = found.empty() || !found.back().workedOut ? nullptr : &found.back();
-        bool joins = open != nullptr;
-        for (Date d = addDays(open ? open->last : at->first, 1); joins && d < at->first; d = addDays(d, 1)) {
+    const std::size_t firstWorkedOut = breaks_.size();
+    for (const auto& [date, holiday] : rules_) {
+        if (data_.count(date)) continue;  // a file's answer wins for its date
+        bool joins = breaks_.size() > firstWorkedOut;
+        for (Date d = joins ? addDays(breaks_.back().last, 1) : date; joins && d < date; d = addDays(d, 1)) {
             joins = freeWeekend(d);
         }
         if (!joins) {
-            Date first = at->first;
+            Date first = date;
             while (freeWeekend(addDays(first, -1))) first = addDays(first, -1);
-            found.push_back(HolidayBreak{first, at->first, {}, {}, false, true});
-            open = &found.back();
+            breaks_.push_back(HolidayBreak{first, date, {}, {}, false, true});
         }
-        open->last = at->first;
-        addName(&open->name, at->second);
+        breaks_.back().last = date;
+        addName(&breaks_.back().name, holiday);
     }
-    for (auto& b : found) {
-        if (!b.workedOut) continue;
-        while (freeWeekend(addDays(b.last, 1))) b.last = addDays(b.last, 1);
+    for (auto b = breaks_.begin() + static_cast<std::ptrdiff_t>(firstWorkedOut); b != breaks_.end(); ++b) {
+        while (freeWeekend(addDays(b->last, 1))) b->last = addDays(b->last, 1);
     }
-    breaks_.insert(breaks_.end(), found.begin(), found.end());
-    std::stable_sort(breaks_.begin(), breaks_.end(), [](const HolidayBreak& a, const HolidayBreak& b) { return a.first < b.first; });
 }
 
 const HolidayCalendar& HolidayCalendar::builtIn() {
@@ -150,8 +154,6 @@ std::optional<NextHoliday> HolidayCalendar::findNextHoliday(const platform::Loca
     }
     return std::nullopt;
 }
-
-bool isholiday(const Date& date, const HolidayCalendar& calendar) { return calendar.isholiday(date); }
 
 std::optional<bool> isholiday(std::string_view timestr, const HolidayCalendar& calendar) {
     if (timestr.empty()) {

@@ -76,6 +76,9 @@ public:
     static const HolidayCalendar& builtIn();
 
 private:
+    void addFileBreaks();
+    void addWorkedOutBreaks();
+
     struct Day {
         bool off;
         std::string name;
@@ -86,10 +89,8 @@ private:
     std::optional<int> lastYear_;
 };
 
-/// Whether the date is a day off: holiday period, then adjusted working day, then weekend.
-bool isholiday(const Date& date, const HolidayCalendar& calendar = HolidayCalendar::builtIn());
-/// The same for a date in text, or for today when the text is empty; nullopt when
-/// the text is not a date.
+/// Whether the date in text is a day off (holiday period, then adjusted working day, then
+/// weekend), or today when the text is empty; nullopt when the text is not a date.
 std::optional<bool> isholiday(std::string_view timestr = {}, const HolidayCalendar& calendar = HolidayCalendar::builtIn());
 
 }  // namespace tarvo

@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "unicode.h"
+
 namespace tarvo {
 
 namespace {
@@ -62,25 +64,13 @@ void upperCaseName(char* line) {
 }
 
 /// The line starts with the given name followed by ':' or ';', in any case.
-bool startsWithName(const char* line, const char* name) {
-    const std::size_t n = std::strlen(name);
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = line[i];
-        if (c == '\0' || (c & ~0x20) != name[i]) return false;
-    }
-    return line[n] == ':' || line[n] == ';';
+bool startsWithName(const char* line, std::string_view name) {
+    const std::size_t n = std::strcspn(line, ";:");
+    return line[n] != '\0' && unicode::equalsIgnoringAsciiCase(std::string_view(line, n), name);
 }
 
 bool endsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
-bool equalsIgnoringCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(*a) != lower(*b)) return false;
-    }
-    return *a == *b;
 }
 
 enum class Kind { None, DayOff, Workday };
@@ -111,9 +101,9 @@ Kind kindOf(icalcomponent* event) {
          p = icalcomponent_get_next_property(event, ICAL_X_PROPERTY)) {
         const char* name = icalproperty_get_x_name(p);
         const char* value = icalproperty_get_x(p);
-        if (!name || !value || !equalsIgnoringCase(name, "X-APPLE-SPECIAL-DAY")) continue;
-        if (equalsIgnoringCase(value, "WORK-HOLIDAY")) return Kind::DayOff;
-        if (equalsIgnoringCase(value, "ALTERNATE-WORKDAY")) return Kind::Workday;
+        if (!name || !value || !unicode::equalsIgnoringAsciiCase(name, "X-APPLE-SPECIAL-DAY")) continue;
+        if (unicode::equalsIgnoringAsciiCase(value, "WORK-HOLIDAY")) return Kind::DayOff;
+        if (unicode::equalsIgnoringAsciiCase(value, "ALTERNATE-WORKDAY")) return Kind::Workday;
     }
     std::size_t markBytes = 0;
     return markOf(summaryOf(event), &markBytes);

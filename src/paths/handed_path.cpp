@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "unicode.h"
+
 namespace tarvo::paths {
 
 namespace {
@@ -18,9 +20,7 @@ std::string_view trimmed(std::string_view text) {
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
+        if (unicode::asciiLower(text[i]) != prefix[i]) return false;
     }
     return true;
 }

@@ -305,10 +305,6 @@ Result<void> readNamed(const std::filesystem::path& path, const std::string& nam
 
 }  // namespace
 
-Result<void> readPictureRows(const std::filesystem::path& path, RowSink& sink, int wantedSide) {
-    return readNamed(path, shown(path), sink, wantedSide);
-}
-
 Result<void> readPictureRows(const std::string& utf8Path, RowSink& sink, int wantedSide) {
     if (utf8Path.empty()) return failure("没有输入图片路径");
     // The system reads a name only up to a NUL: the file it would open is not the one named.
@@ -318,11 +314,6 @@ Result<void> readPictureRows(const std::string& utf8Path, RowSink& sink, int wan
     return readNamed(*path, utf8Path, sink, wantedSide);
 }
 
-Result<void> readPictureBytes(std::span<const std::uint8_t> bytes, RowSink& sink, int wantedSide) {
-    MemorySource source(bytes);
-    return readFrom(source, sink, PictureRequest{wantedSide, "（内存中的图片）"});
-}
-
 Result<void> readPictureBytes(PictureFormat format, std::span<const std::uint8_t> bytes, RowSink& sink, int wantedSide) {
     MemorySource source(bytes);
     return readAs(format, source, sink, PictureRequest{wantedSide, "（内存中的图片）"});
@@ -330,7 +321,7 @@ Result<void> readPictureBytes(PictureFormat format, std::span<const std::uint8_t
 
 Result<RgbImage> readPicture(const std::filesystem::path& path) {
     WholeImage whole;
-    if (auto read = readPictureRows(path, whole, 0); !read) return failure(read.error());
+    if (auto read = readNamed(path, shown(path), whole, 0); !read) return failure(read.error());
     return std::move(whole.image);
 }
 

@@ -21,25 +21,21 @@ constexpr std::uint64_t kMaxPictureWidth = 1'000'000;
 /// The formats read, as the messages list them.
 inline constexpr const char* kPictureFormats = "PNG、JPG、GIF、BMP、WebP";
 
-/// Reads a PNG, JPEG, GIF (first frame), BMP or WebP picture, told apart by content, and hands
-/// it to the sink as 8-bit RGB rows top to bottom: upright by its EXIF orientation, transparent
-/// parts over white. The picture may come scaled down as long as its shorter side stays at least
+/// Reads the PNG, JPEG, GIF (first frame), BMP or WebP picture at a path typed as UTF-8, told
+/// apart by content, and hands it to the sink as 8-bit RGB rows top to bottom: upright by its EXIF
+/// orientation, transparent parts over white. The picture may come scaled down as long as its shorter side stays at least
 /// wantedSide (0: full size). Pictures over kMaxPicturePixels are refused before any pixel is
 /// decoded, as are pictures wider than kMaxPictureWidth. A failure carries the Chinese reason (the
-/// sink may then have had some rows).
-Result<void> readPictureRows(const std::filesystem::path& path, RowSink& sink, int wantedSide);
-
-/// The same for a path typed as UTF-8; one that no file can have is answered as a missing picture.
+/// sink may then have had some rows). A path that no file can have is answered as a missing
+/// picture.
 Result<void> readPictureRows(const std::string& utf8Path, RowSink& sink, int wantedSide);
-
-/// The same from bytes in memory.
-Result<void> readPictureBytes(std::span<const std::uint8_t> bytes, RowSink& sink, int wantedSide);
 
 /// The formats read, each by a reader of its own.
 enum class PictureFormat { Png, Jpeg, Gif, Bmp, Webp };
 
 /// Bytes in memory handed to one format's reader, whatever they start with: what reading by
-/// content does once the format is told, for callers that pick the reader themselves.
+/// content does once the format is told, for callers that pick the reader themselves (the fuzz
+/// targets).
 Result<void> readPictureBytes(PictureFormat format, std::span<const std::uint8_t> bytes, RowSink& sink,
                               int wantedSide);
 

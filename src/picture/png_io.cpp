@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <optional>
 #include <vector>
 
 namespace tarvo::qrgen {
@@ -21,22 +22,14 @@ void readFromSource(png_structp png, png_bytep data, size_t length) {
     if (source->read(data, length) != length) png_error(png, "truncated");
 }
 
-struct ReadHandles {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    ReadHandles() {
-        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngQuietError, pngIgnoreWarning);
-        if (png) info = png_create_info_struct(png);
-    }
-    ~ReadHandles() { png_destroy_read_struct(&png, &info, nullptr); }
-    ReadHandles(const ReadHandles&) = delete;
-    ReadHandles& operator=(const ReadHandles&) = delete;
-};
-
 struct Header {
     png_uint_32 width;
     png_uint_32 height;
     bool interlaced;
+};
+
+/// The rows as the transforms deliver them.
+struct RowFormat {
     size_t rowBytes;
     bool alpha;
 };
@@ -47,8 +40,8 @@ constexpr png_uint_32 kMaxKeptChunks = 64;
 constexpr png_alloc_size_t kMaxSideChunkBytes = 4u * 1024 * 1024;
 
 // Reads the header, up to the first image data, and nothing for the pixels yet.
-bool readInfo(png_structp png, png_infop info, ByteSource* source, Header* header) {
-    if (setjmp(png_jmpbuf(png))) return false;
+std::optional<Header> readInfo(png_structp png, png_infop info, ByteSource* source) {
+    if (setjmp(png_jmpbuf(png))) return std::nullopt;
     png_set_read_fn(png, source, readFromSource);
     // Width and height are checked by our own guard right after the header, in our own words,
     // before libpng makes any row buffer.
@@ -62,17 +55,15 @@ bool readInfo(png_structp png, png_infop info, ByteSource* source, Header* heade
     static constexpr png_byte kTransparency[] = {'t', 'R', 'N', 'S', '\0'};
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kTransparency, 1);
     png_read_info(png, info);
-    header->width = png_get_image_width(png, info);
-    header->height = png_get_image_height(png, info);
-    header->interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
-    return true;
+    return Header{png_get_image_width(png, info), png_get_image_height(png, info),
+                  png_get_interlace_type(png, info) != PNG_INTERLACE_NONE};
 }
 
 // Sets the transforms that turn every kind of PNG into 8-bit RGB, or RGBA when it has
 // transparency of any kind; this makes libpng's row buffers. Interlaced pictures come pass by
 // pass, as sub-images.
-bool startRows(png_structp png, png_infop info, Header* header) {
-    if (setjmp(png_jmpbuf(png))) return false;
+std::optional<RowFormat> startRows(png_structp png, png_infop info) {
+    if (setjmp(png_jmpbuf(png))) return std::nullopt;
     const png_byte colorType = png_get_color_type(png, info);
     const png_byte bitDepth = png_get_bit_depth(png, info);
     if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
@@ -80,10 +71,9 @@ bool startRows(png_structp png, png_infop info, Header* header) {
     if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
     if (bitDepth == 16) png_set_scale_16(png);
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-    header->alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
     png_read_update_info(png, info);
-    header->rowBytes = png_get_rowbytes(png, info);
-    return true;
+    return RowFormat{png_get_rowbytes(png, info), alpha};
 }
 
 bool readRow(png_structp png, png_bytep row) {
@@ -102,22 +92,25 @@ bool readEnd(png_structp png) {
 
 Result<void> readPngPicture(ByteSource& source, RowSink& sink, const PictureRequest& request) {
     const std::string& name = request.name;
-    ReadHandles handles;
+    PngHandles<PngIo::Read> handles;
     if (!handles.png || !handles.info) return failure("无法读取图片（内存不足）：" + name);
-    Header header{};
-    if (!readInfo(handles.png, handles.info, &source, &header)) return failure("PNG图片已损坏，无法读取：" + name);
+    const std::optional<Header> read = readInfo(handles.png, handles.info, &source);
+    if (!read) return failure("PNG图片已损坏，无法读取：" + name);
+    const Header& header = *read;
     // Before any row buffer: a 68-byte file can claim 2147483647×2147483647.
     if (auto allowed = pictureSizeAllowed(header.width, header.height); !allowed) return allowed;
-    if (!startRows(handles.png, handles.info, &header)) return failure("PNG图片已损坏，无法读取：" + name);
-    const size_t channels = header.alpha ? 4 : 3;
-    if (header.rowBytes != static_cast<size_t>(header.width) * channels) return failure("PNG图片格式无法识别：" + name);
+    const std::optional<RowFormat> started = startRows(handles.png, handles.info);
+    if (!started) return failure("PNG图片已损坏，无法读取：" + name);
+    const RowFormat& format = *started;
+    const size_t channels = format.alpha ? 4 : 3;
+    if (format.rowBytes != static_cast<size_t>(header.width) * channels) return failure("PNG图片格式无法识别：" + name);
 
     const int width = static_cast<int>(header.width);
     const int height = static_cast<int>(header.height);
-    std::vector<png_byte> row(header.rowBytes);
-    std::vector<std::uint8_t> rgb(header.alpha ? static_cast<size_t>(width) * 3 : 0);
+    std::vector<png_byte> row(format.rowBytes);
+    std::vector<std::uint8_t> rgb(format.alpha ? static_cast<size_t>(width) * 3 : 0);
     auto asRgb = [&](size_t pixels) -> const std::uint8_t* {
-        if (!header.alpha) return row.data();
+        if (!format.alpha) return row.data();
         rgbaOverWhite(row.data(), rgb.data(), pixels);
         return rgb.data();
     };

@@ -28,18 +28,6 @@ void writeToStream(png_structp png, png_bytep data, size_t length) {
 
 void flushStream(png_structp png) { static_cast<std::ostream*>(png_get_io_ptr(png))->flush(); }
 
-struct WriteHandles {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    WriteHandles() {
-        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngQuietError, pngIgnoreWarning);
-        if (png) info = png_create_info_struct(png);
-    }
-    ~WriteHandles() { png_destroy_write_struct(&png, &info); }
-    WriteHandles(const WriteHandles&) = delete;
-    WriteHandles& operator=(const WriteHandles&) = delete;
-};
-
 bool writeAll(png_structp png, png_infop info, std::ostream* out, const RgbImage* image, png_bytepp rows) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, out, writeToStream, flushStream);
@@ -84,7 +72,7 @@ Result<void> writePng(const std::filesystem::path& path, const RgbImage& image) 
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) return failure("无法写入输出文件夹：" + where);
-        WriteHandles handles;
+        PngHandles<PngIo::Write> handles;
         std::vector<png_bytep> rows(static_cast<size_t>(image.height));
         for (int y = 0; y < image.height; ++y) rows[static_cast<size_t>(y)] = const_cast<png_bytep>(image.at(0, y));
         written = handles.png && handles.info && writeAll(handles.png, handles.info, &out, &image, rows.data());

@@ -3,6 +3,8 @@
 #include "picture/exact_math.h"
 #include "picture/index.h"
 #include "picture/resample.h"
+#include "qrcode/qr_tuning.h"
+#include "qrcode/summed_area.h"
 
 #include <algorithm>
 #include <array>
@@ -16,44 +18,11 @@ namespace {
 
 constexpr int kTargetSide = 640;
 
-/// Rounds a few times over the modules: each pass sees its neighbours' changes from the last.
-// Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
-constexpr int kPasses = 2;
-/// Modules each side of a module that make its local threshold: a reader's window spans many
-/// modules (ZXing's 40 pixels are ten to sixteen at the sizes a phone sees). Narrower leaves ZXing
-/// too little under blur; wider costs picture most where it is dark beside light or the quiet
-/// zone, as every light module there has to clear the light part's mean.
-// Chosen with bench/qr_scan (full set, seed 7); reported on its held-out family, seed 20261215.
-constexpr int kReach = 8;
-/// Lightness steps added to every margin for the rounding of colours.
-// Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
-constexpr int kRounding = 2;
-
-/// One way a reader may see a module: a Gaussian of width sigma (modules) centred off the
-/// module's centre by (dx, dy) modules — a blurred or small capture whose sampling grid lies a
-/// little off — or, with sigma 0, a quarter of the module (one pixel of a capture at two pixels a
-/// module). The module must clear the threshold by share/4 of its margin in each.
-struct View {
-    double sigma, dx, dy;
-    int quarter;  // 0-3 when sigma is 0
-    int share;
-};
-
-// The family the blend keeps a margin under: sharp at the centre, blurred up to half a module,
-// the sampling point a quarter module off in each diagonal, and the quarters.
-// Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
-constexpr View kViews[] = {
-    {0.3, 0, 0, 0, 4},
-    {0.5, 0, 0, 0, 3},
-    {0.35, 0.25, 0.25, 0, 3},
-    {0.35, -0.25, 0.25, 0, 3},
-    {0.35, 0.25, -0.25, 0, 3},
-    {0.35, -0.25, -0.25, 0, 3},
-    {0, 0, 0, 0, 4},
-    {0, 0, 0, 1, 4},
-    {0, 0, 0, 2, 4},
-    {0, 0, 0, 3, 4},
-};
+using tuned::kPasses;
+using tuned::kReach;
+using tuned::kRounding;
+using tuned::kViews;
+using tuned::View;
 
 /// Whole-number weights for every view over the module and one module each side: a product of
 /// an across and a down weight, so that a view's sum is a weighted sum of row sums, and views
@@ -128,31 +97,6 @@ struct Sampler {
     }
 };
 
-std::uint8_t clampByte(double v) {
-    if (!(v > 0.0)) return 0;  // NaN too
-    if (v >= 255.0) return 255;
-    return static_cast<std::uint8_t>(std::lround(v));
-}
-
-void tone(RgbImage& image, const PictureTone& tone) {
-    auto& px = image.pixels;
-    if (!tone.colorized) {
-        for (std::size_t i = 0; i + 2 < px.size(); i += 3) {
-            const auto y = static_cast<std::uint8_t>(luminance(&px[i]));
-            px[i] = px[i + 1] = px[i + 2] = y;
-        }
-    }
-    if (tone.contrast != 1.0 && !px.empty()) {
-        double sum = 0;
-        for (std::size_t i = 0; i + 2 < px.size(); i += 3) sum += luminance(&px[i]);
-        const double mean = sum * 3 / static_cast<double>(px.size());
-        for (auto& v : px) v = clampByte(mean + (v - mean) * tone.contrast);
-    }
-    if (tone.brightness != 1.0) {
-        for (auto& v : px) v = clampByte(v * tone.brightness);
-    }
-}
-
 }  // namespace
 
 int chooseModulePixels(int gridSize) {
@@ -160,7 +104,7 @@ int chooseModulePixels(int gridSize) {
     return std::max(kMinModulePixels, (kTargetSide + modules - 1) / modules);
 }
 
-BackdropBuilder::BackdropBuilder(int side, const PictureTone& tone) : side_(side), tone_(tone) {}
+BackdropBuilder::BackdropBuilder(int side) : side_(side) {}
 
 BackdropBuilder::~BackdropBuilder() = default;
 
@@ -177,72 +121,14 @@ RgbImage BackdropBuilder::finish() {
     if (!resampler_) return RgbImage(side_, side_, 255);
     RgbImage out = resampler_->finish();
     resampler_.reset();
-    tone(out, tone_);
     return out;
 }
 
-RgbImage prepareBackdrop(const RgbImage& picture, int side, const PictureTone& toneWanted) {
-    BackdropBuilder builder(side, toneWanted);
+RgbImage prepareBackdrop(const RgbImage& picture, int side) {
+    BackdropBuilder builder(side);
     builder.begin(picture.width, picture.height);
     for (int y = 0; y < picture.height; ++y) builder.row(y, picture.at(0, y));
     return builder.finish();
-}
-
-std::vector<int> pictureLeaning(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixels,
-                                const BlendTuning& tuning) {
-    const int n = grid.size(), m = modulePixels;
-    std::vector<int> leaning(at(n) * at(n), 0);
-    if (backdrop.width != n * m || backdrop.height != n * m) return leaning;
-    // Lightness of each module's central half (what a reader samples) and of the whole module.
-    std::vector<int> centre(at(n) * at(n)), whole(at(n) * at(n));
-    for (int my = 0; my < n; ++my)
-        for (int mx = 0; mx < n; ++mx) {
-            std::int64_t c = 0, w = 0, cn = 0;
-            for (int y = 0; y < m; ++y)
-                for (int x = 0; x < m; ++x) {
-                    const int v = luminance(backdrop.at(mx * m + x, my * m + y));
-                    w += v;
-                    if (4 * x + 4 >= m && 4 * x < 3 * m && 4 * y + 4 >= m && 4 * y < 3 * m) c += v, ++cn;
-                }
-            centre[at(my * n + mx)] = static_cast<int>(c / std::max<std::int64_t>(cn, 1));
-            whole[at(my * n + mx)] = static_cast<int>(w / (static_cast<std::int64_t>(m) * m));
-        }
-    // For every data module, the change it needs as dark and as light against the local mean
-    // (the 5 × 5 modules round it).
-    for (int my = 0; my < n; ++my)
-        for (int mx = 0; mx < n; ++mx) {
-            if (grid.function(mx, my)) continue;
-            std::int64_t sum = 0, count = 0;
-            for (int y = std::max(0, my - 2); y <= std::min(n - 1, my + 2); ++y)
-                for (int x = std::max(0, mx - 2); x <= std::min(n - 1, mx + 2); ++x) sum += whole[at(y * n + x)], ++count;
-            const int threshold = std::clamp(static_cast<int>(sum / count), tuning.thresholdLow, tuning.thresholdHigh);
-            const int v = centre[at(my * n + mx)];
-            const int asDark = std::max(0, v - (threshold - tuning.margin));
-            const int asLight = std::max(0, threshold + tuning.margin - v);
-            leaning[at(my * n + mx)] = asLight - asDark;
-        }
-    return leaning;
-}
-
-ModuleGrid chooseMask(const ModuleGrid& grid, EcLevel level, const std::vector<int>& leaning) {
-    const int n = grid.size();
-    const int old = grid.mask(level);
-    if (old < 0 || leaning.size() != at(n) * at(n)) return grid;
-    if (std::all_of(leaning.begin(), leaning.end(), [](int lean) { return lean == 0; })) return grid;
-    // What the blend has to change beyond the cheaper colour, summed over the modules each mask
-    // gives the dearer one.
-    std::array<std::int64_t, 8> cost{};
-    for (int my = 0; my < n; ++my)
-        for (int mx = 0; mx < n; ++mx) {
-            const int lean = leaning[at(my * n + mx)];
-            if (grid.function(mx, my) || lean == 0) continue;
-            // The module's colour without any mask, then under each.
-            const bool bare = grid.dark(mx, my) != maskFlips(old, mx, my);
-            for (int k = 0; k < 8; ++k)
-                if ((bare != maskFlips(k, mx, my)) != (lean > 0)) cost[at(k)] += std::abs(lean);
-        }
-    const int best = static_cast<int>(std::min_element(cost.begin(), cost.end()) - cost.begin());
-    return grid.withMask(best, level);
 }
 
 RgbImage plainCodeImage(const ModuleGrid& grid, int modulePixels) {
@@ -310,8 +196,7 @@ Lightness startingLightness(const BlendInput& in, std::vector<int> storage) {
 /// of white all round.
 class ModuleMeans {
 public:
-    ModuleMeans(int n, int m) : n_(n), m_(m), padded_(n + 2 * kReach), moduleSum_(at(n) * at(n)),
-                                table_(at(padded_ + 1) * at(padded_ + 1), 0) {}
+    ModuleMeans(int n, int m) : n_(n), m_(m), moduleSum_(at(n) * at(n)) {}
 
     /// Takes the lightness as it is now.
     void update(const Lightness& current) {
@@ -322,28 +207,23 @@ public:
                     for (int x = mx * m_; x < (mx + 1) * m_; ++x) s += current.values[current.index(x, y)];
                 moduleSum_[at(my) * at(n_) + at(mx)] = s;
             }
-        for (int y = 0; y < padded_; ++y)
-            for (int x = 0; x < padded_; ++x) {
-                const int mx = x - kReach, my = y - kReach;
-                const std::int64_t v =
-                    mx < 0 || my < 0 || mx >= n_ || my >= n_ ? 255LL * m_ * m_ : moduleSum_[at(my) * at(n_) + at(mx)];
-                table_[cell(x + 1, y + 1)] = v + table_[cell(x + 1, y)] + table_[cell(x, y + 1)] - table_[cell(x, y)];
-            }
+        const int padded = n_ + 2 * kReach;
+        table_.build(padded, padded, [&](int x, int y) {
+            const int mx = x - kReach, my = y - kReach;
+            return mx < 0 || my < 0 || mx >= n_ || my >= n_ ? 255LL * m_ * m_ : moduleSum_[at(my) * at(n_) + at(mx)];
+        });
     }
 
     /// Mean lightness of the (2 kReach + 1)² modules centred on (mx, my).
     int mean(int mx, int my) const {
-        const int x1 = mx + 2 * kReach + 1, y1 = my + 2 * kReach + 1;
-        const std::int64_t sum = table_[cell(x1, y1)] - table_[cell(x1, my)] - table_[cell(mx, y1)] + table_[cell(mx, my)];
+        const std::int64_t sum = table_.sum(mx, my, mx + 2 * kReach + 1, my + 2 * kReach + 1);
         return static_cast<int>(sum / (static_cast<std::int64_t>(2 * kReach + 1) * (2 * kReach + 1) * m_ * m_));
     }
 
 private:
-    std::size_t cell(int x, int y) const { return at(y) * at(padded_ + 1) + at(x); }
-
-    int n_, m_, padded_;
+    int n_, m_;
     std::vector<std::int64_t> moduleSum_;
-    std::vector<std::int64_t> table_;
+    SummedArea table_;
 };
 
 /// How far short of its aim each view sees a module, in weighted lightness (> 0: short).

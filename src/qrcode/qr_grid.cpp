@@ -107,12 +107,14 @@ ModuleGrid ModuleGrid::withMask(int newMask, EcLevel level) const {
     return out;
 }
 
-std::optional<EcLevel> parseLevel(std::string_view text) {
-    if (text == "L" || text == "l") return EcLevel::L;
-    if (text == "M" || text == "m") return EcLevel::M;
-    if (text == "Q" || text == "q") return EcLevel::Q;
-    if (text == "H" || text == "h") return EcLevel::H;
-    return std::nullopt;
+const char* levelName(EcLevel level) {
+    switch (level) {
+        case EcLevel::L: return "L";
+        case EcLevel::M: return "M";
+        case EcLevel::Q: return "Q";
+        case EcLevel::H: break;
+    }
+    return "H";
 }
 
 std::size_t maxBytes(EcLevel level) {

@@ -10,8 +10,8 @@ namespace tarvo::qrgen {
 
 enum class EcLevel { L, M, Q, H };
 
-/// Reads "L", "M", "Q" or "H" (either case); anything else is nullopt.
-std::optional<EcLevel> parseLevel(std::string_view text);
+/// The level's letter: "L", "M", "Q" or "H".
+const char* levelName(EcLevel level);
 
 /// The most bytes a version 40 symbol holds in byte mode at this level (1,273 for H).
 std::size_t maxBytes(EcLevel level);

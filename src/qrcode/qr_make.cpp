@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <optional>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "picture/picture_io.h"
 #include "picture/png_write.h"
 #include "picture/utf8_path.h"
-#include "qrcode/free_bits.h"
+#include "qrcode/free_choices.h"
 #include "qrcode/qr_blend.h"
+#include "qrcode/qr_tuning.h"
 #include "qrcode/verify/qr_check.h"
 #include "qrcode/verify/decoders.h"
 #include "qrcode/qr_grid.h"
@@ -20,75 +24,68 @@ namespace tarvo::qrgen {
 
 namespace {
 
-// How much a failing capture raises the margins: of its weak modules, or (when the simple reader
-// finds nothing weak, or the same capture fails again) of every module. A weak module is raised
-// by a base and by as much again as it falls short in the capture, up to a most: a module only
-// just short costs little picture, and one read far wrong is made firm at once rather than over
-// more rounds (each of which raises every weak module again). The wide raise starts small, as
-// the blend's own views keep a margin everywhere already and every step of it costs picture, and
-// doubles each time it is needed again: a capture that keeps failing gets its firm code within
-// the rounds.
-// Chosen with bench/qr_scan (full set, seed 7); reported on its held-out family, seed 20261215.
-constexpr int kWeakRaise = 8;
-constexpr int kWeakRaiseMost = 32;
-constexpr int kWideRaise = 4;
-// Modules read right by no more lightness steps than this count as weak.
-// Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
-constexpr int kWeakSlack = 8;
+using tuned::kMaxRounds;
+using tuned::kWeakRaise;
+using tuned::kWeakRaiseMost;
+using tuned::kWeakSlack;
+using tuned::kWideRaise;
 
-Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning) {
-    const auto level = parseLevel(settings.level);
-    if (!level) return failure("不支持的纠错等级：" + settings.level);
+/// The symbol with its free choices made, and the picture it is drawn over.
+struct Prepared {
+    ModuleGrid grid;
+    int modulePixels;
+    RgbImage backdrop;
+};
+
+/// The first step: the symbol for these words, the backdrop at its size, and the mask and free
+/// bits that follow the picture.
+Result<Prepared> prepare(const QrSettings& settings, const BlendTuning& tuning) {
+    const EcLevel level = settings.level;
     const std::string& words = settings.words;
-    if (words.size() > maxBytes(*level))
-        return failure("内容太长：纠错等级" + settings.level + "的二维码最多容纳" + std::to_string(maxBytes(*level)) +
-                       "字节，当前内容有" + std::to_string(words.size()) + "字节（UTF-8）");
-
-    const auto encoded = encodeBytes(words, settings.version, *level);
+    if (words.size() > maxBytes(level))
+        return failure(std::string("内容太长：纠错等级") + levelName(level) + "的二维码最多容纳" +
+                       std::to_string(maxBytes(level)) + "字节，当前内容有" + std::to_string(words.size()) +
+                       "字节（UTF-8）");
+    const auto encoded = encodeBytes(words, settings.version, level);
     if (!encoded) return failure("内容无法编码成二维码");
     const int m = chooseModulePixels(encoded->size());
 
     // The picture goes straight from the file into the small backdrop, never held whole.
-    BackdropBuilder builder(encoded->size() * m, PictureTone{settings.colorized, settings.contrast, settings.brightness});
+    BackdropBuilder builder(encoded->size() * m);
     if (auto read = readPictureRows(settings.picture, builder, encoded->size() * m); !read) return failure(read.error());
-    const RgbImage backdrop = builder.finish();
-    // The mask that already agrees best with the picture, then the free bits after the message
-    // set to follow it: less of the picture has to change.
-    const std::vector<int> leaning = pictureLeaning(*encoded, backdrop, m, tuning);
-    const ModuleGrid grid = fitFreeBits(chooseMask(*encoded, *level, leaning), *level, words, leaning);
+    RgbImage backdrop = builder.finish();
+    ModuleGrid grid = chooseFreely(*encoded, level, words, backdrop, m, tuning);
+    return Prepared{std::move(grid), m, std::move(backdrop)};
+}
 
-    // Without a decoder nothing can be proved: an image that may not scan must not be saved, and
-    // "does not scan" would be the wrong reason.
-    const auto loaded = qrReaders();
-    if (!loaded) return failure("生成二维码时出错：" + loaded.error() + "，未保存");
-    const std::span<const Reader> readers = *loaded;
-
-    MadeQr made;
-    made.version = grid.version();
-    made.modulePixels = m;
+/// The rounds: blend, run the battery, and strengthen where the failing capture shows weak
+/// modules, until every capture reads or the rounds run out (nullopt). excused gathers the pairs
+/// that cannot read even the plain code so captured; plain is the plain code, made when first
+/// needed.
+std::optional<MadeQr> strengthen(const Prepared& in, std::span<const Reader> readers, const std::string& words,
+                                 const BlendTuning& tuning, std::vector<bool>& excused, RgbImage& plain) {
+    const ModuleGrid& grid = in.grid;
+    const int m = in.modulePixels;
     const int n = grid.size();
     const int across = n + 2 * kQuietZone;
-    const std::size_t pairs = captures().size() * readers.size();
-    std::vector<bool> excused(pairs, false), plainTried(pairs, false);
+    std::vector<bool> plainTried(excused.size(), false);
     std::vector<int> margins(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), tuning.margin);
-    RgbImage plain;  // made when first needed
-    std::size_t lastFailure = pairs;
+    std::size_t lastFailure = excused.size();
     int wideRaise = kWideRaise;
 
-    // Strengthen only where the failing capture shows weak modules, until every capture reads.
     RgbImage image;
     GreyImage grey;
     BlendScratch scratch;
     for (int round = 0; round < kMaxRounds;) {
         if (grey.width == 0) {
-            image = blend(grid, backdrop, m, margins, tuning, &scratch);
+            image = blend(grid, in.backdrop, m, margins, tuning, &scratch);
             grey = toGrey(image);
         }
         const BatteryOutcome outcome = runBattery(readers, grey, across, words, &excused);
         if (outcome.passed) {
+            MadeQr made;
             made.image = std::move(image);
             made.rounds = round + 1;
-            made.excused = std::move(excused);
             return made;
         }
         const std::size_t pair = static_cast<std::size_t>(outcome.capture) * readers.size() +
@@ -119,16 +116,35 @@ Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning) {
         grey = GreyImage();
         ++round;
     }
-    // The last resort: the plain code, as strong as it gets.
-    if (plain.width == 0) plain = plainCodeImage(grid, m);
-    if (decodesTo(readers, plain, words)) {
-        made.image = std::move(plain);
-        made.rounds = kMaxRounds;
-        made.plain = true;
-        made.excused = std::move(excused);
-        return made;
+    return std::nullopt;
+}
+
+Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning) {
+    auto prepared = prepare(settings, tuning);
+    if (!prepared) return failure(prepared.error());
+
+    // Without a decoder nothing can be proved: an image that may not scan must not be saved, and
+    // "does not scan" would be the wrong reason.
+    const auto loaded = qrReaders();
+    if (!loaded) return failure("生成二维码时出错：" + loaded.error() + "，未保存");
+    const std::span<const Reader> readers = *loaded;
+
+    std::vector<bool> excused(captures().size() * readers.size(), false);
+    RgbImage plain;
+    std::optional<MadeQr> made = strengthen(*prepared, readers, settings.words, tuning, excused, plain);
+    if (!made) {
+        // The last resort: the plain code, as strong as it gets.
+        if (plain.width == 0) plain = plainCodeImage(prepared->grid, prepared->modulePixels);
+        if (!decodesTo(readers, plain, settings.words)) return failure("生成的二维码无法被识别，已放弃保存");
+        made.emplace();
+        made->image = std::move(plain);
+        made->rounds = kMaxRounds;
+        made->plain = true;
     }
-    return failure("生成的二维码无法被识别，已放弃保存");
+    made->version = prepared->grid.version();
+    made->modulePixels = prepared->modulePixels;
+    made->excused = std::move(excused);
+    return std::move(*made);
 }
 
 }  // namespace

@@ -11,16 +11,13 @@
 
 namespace tarvo::qrgen {
 
-/// Rounds of strengthening the weak modules before the generator falls back to the plain code.
-// Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
-constexpr int kMaxRounds = 8;
-
 /// What was made, for callers that want to look closer (tests, benchmarks).
 struct MadeQr {
     RgbImage image;
     int version = 0;
     int modulePixels = 0;
-    int rounds = 0;      // blends tried before one passed the capture battery
+    int rounds = 0;      // blends tried before one passed the capture battery (tuned::kMaxRounds
+                         // when it is the plain code)
     bool plain = false;  // the last resort: the plain code without the picture
     /// (capture × readers + reader) pairs not asked, because they cannot read even the plain code
     /// of this content so captured (a very large code at two pixels a module, say).

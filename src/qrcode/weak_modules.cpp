@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "picture/index.h"
+#include "qrcode/summed_area.h"
 
 namespace tarvo::qrgen {
 
@@ -13,19 +14,13 @@ std::vector<WeakModule> weakModules(const Captured& captured, const ModuleGrid& 
                                     int slack) {
     const GreyImage& img = captured.image;
     const int w = img.width, h = img.height;
-    // Summed-area table for the local means.
-    std::vector<std::int64_t> sat(at(w + 1) * at(h + 1), 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            sat[at(y + 1) * at(w + 1) + at(x + 1)] = img.at(x, y) + sat[at(y) * at(w + 1) + at(x + 1)] +
-                                                   sat[at(y + 1) * at(w + 1) + at(x)] - sat[at(y) * at(w + 1) + at(x)];
+    SummedArea sums;
+    sums.build(w, h, [&](int x, int y) { return img.at(x, y); });
     auto boxMean = [&](int x0, int y0, int x1, int y1) {
         x0 = std::clamp(x0, 0, w), x1 = std::clamp(x1, 0, w), y0 = std::clamp(y0, 0, h), y1 = std::clamp(y1, 0, h);
         const std::int64_t area = static_cast<std::int64_t>(x1 - x0) * (y1 - y0);
         if (area <= 0) return 128;
-        const std::int64_t s = sat[at(y1) * at(w + 1) + at(x1)] - sat[at(y0) * at(w + 1) + at(x1)] -
-                               sat[at(y1) * at(w + 1) + at(x0)] + sat[at(y0) * at(w + 1) + at(x0)];
-        return static_cast<int>(s / area);
+        return static_cast<int>(sums.sum(x0, y0, x1, y1) / area);
     };
     std::vector<WeakModule> weak;
     const int n = grid.size();

@@ -212,6 +212,11 @@ def main():
     def wait_menu(what):
         return pane.wait(what, menu_on_top, 30)
 
+    def program_ended(prompts):
+        """The screen and the program's exit status, once the shell has shown its prompt again."""
+        wait_for_prompt(prompts, 30)
+        return pane.text(), records("status")[-1]
+
     def start():
         pane.type(run)
         # Wine may still be starting its server for the prefix.
@@ -268,23 +273,19 @@ def main():
     wait_menu("the menu after 0007")
 
     pane.type("9999")
-    wait_for_prompt(2, 30)
-    screen = pane.text()
-    status = records("status")
-    if status[-1] != "0":
-        fail(f"9999 ended with status {status[-1]}, expected 0", screen)
+    screen, status = program_ended(2)
+    if status != "0":
+        fail(f"9999 ended with status {status}, expected 0", screen)
     if not menu_on_top(screen, "9999"):
         fail("9999 did not leave the menu and the typed line on the screen", screen)
 
     # Second run: Ctrl-C at the menu.
     start()
     pane.key("C-c")
-    wait_for_prompt(3, 30)
-    screen = pane.text()
-    status = records("status")
+    screen, status = program_ended(3)
     # Killed by SIGINT on Linux; Wine ends a program on Ctrl-C with its own status.
-    if not wine and status[-1] != "130":
-        fail(f"Ctrl-C ended the program with status {status[-1]}, expected 130", screen)
+    if not wine and status != "130":
+        fail(f"Ctrl-C ended the program with status {status}, expected 130", screen)
 
     if not wine:
         # Third run: Ctrl-D at the menu ends the input; the program ends quietly with
@@ -293,11 +294,9 @@ def main():
         wait_for_prompt(4, 30)
         start()
         pane.key("C-d")
-        wait_for_prompt(5, 30)
-        screen = pane.text()
-        status = records("status")
-        if status[-1] != "0":
-            fail(f"Ctrl-D ended the program with status {status[-1]}, expected 0", screen)
+        screen, status = program_ended(5)
+        if status != "0":
+            fail(f"Ctrl-D ended the program with status {status}, expected 0", screen)
         if not menu_on_top(screen) or not screen.split("\n")[len(MENU) + 1].startswith("$"):
             fail("after Ctrl-D the shell's prompt does not start a line of its own", screen)
 

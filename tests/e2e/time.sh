@@ -153,6 +153,10 @@ rm -r holidays
 mkdir holidays
 printf '\357\273\277BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//e2e//ZH\r\nBEGIN:VEVENT\r\nUID:1\r\nDTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:20261230\r\nSUMMARY:试(休)\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n' >holidays/bom.ics
 python3 -c 'n = 74000; print("BEGIN:VCALENDAR\n" + "BEGIN:X\n" * n + "END:X\n" * n + "END:VCALENDAR")' >holidays/deep.ics
+# Beside them 80 files that are no calendars: the 64 read are the first by name, so the good
+# 2027.ics is among them on every machine.
+printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//e2e//ZH\r\nBEGIN:VEVENT\r\nUID:2\r\nDTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:20261231\r\nSUMMARY:试(休)\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n' >holidays/2027.ics
+for i in $(seq 100 179); do echo junk >"holidays/junk$i.ics"; done
 (
     ulimit -s 1024
     run '2026-12-29 12:00:00' $'0006\n9999\n' "$tarvo"
@@ -162,6 +166,9 @@ check "0006 with a deeply nested file keeps standard error quiet" quiet
 check "0006 refuses the deeply nested file by name" \
     has_line "节假日文件 holidays/deep.ics 无法使用（嵌套层数超过16层），已跳过"
 check "0006 reads the file with a byte-order mark" count_to 2026-12-30 工作日 129600
+check "0006 says it read only 64 of the files" has_line "节假日文件夹 holidays 中的日历文件多于64个，只读取了其中64个"
+run '2026-12-31 12:00:00' $'0006\n9999\n' "$tarvo"
+check "0006 reads the 2027.ics that sorts before 80 junk files" grep -q '^今天是休息日 ' out.txt
 rm -r holidays
 
 # --- 0007: age and its bar, then a date that does not exist ---

@@ -260,7 +260,7 @@ constexpr double kCos12 = 0.97814760073380569, kSin12 = -0.20791169081775934;
 
 // Harsher than the captures the codes must read in: a code that only just passes these has room
 // to spare in the milder ones a phone meets.
-// Chosen with bench/qr_scan (quick set, seed 7); reported on its held-out family, seed 20261215.
+// Tuned on the read-rate study, as the figures in qrcode/qr_tuning.h are.
 const std::vector<Capture> kCaptures{
     {"far, turned 15°, 3 px a module, mid-tones lifted",
      [](const GreyImage& image, int across) {

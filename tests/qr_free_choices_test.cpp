@@ -1,4 +1,5 @@
-// The free bits after the message: chosen to follow the picture, and the code still reads the same.
+// The free choices, the mask and the bits after the message: chosen to follow the picture, and the
+// code still reads the same.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -7,7 +8,7 @@
 #include <vector>
 
 #include "picture/index.h"
-#include "qrcode/free_bits.h"
+#include "qrcode/free_choices.h"
 #include "qrcode/qr_blend.h"
 #include "qrcode/qr_grid.h"
 #include "qrcode/verify/decoders.h"
@@ -100,6 +101,26 @@ TEST(QrFreeBits, AGridThatIsNotTheseBytesIsLeftAsItIs) {
     // Nor is it changed without a leaning for every module, or at another level than its own.
     EXPECT_EQ(agreeing(fitFreeBits(*grid, EcLevel::H, "these bytes", {}), leaning), agreeing(*grid, leaning));
     EXPECT_EQ(agreeing(fitFreeBits(*grid, EcLevel::L, "these bytes", leaning), leaning), agreeing(*grid, leaning));
+}
+
+TEST(QrFreeChoices, TheMaskChosenIsTheOneThePictureAlreadyDraws) {
+    const auto grid = encodeBytes("choose my mask", 1, EcLevel::H);
+    ASSERT_TRUE(grid);
+    const int n = grid->size(), m = 6;
+    for (const int drawn : {0, 5, 7}) {
+        // A picture that is this very code under one mask, in soft greys: that mask needs no change.
+        const ModuleGrid target = grid->withMask(drawn, EcLevel::H);
+        RgbImage picture(n * m, n * m);
+        for (int y = 0; y < n * m; ++y)
+            for (int x = 0; x < n * m; ++x) {
+                auto* p = picture.at(x, y);
+                p[0] = p[1] = p[2] = target.dark(x / m, y / m) ? 60 : 200;
+            }
+        EXPECT_EQ(chooseMask(*grid, EcLevel::H, pictureLeaning(*grid, picture, m)).mask(EcLevel::H), drawn);
+    }
+    // Without a picture the grid stays as it is.
+    EXPECT_EQ(chooseMask(*grid, EcLevel::H, pictureLeaning(*grid, RgbImage(), m)).mask(EcLevel::H),
+              grid->mask(EcLevel::H));
 }
 
 }  // namespace

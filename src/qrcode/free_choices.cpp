@@ -1,4 +1,4 @@
-#include "qrcode/free_bits.h"
+#include "qrcode/free_choices.h"
 
 #include <algorithm>
 #include <array>
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 #include "picture/index.h"
@@ -112,27 +113,25 @@ std::vector<std::uint8_t> blockData(const Layout& layout, const std::vector<std:
 /// codewords carry. The standard's table is not repeated here; the encoder already followed it.
 /// The most error correction first: a block with e codewords of it also passes as one with fewer
 /// (its generator's roots include the smaller one's).
-bool findBlocks(Layout& layout, const std::vector<std::uint8_t>& words) {
+/// words holds every codeword of the symbol; nullopt when no split fits them.
+std::optional<Layout> findBlocks(const std::vector<std::uint8_t>& words) {
+    const int total = static_cast<int>(words.size());
     for (int e = 30; e >= 7; --e) {
         const ReedSolomon rs(e);
-        for (int b = 1; b * e < layout.total; ++b) {
-            const int data = layout.total - b * e;
+        for (int b = 1; b * e < total; ++b) {
+            const int data = total - b * e;
             if (data < b) break;
-            Layout l = layout;
-            l.blocks = b, l.ecPerBlock = e, l.dataWords = data, l.shortLength = data / b;
+            const Layout l{total, b, e, data, data / b};
             bool all = true;
             for (int block = 0; block < b && all; ++block) {
                 const std::vector<std::uint8_t> d = blockData(l, words, block);
                 const std::vector<std::uint8_t> ec = rs.remainder(d.data(), static_cast<int>(d.size()));
                 for (int i = 0; i < e && all; ++i) all = ec[at(i)] == words[at(l.ecPlace(block, i))];
             }
-            if (all) {
-                layout = l;
-                return true;
-            }
+            if (all) return l;
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 /// Bits of the data codewords, block after block, as a reader joins them.
@@ -221,16 +220,17 @@ ModuleGrid fitFreeBits(const ModuleGrid& grid, EcLevel level, std::string_view b
     const int mask = grid.mask(level);
     if (mask < 0 || leaning.size() != at(n) * at(n)) return grid;
     const std::vector<int> places = placementOrder(grid);  // module of each codeword bit, first bit first
-    Layout layout;
-    layout.total = static_cast<int>(places.size()) / 8;
+    const int totalWords = static_cast<int>(places.size()) / 8;
     auto bare = [&](int place) {
         const int m = places[at(place)];
         return grid.dark(m % n, m / n) != maskFlips(mask, m % n, m / n);
     };
-    std::vector<std::uint8_t> words(at(layout.total), 0);
-    for (int i = 0; i < layout.total * 8; ++i)
+    std::vector<std::uint8_t> words(at(totalWords), 0);
+    for (int i = 0; i < totalWords * 8; ++i)
         if (bare(i)) words[at(i / 8)] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
-    if (!findBlocks(layout, words)) return grid;
+    const std::optional<Layout> found = findBlocks(words);
+    if (!found) return grid;
+    const Layout& layout = *found;
     const int first = firstFreeBit(DataBits(layout, words), grid.version(), bytes);
     if (first < 0 || first >= layout.dataWords * 8) return grid;
 
@@ -298,6 +298,69 @@ ModuleGrid fitFreeBits(const ModuleGrid& grid, EcLevel level, std::string_view b
         if (leaning[at(m)] != 0) out.setDark(m % n, m / n, leaning[at(m)] > 0);
     }
     return out;
+}
+
+std::vector<int> pictureLeaning(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixels,
+                                const BlendTuning& tuning) {
+    const int n = grid.size(), m = modulePixels;
+    std::vector<int> leaning(at(n) * at(n), 0);
+    if (backdrop.width != n * m || backdrop.height != n * m) return leaning;
+    // Lightness of each module's central half (what a reader samples) and of the whole module.
+    std::vector<int> centre(at(n) * at(n)), whole(at(n) * at(n));
+    for (int my = 0; my < n; ++my)
+        for (int mx = 0; mx < n; ++mx) {
+            std::int64_t c = 0, w = 0, cn = 0;
+            for (int y = 0; y < m; ++y)
+                for (int x = 0; x < m; ++x) {
+                    const int v = luminance(backdrop.at(mx * m + x, my * m + y));
+                    w += v;
+                    if (4 * x + 4 >= m && 4 * x < 3 * m && 4 * y + 4 >= m && 4 * y < 3 * m) c += v, ++cn;
+                }
+            centre[at(my * n + mx)] = static_cast<int>(c / std::max<std::int64_t>(cn, 1));
+            whole[at(my * n + mx)] = static_cast<int>(w / (static_cast<std::int64_t>(m) * m));
+        }
+    // For every data module, the change it needs as dark and as light against the local mean
+    // (the 5 × 5 modules round it).
+    for (int my = 0; my < n; ++my)
+        for (int mx = 0; mx < n; ++mx) {
+            if (grid.function(mx, my)) continue;
+            std::int64_t sum = 0, count = 0;
+            for (int y = std::max(0, my - 2); y <= std::min(n - 1, my + 2); ++y)
+                for (int x = std::max(0, mx - 2); x <= std::min(n - 1, mx + 2); ++x) sum += whole[at(y * n + x)], ++count;
+            const int threshold = std::clamp(static_cast<int>(sum / count), tuning.thresholdLow, tuning.thresholdHigh);
+            const int v = centre[at(my * n + mx)];
+            const int asDark = std::max(0, v - (threshold - tuning.margin));
+            const int asLight = std::max(0, threshold + tuning.margin - v);
+            leaning[at(my * n + mx)] = asLight - asDark;
+        }
+    return leaning;
+}
+
+ModuleGrid chooseMask(const ModuleGrid& grid, EcLevel level, const std::vector<int>& leaning) {
+    const int n = grid.size();
+    const int old = grid.mask(level);
+    if (old < 0 || leaning.size() != at(n) * at(n)) return grid;
+    if (std::all_of(leaning.begin(), leaning.end(), [](int lean) { return lean == 0; })) return grid;
+    // What the blend has to change beyond the cheaper colour, summed over the modules each mask
+    // gives the dearer one.
+    std::array<std::int64_t, 8> cost{};
+    for (int my = 0; my < n; ++my)
+        for (int mx = 0; mx < n; ++mx) {
+            const int lean = leaning[at(my * n + mx)];
+            if (grid.function(mx, my) || lean == 0) continue;
+            // The module's colour without any mask, then under each.
+            const bool bare = grid.dark(mx, my) != maskFlips(old, mx, my);
+            for (int k = 0; k < 8; ++k)
+                if ((bare != maskFlips(k, mx, my)) != (lean > 0)) cost[at(k)] += std::abs(lean);
+        }
+    const int best = static_cast<int>(std::min_element(cost.begin(), cost.end()) - cost.begin());
+    return grid.withMask(best, level);
+}
+
+ModuleGrid chooseFreely(const ModuleGrid& grid, EcLevel level, std::string_view bytes, const RgbImage& backdrop,
+                        int modulePixels, const BlendTuning& tuning) {
+    const std::vector<int> leaning = pictureLeaning(grid, backdrop, modulePixels, tuning);
+    return fitFreeBits(chooseMask(grid, level, leaning), level, bytes, leaning);
 }
 
 }  // namespace tarvo::qrgen
