@@ -162,7 +162,6 @@ std::optional<InputLine> WinConsole::readLine() {
         if (lf != std::string::npos) {
             line.add(std::string_view(inBuffer_).substr(0, lf));
             inBuffer_.erase(0, lf + 1);
-            any = true;
             break;
         }
         any = any || !inBuffer_.empty();
