@@ -28,11 +28,16 @@ if(TARVO_GZIP)
       ${CMAKE_CURRENT_BINARY_DIR}/tarvo.1 ${CMAKE_CURRENT_BINARY_DIR}/tarvo.1.gz
     DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/tarvo.1 VERBATIM)
   add_custom_target(tarvo_manpage ALL DEPENDS tarvo.1.gz)
+  # Built with the program, so that an install after building only the program (scripts/run.sh
+  # does) finds it.
+  add_dependencies(tarvo tarvo_manpage)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tarvo.1.gz DESTINATION share/man/man1)
 else()
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tarvo.1 DESTINATION share/man/man1)
 endif()
 
 install(FILES packaging/tarvo.desktop DESTINATION share/applications)
+# Where bash-completion looks for a command's completions when it is first completed.
+install(FILES packaging/tarvo.bash-completion DESTINATION share/bash-completion/completions RENAME tarvo)
 install(FILES packaging/tarvo.svg DESTINATION share/icons/hicolor/scalable/apps)
 install(FILES LICENSE THIRD-PARTY.md DESTINATION share/doc/tarvo)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "cli/commands.h"
 #include "qrcode/qr_settings.h"
 #include "unicode.h"
 #include "version.h"
@@ -21,6 +22,7 @@ std::string qrFileShown() {
 std::string helpText() {
     std::string text;
     text += "用法：tarvo [选项]\n";
+    text += "      tarvo 命令 [参数]\n";
     text += "\n";
     text += "小工具箱：中文控制台里的一组小工具——常用网址和应用的快捷方式、本机信息、端口检测、\n";
     text += "下班和节假日倒计时、年龄计算、锁屏、注销、关机，以及彩色二维码。\n";
@@ -33,6 +35,8 @@ std::string helpText() {
     text += "选项：\n";
     text += "  -h, --help     显示本帮助并退出\n";
     text += "  --version      显示版本号并退出\n";
+    text += "\n";
+    text += cli::commandSummary();
     return text;
 }
 
@@ -50,7 +54,8 @@ CommandLineAnswer readCommandLine(const std::vector<std::string>& args) {
     CommandLineAnswer answer;
     if (args.empty()) return answer;
     const std::string& first = args.front();
-    const bool help = first == "--help" || first == "-h";
+    // "help" alone is the general help, as "git help" is.
+    const bool help = first == "--help" || first == "-h" || (first == "help" && args.size() == 1);
     const bool version = first == "--version";
     // The argument is shown as typed, but never as control sequences for the terminal.
     if (!help && !version) return refuse("无法识别的参数“" + unicode::shownSafely(first) + "”");

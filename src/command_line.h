@@ -13,8 +13,8 @@ struct CommandLineAnswer {
 };
 
 /// Reads the arguments that follow the program's name (UTF-8). None: the menu, as always;
-/// --version, --help or -h alone: their text and status 0; anything else: one line for
-/// standard error and status 2.
+/// --version, --help, -h or help alone: their text and status 0; anything else: one line for
+/// standard error and status 2. The commands (cli/commands.h) are run by main before this.
 CommandLineAnswer readCommandLine(const std::vector<std::string>& args);
 
 }  // namespace tarvo

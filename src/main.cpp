@@ -1,6 +1,9 @@
+#include "cli/commands.h"
 #include "command_line.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/platform.h"
+#include "platform/processors.h"
 #include "tarvo.h"
 
 int main(int argc, char** argv) {
@@ -8,7 +11,16 @@ int main(int argc, char** argv) {
     // Any argument is answered without a console set-up, a database or a window of any kind.
     if (argc > 1) {
         try {
-            const auto answer = tarvo::readCommandLine(tarvo::platform::commandLineArguments(argc, argv));
+            const auto args = tarvo::platform::commandLineArguments(argc, argv);
+            if (!args.empty() && tarvo::cli::isCommand(args.front()) && !(args.front() == "help" && args.size() == 1)) {
+                tarvo::platform::ColourQrGenerator qr;
+                tarvo::cli::Context context{tarvo::cli::standardStreams(), qr,
+                                            [] { return tarvo::platform::services().clock->now(); },
+                                            [] { return tarvo::loadHolidayCalendar(tarvo::holidayFolders()); },
+                                            tarvo::platform::usableProcessors()};
+                return tarvo::cli::runCommand(args, context);
+            }
+            const auto answer = tarvo::readCommandLine(args);
             if (!answer.runMenu) {
                 if (!answer.out.empty()) tarvo::platform::writeStandardStream(answer.out, false);
                 if (!answer.err.empty()) tarvo::platform::writeStandardStream(answer.err, true);

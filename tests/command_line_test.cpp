@@ -33,6 +33,9 @@ TEST(CommandLine, VersionAndHelpPrintAndSucceed) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
     EXPECT_EQ(readCommandLine({"-h"}).out, help.out);
+    EXPECT_EQ(readCommandLine({"help"}).out, help.out);
+    // The commands are named in it.
+    for (const char* part : {"qr", "workday", "holiday", "tarvo help 命令"}) EXPECT_NE(help.out.find(part), std::string::npos) << part;
 }
 
 TEST(CommandLine, AnythingElseIsOneLineOnStandardErrorAndStatusTwo) {
@@ -45,7 +48,7 @@ TEST(CommandLine, AnythingElseIsOneLineOnStandardErrorAndStatusTwo) {
         {{"-v"}, "“-v”"},
         {{"--Version"}, "“--Version”"},
         {{"--version=1"}, "“--version=1”"},
-        {{"help"}, "“help”"},
+        {{"helps"}, "“helps”"},
         {{""}, "“”"},
         {{"/?"}, "“/?”"},
         {{"二维码"}, "“二维码”"},

@@ -48,6 +48,12 @@ Result<void> FakeQr::generate(const platform::QrSettings& settings) {
     return {};
 }
 
+Result<std::string> FakeQr::generatePng(const platform::QrSettings& settings) {
+    calls.push_back(settings);
+    if (!succeed) return failure("图片不存在");
+    return std::string("PNG of ") + settings.words;
+}
+
 void FakeSet::install() {
     platform::setServices(platform::Services{&console, &commands, &locker, &shell, &browser, &speech, &progress,
                                              &qr, &clock, &pauser, &tcp, &data});

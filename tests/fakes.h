@@ -77,6 +77,7 @@ public:
     std::vector<platform::QrSettings> calls;
     bool succeed = true;
     Result<void> generate(const platform::QrSettings& settings) override;
+    Result<std::string> generatePng(const platform::QrSettings& settings) override;
 };
 
 class FakeClock : public platform::Clock {

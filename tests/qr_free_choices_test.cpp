@@ -47,6 +47,7 @@ TEST(QrFreeBits, FollowTheLeaningAndTheCodeStillReadsTheSameBytes) {
         int version;
         EcLevel level;
         bool free;  // bits to spare after the terminator
+        bool marked = false;  // the UTF-8 designator first
     };
     const Case cases[] = {
         {"", 1, EcLevel::H, true},                        // nothing but the terminator
@@ -54,13 +55,14 @@ TEST(QrFreeBits, FollowTheLeaningAndTheCodeStillReadsTheSameBytes) {
         {std::string(7, 'x'), 1, EcLevel::H, false},      // version 1-H full: the terminator is all that fits
         {"https://www.example.com/tarvo", 4, EcLevel::H, true},   // four equal blocks
         {"二维码里藏着一张图片", 5, EcLevel::Q, true},            // blocks of two lengths
+        {"二维码里藏着一张图片", 5, EcLevel::Q, true, true},      // after the UTF-8 designator
         {std::string(40, 'q'), 7, EcLevel::M, true},      // version information present
         {std::string(100, 'u'), 12, EcLevel::L, true},    // a 16-bit length, two block lengths
         {std::string(50, 'h'), 15, EcLevel::H, true},     // many blocks, much free space
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text + " / " + std::to_string(c.version));
-        const auto grid = encodeBytes(c.text, c.version, c.level);
+        const auto grid = encodeBytes(c.text, c.version, c.level, c.marked);
         ASSERT_TRUE(grid);
         const std::vector<int> leaning = discLeaning(grid->size());
         const ModuleGrid fitted = fitFreeBits(*grid, c.level, c.text, leaning);

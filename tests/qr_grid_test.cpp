@@ -23,6 +23,12 @@ TEST(QrGrid, SmallestVersionThatHoldsTheBytes) {
     }
     EXPECT_FALSE(encodeBytes(std::string(1274, 'a'), 1, EcLevel::H));
     EXPECT_EQ(maxBytes(EcLevel::H), 1273u);
+    // After the UTF-8 designator one byte fewer fits; ASCII is never marked.
+    EXPECT_TRUE(encodeBytes(std::string(1273, '\xe4'), 1, EcLevel::H));
+    EXPECT_FALSE(encodeBytes(std::string(1273, '\xe4'), 1, EcLevel::H, true));
+    EXPECT_TRUE(encodeBytes(std::string(1272, '\xe4'), 1, EcLevel::H, true));
+    EXPECT_TRUE(encodeBytes(std::string(1273, 'a'), 1, EcLevel::H, true));
+    EXPECT_EQ(maxBytes(EcLevel::H, true), 1272u);
 }
 
 TEST(QrGrid, AskedVersionIsALowerBound) {

@@ -70,6 +70,13 @@ HolidayCalendar::HolidayCalendar(const std::vector<HolidaySource>& sources, cons
     for (const auto& year : festivals) {
         if (year.year < kFirstRuleYear || published.count(year.year)) continue;
         for (const auto& day : statutoryDaysOff(year)) rules_.emplace(day.date, day.holiday);
+        workedOutYears_.insert(year.year);
+    }
+    // A year the files name, or give days of without a worked-out year beside them.
+    publishedYears_ = published;
+    publishedYears_.insert(kBuiltInYear);
+    for (const auto& [date, day] : data_) {
+        if (!workedOutYears_.count(date.year)) publishedYears_.insert(date.year);
     }
     if (!data_.empty()) lastYear_ = std::max(kBuiltInYear, data_.rbegin()->first.year);
     if (!festivals.empty()) lastYear_ = std::max(lastYear_.value_or(kBuiltInYear), festivals.back().year);
@@ -134,6 +141,12 @@ void HolidayCalendar::addWorkedOutBreaks() {
 const HolidayCalendar& HolidayCalendar::builtIn() {
     static const HolidayCalendar alone;
     return alone;
+}
+
+HolidayCalendar::YearSource HolidayCalendar::sourceOf(int year) const {
+    if (publishedYears_.count(year)) return YearSource::Published;
+    if (workedOutYears_.count(year)) return YearSource::WorkedOut;
+    return YearSource::Uncovered;
 }
 
 bool HolidayCalendar::isholiday(const Date& date) const {

@@ -72,6 +72,11 @@ public:
     /// The last year the files or the festival table cover; nullopt for the built-in year alone.
     std::optional<int> lastYear() const { return lastYear_; }
 
+    /// Where a year's days off come from: a published arrangement (the built-in year or a
+    /// file), the regulation alone (worked out), or nothing but weekends (not covered).
+    enum class YearSource { Uncovered, Published, WorkedOut };
+    YearSource sourceOf(int year) const;
+
     /// The built-in 2021 calendar alone.
     static const HolidayCalendar& builtIn();
 
@@ -87,6 +92,8 @@ private:
     std::map<Date, std::string_view> rules_;  // worked out, years no file publishes
     std::vector<HolidayBreak> breaks_;
     std::optional<int> lastYear_;
+    std::set<int> publishedYears_;
+    std::set<int> workedOutYears_;
 };
 
 /// Whether the date in text is a day off (holiday period, then adjusted working day, then

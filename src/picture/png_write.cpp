@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <fstream>
 #include <random>
+#include <sstream>
+#include <string>
+#include <utility>
 #include <system_error>
 #include <vector>
 
@@ -43,6 +46,14 @@ bool writeAll(png_structp png, png_infop info, std::ostream* out, const RgbImage
     return true;
 }
 
+/// Writes the whole PNG to the stream; false when libpng or the stream failed.
+bool writePngTo(std::ostream* out, const RgbImage& image) {
+    PngHandles<PngIo::Write> handles;
+    std::vector<png_bytep> rows(static_cast<size_t>(image.height));
+    for (int y = 0; y < image.height; ++y) rows[static_cast<size_t>(y)] = const_cast<png_bytep>(image.at(0, y));
+    return handles.png && handles.info && writeAll(handles.png, handles.info, out, &image, rows.data());
+}
+
 std::string uniqueSuffix() {
     std::random_device device;
     std::mt19937_64 engine((static_cast<std::uint64_t>(device()) << 32) ^ device());
@@ -72,10 +83,7 @@ Result<void> writePng(const std::filesystem::path& path, const RgbImage& image) 
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) return failure("无法写入输出文件夹：" + where);
-        PngHandles<PngIo::Write> handles;
-        std::vector<png_bytep> rows(static_cast<size_t>(image.height));
-        for (int y = 0; y < image.height; ++y) rows[static_cast<size_t>(y)] = const_cast<png_bytep>(image.at(0, y));
-        written = handles.png && handles.info && writeAll(handles.png, handles.info, &out, &image, rows.data());
+        written = writePngTo(&out, image);
         out.close();
         written = written && !out.fail();
     }
@@ -89,6 +97,12 @@ Result<void> writePng(const std::filesystem::path& path, const RgbImage& image) 
         return failure("无法保存图片：" + shown(path));
     }
     return {};
+}
+
+Result<std::string> encodePng(const RgbImage& image) {
+    std::ostringstream out(std::ios::binary);
+    if (!writePngTo(&out, image)) return failure("无法生成PNG图片");
+    return std::move(out).str();
 }
 
 }  // namespace tarvo::qrgen

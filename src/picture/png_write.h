@@ -13,4 +13,7 @@ namespace tarvo::qrgen {
 /// reason, and the target left as it was.
 Result<void> writePng(const std::filesystem::path& path, const RgbImage& image);
 
+/// The same PNG file's bytes, for a caller that sends them elsewhere (standard output).
+Result<std::string> encodePng(const RgbImage& image);
+
 }  // namespace tarvo::qrgen

@@ -40,6 +40,12 @@ void ConsoleProgressBar::advance() {
     if (console_.isTerminal()) draw();
 }
 
+void ConsoleProgressBar::grow(int total) {
+    if (!open_ || total <= total_) return;
+    total_ = total;
+    if (console_.isTerminal()) draw();
+}
+
 void ConsoleProgressBar::close() {
     if (!open_) return;
     // Off a terminal the bar is drawn once, in its final state, so logs get one line.

@@ -69,6 +69,9 @@ public:
     void begin(int total) override;
     void advance() override;
     void close() override;
+    /// Raises the total to `total` (never lowers it) while the bar is open, for lists read as
+    /// they come.
+    void grow(int total);
 
 private:
     void draw();
@@ -82,7 +85,15 @@ private:
 /// in UTF-16, since argv holds them in the ANSI code page there and loses what it can't show.
 std::vector<std::string> commandLineArguments(int argc, char** argv);
 
-/// Writes UTF-8 text to standard output (or standard error) so a console shows it right.
-void writeStandardStream(std::string_view utf8, bool toError);
+/// Writes UTF-8 text to standard output (or standard error) so a console shows it right; bytes
+/// that are not going to a console are written as they are. False when not all were written.
+bool writeStandardStream(std::string_view utf8, bool toError);
+
+/// True when standard output (or standard error) is an interactive terminal.
+bool standardStreamIsTerminal(bool error);
+
+/// The next at most `most` bytes of standard input as they come (text typed at a console as
+/// UTF-8); empty once input has ended or cannot be read.
+std::string readStandardInput(std::size_t most);
 
 }  // namespace tarvo::platform

@@ -3,15 +3,20 @@
 #include <string>
 #include <utility>
 
+#include "picture/png_write.h"
 #include "qrcode/qr_make.h"
 
 namespace tarvo::platform {
 
-Result<void> makeColourQrFromAnswer(const QrSettings& settings, const paths::HandedPathRules& rules) {
+namespace {
+
+/// Makes the code with the picture taken as handed over, by `make` (to a file or in memory).
+template <typename Make>
+auto fromAnswer(const QrSettings& settings, const paths::HandedPathRules& rules, Make make) -> decltype(make(settings)) {
     QrSettings handed = settings;
     handed.picture = paths::handedPicturePath(settings.picture, rules, &paths::existsOnDisk);
-    const auto made = qrgen::makeColourQr(handed);
-    if (made) return {};
+    auto made = make(handed);
+    if (made) return made;
     std::string reason = made.error();
     // The reason names the file that was read; the user knows the path by what they typed.
     if (handed.picture != settings.picture) {
@@ -21,8 +26,24 @@ Result<void> makeColourQrFromAnswer(const QrSettings& settings, const paths::Han
     return failure(std::move(reason));
 }
 
+}  // namespace
+
+Result<void> makeColourQrFromAnswer(const QrSettings& settings, const paths::HandedPathRules& rules) {
+    const auto made = fromAnswer(settings, rules, [](const QrSettings& s) { return qrgen::makeColourQr(s); });
+    if (made) return {};
+    return failure(made.error());
+}
+
 Result<void> ColourQrGenerator::generate(const QrSettings& settings) {
     return makeColourQrFromAnswer(settings, paths::localHandedPathRules());
+}
+
+Result<std::string> ColourQrGenerator::generatePng(const QrSettings& settings) {
+    return fromAnswer(settings, paths::localHandedPathRules(), [](const QrSettings& s) -> Result<std::string> {
+        const auto made = qrgen::renderColourQr(s);
+        if (!made) return failure(made.error());
+        return qrgen::encodePng(made->image);
+    });
 }
 
 }  // namespace tarvo::platform

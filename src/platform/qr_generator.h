@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "qrcode/qr_settings.h"
 #include "paths/handed_path.h"
 #include "result.h"
@@ -14,6 +16,8 @@ public:
     virtual ~QrGenerator() = default;
     /// Fails with a Chinese reason; no file is left half-written.
     virtual Result<void> generate(const QrSettings& settings) = 0;
+    /// The same code as the bytes of a PNG file, settings.saveName unused (for standard output).
+    virtual Result<std::string> generatePng(const QrSettings& settings) = 0;
 };
 
 /// The generator of every platform: the portable code maker, paths as UTF-8 (they become wide
@@ -21,6 +25,7 @@ public:
 class ColourQrGenerator final : public QrGenerator {
 public:
     Result<void> generate(const QrSettings& settings) override;
+    Result<std::string> generatePng(const QrSettings& settings) override;
 };
 
 /// The portable generator, the picture taken as handed over (quoted, a file URI, "~/") where

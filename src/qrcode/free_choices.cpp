@@ -152,12 +152,21 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
-/// The first free bit: after the byte-mode header, the bytes and the terminator; -1 when the
-/// symbol does not hold exactly that.
+// An ECI header: mode 0111, then the designator in eight bits (those below 128 take eight).
+constexpr int kEciMode = 7;
+constexpr int kEciUtf8 = 26;
+
+/// The first free bit: after the UTF-8 designator where there is one, the byte-mode header, the
+/// bytes and the terminator; -1 when the symbol does not hold exactly that.
 int firstFreeBit(const DataBits& bits, int version, std::string_view bytes) {
     int pos = 0;
     if (bytes.empty()) return bits.read(pos, 4) == 0 ? std::min(4, bits.size()) : -1;
-    if (bits.read(pos, 4) != 4) return -1;
+    int mode = bits.read(pos, 4);
+    if (mode == kEciMode) {
+        if (bits.read(pos, 8) != kEciUtf8) return -1;
+        mode = bits.read(pos, 4);
+    }
+    if (mode != 4) return -1;
     if (bits.read(pos, version <= 9 ? 8 : 16) != static_cast<int>(bytes.size())) return -1;
     for (const char c : bytes)
         if (bits.read(pos, 8) != static_cast<unsigned char>(c)) return -1;

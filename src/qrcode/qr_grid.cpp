@@ -117,24 +117,32 @@ const char* levelName(EcLevel level) {
     return "H";
 }
 
-std::size_t maxBytes(EcLevel level) {
+bool marksUtf8(std::string_view bytes) {
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+std::size_t maxBytes(EcLevel level, bool marked) {
+    // The designator's twelve bits cost the last whole byte at every level.
+    const std::size_t mark = marked ? 1 : 0;
     switch (level) {
-        case EcLevel::L: return 2953;
-        case EcLevel::M: return 2331;
-        case EcLevel::Q: return 1663;
+        case EcLevel::L: return 2953 - mark;
+        case EcLevel::M: return 2331 - mark;
+        case EcLevel::Q: return 1663 - mark;
         case EcLevel::H: break;
     }
-    return 1273;
+    return 1273 - mark;
 }
 
 ModuleGrid::ModuleGrid(int version, int size, std::vector<std::uint8_t> cells)
     : version_(version), size_(size), cells_(std::move(cells)) {}
 
-std::optional<ModuleGrid> encodeBytes(std::string_view bytes, int minVersion, EcLevel level) {
-    if (bytes.size() > maxBytes(level)) return std::nullopt;
+std::optional<ModuleGrid> encodeBytes(std::string_view bytes, int minVersion, EcLevel level, bool markUtf8) {
+    const bool marked = markUtf8 && marksUtf8(bytes);
+    if (bytes.size() > maxBytes(level, marked)) return std::nullopt;
     // A fixed version in the input is a lower bound: libqrencode moves up until the data fits.
     std::unique_ptr<QRinput, InputFree> input(QRinput_new2(std::clamp(minVersion, 1, 40), toLibrary(level)));
     if (!input) return std::nullopt;
+    if (marked && QRinput_appendECIheader(input.get(), 26) != 0) return std::nullopt;
     // QRinput_append refuses an empty segment; an input with no segment at all encodes the empty text.
     if (!bytes.empty() &&
         QRinput_append(input.get(), QR_MODE_8, static_cast<int>(bytes.size()),

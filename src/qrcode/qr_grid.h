@@ -13,8 +13,13 @@ enum class EcLevel { L, M, Q, H };
 /// The level's letter: "L", "M", "Q" or "H".
 const char* levelName(EcLevel level);
 
-/// The most bytes a version 40 symbol holds in byte mode at this level (1,273 for H).
-std::size_t maxBytes(EcLevel level);
+/// True when the bytes hold any byte outside ASCII: such content is marked as UTF-8 (ECI 26),
+/// which readers otherwise may take for ISO-8859-1, the symbol's default.
+bool marksUtf8(std::string_view bytes);
+
+/// The most bytes a version 40 symbol holds in byte mode at this level (1,273 for H); one fewer
+/// after the UTF-8 designator (marked).
+std::size_t maxBytes(EcLevel level, bool marked = false);
 
 /// The modules of one symbol: which are dark, and which belong to a function pattern
 /// (finders, separators, timing, alignment, format and version areas, the dark module).
@@ -55,8 +60,9 @@ private:
 bool maskFlips(int mask, int x, int y);
 
 /// Encodes the bytes as they are (one byte-mode segment, no character-set conversion) in the
-/// smallest version from minVersion up that holds them. Empty input makes a valid symbol with
-/// no data. nullopt when the bytes fit no version at this level (or memory ran out).
-std::optional<ModuleGrid> encodeBytes(std::string_view bytes, int minVersion, EcLevel level);
+/// smallest version from minVersion up that holds them, after the UTF-8 designator when markUtf8
+/// and marksUtf8(bytes). Empty input makes a valid symbol with no data. nullopt when the bytes
+/// fit no version at this level (or memory ran out).
+std::optional<ModuleGrid> encodeBytes(std::string_view bytes, int minVersion, EcLevel level, bool markUtf8 = false);
 
 }  // namespace tarvo::qrgen

@@ -42,13 +42,22 @@ struct Prepared {
 Result<Prepared> prepare(const QrSettings& settings, const BlendTuning& tuning) {
     const EcLevel level = settings.level;
     const std::string& words = settings.words;
-    if (words.size() > maxBytes(level))
+    const std::size_t most = maxBytes(level, settings.markUtf8 && marksUtf8(words));
+    if (words.size() > most)
         return failure(std::string("内容太长：纠错等级") + levelName(level) + "的二维码最多容纳" +
-                       std::to_string(maxBytes(level)) + "字节，当前内容有" + std::to_string(words.size()) +
-                       "字节（UTF-8）");
-    const auto encoded = encodeBytes(words, settings.version, level);
+                       std::to_string(most) + "字节，当前内容有" + std::to_string(words.size()) + "字节（UTF-8）");
+    const auto encoded = encodeBytes(words, settings.version, level, settings.markUtf8);
     if (!encoded) return failure("内容无法编码成二维码");
-    const int m = chooseModulePixels(encoded->size());
+    const int across = encoded->size() + 2 * kQuietZone;
+    int m = chooseModulePixels(encoded->size());
+    if (settings.side != 0) {
+        // Whole pixels a module; what is left of the side widens the quiet zone.
+        if (settings.side < 0 || settings.side > kMaxSide)
+            return failure("图片边长须在1到" + std::to_string(kMaxSide) + "像素之间");
+        m = settings.side / across;
+        if (m < kMinModulePixels)
+            return failure("图片边长太小：这段内容的二维码至少需要" + std::to_string(across * kMinModulePixels) + "像素");
+    }
 
     // The picture goes straight from the file into the small backdrop, never held whole.
     BackdropBuilder builder(encoded->size() * m);
@@ -147,11 +156,23 @@ Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning) {
     return std::move(*made);
 }
 
+/// The image centred on a white square of `side` pixels: the quiet zone made wider.
+RgbImage onSide(const RgbImage& image, int side) {
+    if (side <= image.width) return image;
+    RgbImage out(side, side, 255);
+    const int at = (side - image.width) / 2;
+    for (int y = 0; y < image.height; ++y)
+        std::copy_n(image.at(0, y), static_cast<std::size_t>(image.width) * 3, out.at(at, at + y));
+    return out;
+}
+
 }  // namespace
 
 Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tuning) {
     try {
-        return render(settings, tuning);
+        auto made = render(settings, tuning);
+        if (made && settings.side > made->image.width) made->image = onSide(made->image, settings.side);
+        return made;
     } catch (const std::bad_alloc&) {
         return failure("内存不足，无法生成二维码");
     } catch (const std::exception& e) {

@@ -11,6 +11,9 @@
 
 namespace tarvo::qrgen {
 
+/// The largest image side asked for with QrSettings::side: about 35 cm at 300 dots an inch.
+constexpr int kMaxSide = 4096;
+
 /// What was made, for callers that want to look closer (tests, benchmarks).
 struct MadeQr {
     RgbImage image;

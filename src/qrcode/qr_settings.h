@@ -17,6 +17,10 @@ struct QrSettings {
     EcLevel level = EcLevel::H;  // error correction
     std::string picture;     // path of the picture worked into the code
     std::string saveName = kQrSaveName;
+    // Content outside ASCII says it is UTF-8 (ECI 26). Off: bench/qr_scan --mark-utf8 measured
+    // ZXing and WeChat reading marked codes a little less often than unmarked ones.
+    bool markUtf8 = false;
+    int side = 0;            // the image's side in pixels; 0: about 640, as the symbol's size gives
 };
 
 }  // namespace tarvo::qrgen

@@ -228,9 +228,36 @@ timeout 60 "$wine" "$exe" 二维码 </dev/null >args-out.txt 2>args-err.txt || s
 grep -qF "“二维码”" args-err.txt || { echo "unknown argument not named: $(cat args-err.txt)"; fail=1; }
 [[ ! -s args-out.txt ]] || { echo "an unknown argument printed to standard output"; fail=1; }
 
+# The commands for scripts: a code from Chinese arguments (UTF-16 on the way in) read back, the
+# same to standard output from standard input, a list with a missing picture, and workday's and
+# holiday's answers.
+status=0
+timeout 120 "$wine" "$exe" qr -o "输出/码.png" "$words" "图片 夹/风景 1.png" </dev/null >cmd-out.txt 2>cmd-err.txt || status=$?
+[[ $status -eq 0 ]] || { echo "qr command: status $status: $(cat cmd-err.txt)"; fail=1; }
+got=$(zbarimg -q --raw -Sbinary "输出/码.png" 2>/dev/null) || got="(no code found)"
+[[ $got == "$words" ]] || { echo "zbar read the qr command's code as: $got"; fail=1; }
+printf '你好\r\n' | timeout 120 "$wine" "$exe" qr -o - - "图片 夹/风景 1.png" >cmd-stdout.png 2>cmd-err.txt || { echo "qr -o -: $(cat cmd-err.txt)"; fail=1; }
+[[ $(zbarimg -q --raw -Sbinary cmd-stdout.png 2>/dev/null) == 你好 ]] || { echo "qr -o - read as: $(zbarimg -q --raw -Sbinary cmd-stdout.png 2>&1 | head -1)"; fail=1; }
+printf '一\t图片 夹/风景 1.png\t批/1.png\n二\tnone.png\t批/2.png\n三\t图片 夹/风景 1.png\t批/3.png\n' >list.tsv
+status=0
+timeout 120 "$wine" "$exe" qr --batch list.tsv </dev/null >cmd-out.txt 2>cmd-err.txt || status=$?
+[[ $status -eq 1 ]] || { echo "batch: status $status, expected 1"; fail=1; }
+[[ $(tr -d '\r' <cmd-err.txt) == '第2行：找不到图片：none.png' ]] || { echo "batch said: $(cat cmd-err.txt)"; fail=1; }
+for n in 1 3; do
+  [[ $(zbarimg -q --raw -Sbinary "批/$n.png" 2>/dev/null) == "$(sed -n "${n}s/\t.*//p" list.tsv)" ]] || { echo "batch code $n does not read back"; fail=1; }
+done
+for pair in 2027-02-05:1:休息日 2027-01-31:0:工作日 2027-02-30:2:; do
+  IFS=: read -r day want said <<<"$pair"
+  status=0
+  got=$(timeout 60 "$wine" "$exe" workday "$day" </dev/null 2>/dev/null) || status=$?
+  [[ $status -eq $want && $got == "$said" ]] || { echo "workday $day: status $status, said $got"; fail=1; }
+done
+got=$(timeout 60 "$wine" "$exe" holiday 2027-01-20 </dev/null 2>/dev/null | head -1)
+[[ $got == '今天是工作日 距离下一个节假日2027-02-05还差17天0小时0分0秒 敬请期待！' ]] || { echo "holiday command: $got"; fail=1; }
+
 if ((fail)); then
   echo "--- output"; cat -A out.txt | head -80
   echo "--- stderr"; head -20 err.txt
   exit 1
 fi
-echo "windows e2e: menu, unknown code, shortcut added and listed, port ${port} in use, port ${closed} free, QR codes from a PNG and a JPEG photo read by zbar, damaged and non-UTF-8 pictures answered in Chinese, 9999, the next holiday ($next) from the calendar files, a deeply nested one refused, an unknown argument refused: all as expected"
+echo "windows e2e: menu, unknown code, shortcut added and listed, port ${port} in use, port ${closed} free, QR codes from a PNG and a JPEG photo read by zbar, damaged and non-UTF-8 pictures answered in Chinese, 9999, the next holiday ($next) from the calendar files, a deeply nested one refused, an unknown argument refused, the qr, workday and holiday commands: all as expected"

@@ -28,7 +28,7 @@ dpkg-deb -x "$deb" "$scratch/root"
 tarvo=$scratch/root/usr/bin/tarvo
 for f in usr/bin/tarvo usr/share/man/man1/tarvo.1.gz usr/share/applications/tarvo.desktop \
   usr/share/icons/hicolor/scalable/apps/tarvo.svg usr/share/doc/tarvo/copyright usr/share/doc/tarvo/changelog.gz \
-  usr/share/doc/tarvo/THIRD-PARTY.md; do
+  usr/share/doc/tarvo/THIRD-PARTY.md usr/share/bash-completion/completions/tarvo; do
   [[ -f $scratch/root/$f ]] || fail "not in the package: $f"
 done
 compgen -G "$scratch/root/usr/lib/tarvo/*.so" >/dev/null || fail "no decoder module in usr/lib/tarvo/"
@@ -71,6 +71,10 @@ lint=$(lintian --fail-on error "$deb" 2>&1) || status=$?
 grep -v 'running with root privileges' <<<"$lint" || true
 [[ $status == 0 ]] || fail "lintian reports errors"
 desktop-file-validate "$scratch/root/usr/share/applications/tarvo.desktop" || fail "desktop entry"
+# The completion file loads in bash and completes the commands.
+got=$(bash -c 'source "$1"; COMP_WORDS=(tarvo w); COMP_CWORD=1; _tarvo; echo "${COMPREPLY[*]}"' _ \
+  "$scratch/root/usr/share/bash-completion/completions/tarvo") || fail "bash completion does not load"
+[[ $got == workday ]] || fail "bash completion of \"tarvo w\": $got"
 man_warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$scratch/root/usr/share/man/man1/tarvo.1.gz" 2>&1 >/dev/null)
 [[ -z $man_warnings ]] || fail "manual page: $man_warnings"
 

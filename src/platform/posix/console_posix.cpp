@@ -1,6 +1,7 @@
 // The console on the standard streams, and the arguments as the system gives them (UTF-8).
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstddef>
 
@@ -77,11 +78,22 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
     return args;
 }
 
-void writeStandardStream(std::string_view utf8, bool toError) {
+bool writeStandardStream(std::string_view utf8, bool toError) {
     std::FILE* stream = toError ? stderr : stdout;
-    // A closed or full output swallows the text: there is nowhere else to report it.
-    std::fwrite(utf8.data(), 1, utf8.size(), stream);
-    std::fflush(stream);
+    const bool written = std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size();
+    return std::fflush(stream) == 0 && written;
+}
+
+bool standardStreamIsTerminal(bool error) { return isatty(error ? STDERR_FILENO : STDOUT_FILENO) == 1; }
+
+std::string readStandardInput(std::size_t most) {
+    std::string chunk(most, '\0');
+    for (;;) {
+        const ssize_t n = read(STDIN_FILENO, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR) continue;
+        chunk.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        return chunk;
+    }
 }
 
 }  // namespace tarvo::platform

@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/windows/native.h"
@@ -170,7 +171,7 @@ std::optional<InputLine> WinConsole::readLine() {
         char chunk[4096];
         DWORD got = 0;
         const bool ok = in_ != nullptr && in_ != INVALID_HANDLE_VALUE &&
-                        ReadFile(in_, chunk, sizeof chunk, &got, nullptr) && got > 0;
+                        ::ReadFile(in_, chunk, sizeof chunk, &got, nullptr) && got > 0;
         if (!ok) {
             if (!any) return std::nullopt;
             break;
@@ -196,20 +197,52 @@ std::vector<std::string> commandLineArguments(int, char**) {
     return args;
 }
 
-void writeStandardStream(std::string_view utf8, bool toError) {
+bool writeStandardStream(std::string_view utf8, bool toError) {
     const HANDLE h = GetStdHandle(toError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
-    if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
     DWORD mode = 0;
     if (GetConsoleMode(h, &mode)) {
         // A console shows UTF-16 right whatever its code page.
         const std::wstring wide = windows::widen(utf8);
         DWORD written = 0;
-        WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-        return;
+        return WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0;
     }
-    // Redirected: the UTF-8 bytes as they are.
-    DWORD written = 0;
-    WriteFile(h, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+    // Redirected: the UTF-8 bytes as they are, in pieces a DWORD can count.
+    std::string_view left = utf8;
+    while (!left.empty()) {
+        const DWORD chunk = left.size() > 65536 ? 65536 : static_cast<DWORD>(left.size());
+        DWORD written = 0;
+        if (!WriteFile(h, left.data(), chunk, &written, nullptr) || written == 0) return false;
+        left.remove_prefix(written);
+    }
+    return true;
+}
+
+bool standardStreamIsTerminal(bool error) {
+    const HANDLE h = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
+}
+
+std::string readStandardInput(std::size_t most) {
+    const HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE || most == 0) return {};
+    DWORD mode = 0;
+    if (GetConsoleMode(h, &mode)) {
+        // Typed text comes as UTF-16 whatever the code page; Ctrl+Z at a line's start ends it.
+        // A UTF-16 unit becomes at most three UTF-8 bytes.
+        std::wstring wide(std::max<std::size_t>(1, std::min<std::size_t>(most / 3, 4096)), L'\0');
+        DWORD got = 0;
+        if (!ReadConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &got, nullptr) || got == 0) return {};
+        wide.resize(got);
+        if (wide.front() == L'\x1a') return {};
+        return windows::narrow(wide);
+    }
+    std::string chunk(std::min<std::size_t>(most, 65536), '\0');
+    DWORD got = 0;
+    if (!::ReadFile(h, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) return {};
+    chunk.resize(got);
+    return chunk;
 }
 
 }  // namespace tarvo::platform

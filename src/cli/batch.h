@@ -1,0 +1,48 @@
+#pragma once
+// `tarvo qr --batch`: one code a line of a list, made in parallel as the list streams in.
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/commands.h"
+
+namespace tarvo::cli {
+
+/// The longest list line read; a longer one is a failure of its own.
+inline constexpr std::size_t kMaxListLine = 64 * 1024;
+
+/// One line of a list: "TEXT<TAB>PICTURE<TAB>OUTPUT".
+struct ListLine {
+    std::string text;
+    std::string picture;
+    std::string output;
+};
+
+/// The line's three fields (a CR before its end dropped), or why it holds no code.
+Result<ListLine> readListLine(std::string_view line);
+
+/// Reads a list a line at a time from chunks of bytes, so a list of any length is never held
+/// whole. The last line needs no line end.
+class LineReader {
+public:
+    /// `next` hands the next bytes, empty at the end.
+    explicit LineReader(std::function<std::string()> next) : next_(std::move(next)) {}
+    /// The next line without its LF; `tooLong` set (and the rest of that line skipped) when it
+    /// is longer than kMaxListLine. nullopt at the end.
+    std::optional<std::string> line(bool* tooLong);
+
+private:
+    std::function<std::string()> next_;
+    std::string buffer_;
+    std::size_t at_ = 0;
+    bool ended_ = false;
+};
+
+/// Makes the code of every line of the list from `lines`, `context.workers` at a time, with the
+/// given image side (0: as the menu makes it). `total` is the number of lines when known
+/// beforehand (for the progress bar), else 0. Returns 0 when every code was made, 1 otherwise.
+int runBatch(LineReader& lines, int total, int side, Context& context);
+
+}  // namespace tarvo::cli

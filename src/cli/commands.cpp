@@ -1,0 +1,370 @@
+#include "cli/commands.h"
+
+#include <array>
+#include <fstream>
+#include <optional>
+#include <utility>
+
+#include "cli/batch.h"
+#include "fangjia.h"
+#include "numbers.h"
+#include "picture/utf8_path.h"
+#include "platform/console.h"
+#include "qrcode/qr_make.h"
+#include "unicode.h"
+
+namespace tarvo::cli {
+
+namespace {
+
+/// Content read from standard input is at most this long (far more than any code holds).
+constexpr std::size_t kMaxInputText = 1024 * 1024;
+
+const char* const kQrHelp =
+    "用法：tarvo qr [-o 文件] [--size 像素] 内容 图片\n"
+    "      tarvo qr [--size 像素] --batch 列表\n"
+    "\n"
+    "生成与菜单 0011 相同的彩色二维码：把图片融入二维码，确认各种拍摄条件下都能识别后才保存。\n"
+    "内容为 - 时从标准输入读取（去掉末尾的一个换行）；图片路径可带引号、写成 file:// 网址或以 ~/ 开头。\n"
+    "\n"
+    "选项：\n"
+    "  -o 文件         输出的PNG文件，默认 qrimg/myqr.png；为 - 时写到标准输出\n"
+    "  --size 像素     图片边长，用于打印（最大4096）；默认约640\n"
+    "  --batch 列表    按列表批量生成，列表为 - 时从标准输入读取。每行一个二维码：\n"
+    "                  内容<TAB>图片<TAB>输出文件；空行跳过。各行在所有CPU核心上并行生成，\n"
+    "                  每个失败在标准错误占一行，注明行号和原因；标准错误是终端时显示进度条\n"
+    "  --              其后的参数都不是选项（内容以 - 开头时）\n"
+    "  -h, --help      显示本帮助并退出\n"
+    "\n"
+    "退出状态：0 全部生成；1 有二维码未能生成；2 用法错误或列表无法读取。\n";
+
+const char* const kWorkdayHelp =
+    "用法：tarvo workday [日期]\n"
+    "\n"
+    "在标准输出打印日期（YYYY-MM-DD，默认今天）是“工作日”还是“休息日”。日历与菜单 0006 相同：\n"
+    "法定节假日、调休上班日和周末；放假安排尚未发布的年份按法定节假日推算，并在标准错误说明。\n"
+    "\n"
+    "退出状态：0 工作日；1 休息日；2 不是日期，或日历没有那一年。\n"
+    "例如在 cron 里：tarvo workday && backup.sh\n";
+
+const char* const kHolidayHelp =
+    "用法：tarvo holiday [日期]\n"
+    "\n"
+    "打印菜单 0006 显示的内容，不等待：今天是工作日还是休息日、距离下一个节假日还有多久，以及它的放假安排。\n"
+    "给出日期（YYYY-MM-DD）时按那一天的 00:00:00 计算；日历文件的问题在标准错误说明。\n"
+    "\n"
+    "退出状态：0 成功；2 不是日期。\n";
+
+const char* const kHelpHelp =
+    "用法：tarvo help [命令]\n"
+    "\n"
+    "显示命令的帮助，与 tarvo 命令 --help 相同；不带命令时显示 tarvo --help。\n";
+
+struct Command {
+    std::string_view name;
+    const char* help;
+    int (*run)(const std::vector<std::string>& args, Context& context);
+};
+
+int runQr(const std::vector<std::string>& args, Context& context);
+int runWorkday(const std::vector<std::string>& args, Context& context);
+int runHoliday(const std::vector<std::string>& args, Context& context);
+int runHelp(const std::vector<std::string>& args, Context& context);
+
+const std::array<Command, 4> kCommands{{
+    {"qr", kQrHelp, runQr},
+    {"workday", kWorkdayHelp, runWorkday},
+    {"holiday", kHolidayHelp, runHoliday},
+    {"help", kHelpHelp, runHelp},
+}};
+
+const Command* find(std::string_view name) {
+    for (const auto& c : kCommands)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+/// One line on standard error and the usage error's status.
+int refuse(Context& context, std::string_view command, const std::string& line) {
+    const std::string prefix = command.empty() ? "tarvo" : "tarvo " + std::string(command);
+    context.streams.err(unicode::shownSafely(prefix + "：" + line) + "；用法见 " + prefix + " --help\n");
+    return 2;
+}
+
+/// Prints a help page; status 0.
+int page(Context& context, const char* text) {
+    context.streams.out(text);
+    return 0;
+}
+
+bool isHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
+
+/// A date as the commands take it: YYYY-MM-DD, a date that exists.
+std::optional<Date> readIsoDate(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    const auto year = readAsciiDigits(text.substr(0, 4), 4);
+    const auto month = readAsciiDigits(text.substr(5, 2), 2);
+    const auto day = readAsciiDigits(text.substr(8, 2), 2);
+    if (!year || !month || !day) return std::nullopt;
+    const Date date{*year, *month, *day};
+    if (!isRealDate(date)) return std::nullopt;
+    return date;
+}
+
+/// The one optional DATE of workday and holiday, or the refusal's status.
+struct DayArgument {
+    std::optional<Date> date;
+    int refused = 0;
+    bool help = false;
+};
+
+DayArgument readDayArgument(const std::vector<std::string>& args, Context& context) {
+    const std::string_view name = args.front();
+    DayArgument day;
+    if (args.size() > 1 && isHelp(args[1])) {
+        day.help = true;
+        return day;
+    }
+    if (args.size() > 2) {
+        day.refused = refuse(context, name, "多余的参数“" + args[2] + "”");
+        return day;
+    }
+    if (args.size() == 2) {
+        if (args[1].size() > 1 && args[1][0] == '-') {
+            day.refused = refuse(context, name, "无法识别的选项“" + args[1] + "”");
+            return day;
+        }
+        day.date = readIsoDate(args[1]);
+        if (!day.date) day.refused = refuse(context, name, "“" + args[1] + "”不是日期，请写成 YYYY-MM-DD，如 2027-02-05");
+    }
+    return day;
+}
+
+/// The calendar, its load messages on standard error.
+HolidayCalendar loadCalendar(Context& context) {
+    LoadedCalendar loaded = context.calendar();
+    for (const auto& m : loaded.messages) context.streams.err(unicode::shownSafely(m) + "\n");
+    return std::move(loaded.calendar);
+}
+
+int runWorkday(const std::vector<std::string>& args, Context& context) {
+    const DayArgument day = readDayArgument(args, context);
+    if (day.help) return page(context, kWorkdayHelp);
+    if (day.refused) return day.refused;
+    const Date date = day.date ? *day.date : dateOf(context.now());
+    const HolidayCalendar calendar = loadCalendar(context);
+    using Source = HolidayCalendar::YearSource;
+    const Source source = calendar.sourceOf(date.year);
+    // Outside the calendar only weekends would be known: a script is better told than misled.
+    if (source == Source::Uncovered) {
+        context.streams.err("tarvo workday：节假日日历没有" + std::to_string(date.year) + "年的安排，无法判断" +
+                            isoText(date) + "是否上班\n");
+        return 2;
+    }
+    const bool dayOff = calendar.isholiday(date);
+    context.streams.out(dayOff ? "休息日\n" : "工作日\n");
+    if (source == Source::WorkedOut) {
+        context.streams.err(std::to_string(date.year) +
+                            "年的放假安排尚未发布，以上按法定节假日推算，调休以国务院办公厅的通知为准\n");
+    }
+    return dayOff ? 1 : 0;
+}
+
+int runHoliday(const std::vector<std::string>& args, Context& context) {
+    const DayArgument day = readDayArgument(args, context);
+    if (day.help) return page(context, kHolidayHelp);
+    if (day.refused) return day.refused;
+    platform::LocalDateTime time{};
+    if (day.date) {
+        time.year = day.date->year;
+        time.month = day.date->month;
+        time.day = day.date->day;
+    } else {
+        time = context.now();
+    }
+    const HolidayCalendar calendar = loadCalendar(context);
+    std::string text;
+    for (const auto& line : holidayLines(calendar, time)) text += line + "\n";
+    context.streams.out(text);
+    return 0;
+}
+
+int runHelp(const std::vector<std::string>& args, Context& context) {
+    if (args.size() > 2) return refuse(context, "help", "多余的参数“" + args[2] + "”");
+    // Alone, "help" is --help, which the program's command line answers.
+    if (args.size() == 1) return refuse(context, "help", "缺少命令名");
+    if (isHelp(args[1])) return page(context, kHelpHelp);
+    const Command* command = find(args[1]);
+    if (!command) return refuse(context, "help", "没有名为“" + args[1] + "”的命令");
+    context.streams.out(command->help);
+    return 0;
+}
+
+/// Reads all of standard input, at most kMaxInputText bytes, one line end at its end dropped.
+Result<std::string> readInputText(Streams& streams) {
+    std::string text;
+    for (;;) {
+        const std::string chunk = streams.readInput(64 * 1024);
+        if (chunk.empty()) break;
+        text += chunk;
+        if (text.size() > kMaxInputText) return failure("标准输入的内容超过1 MiB");
+    }
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    return text;
+}
+
+/// The lines of a list file that hold a code, for the progress bar's total.
+int countListLines(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    LineReader reader([&in] {
+        std::string chunk(64 * 1024, '\0');
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        chunk.resize(static_cast<std::size_t>(in.gcount()));
+        return chunk;
+    });
+    int count = 0;
+    bool tooLong = false;
+    while (auto line = reader.line(&tooLong))
+        if (!line->empty() || tooLong) ++count;
+    return count;
+}
+
+int runQr(const std::vector<std::string>& args, Context& context) {
+    std::optional<std::string> output;
+    std::optional<std::string> batch;
+    int side = 0;
+    std::vector<std::string> operands;
+    bool options = true;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (options && isHelp(arg)) return page(context, kQrHelp);
+        const bool takesValue = arg == "-o" || arg == "--size" || arg == "--batch";
+        if (options && takesValue) {
+            if (i + 1 == args.size()) return refuse(context, "qr", "选项“" + arg + "”缺少值");
+            const std::string& value = args[++i];
+            if (arg == "-o") {
+                output = value;
+            } else if (arg == "--batch") {
+                batch = value;
+            } else {
+                const auto n = readAsciiDigits(value, 4);
+                if (!n || *n < 1 || *n > qrgen::kMaxSide)
+                    return refuse(context, "qr", "--size 应为1到" + std::to_string(qrgen::kMaxSide) + "之间的整数，而不是“" + value + "”");
+                side = *n;
+            }
+        } else if (options && arg == "--") {
+            options = false;
+        } else if (options && arg.size() > 1 && arg[0] == '-') {
+            return refuse(context, "qr", "无法识别的选项“" + arg + "”");
+        } else {
+            operands.push_back(arg);
+        }
+    }
+
+    if (batch) {
+        if (output) return refuse(context, "qr", "--batch 与 -o 不能同时使用：输出文件写在列表里");
+        if (!operands.empty()) return refuse(context, "qr", "--batch 之外多余的参数“" + operands.front() + "”");
+        std::ifstream file;
+        int total = 0;
+        std::function<std::string()> next;
+        if (*batch == "-") {
+            next = [&context] { return context.streams.readInput(64 * 1024); };
+        } else {
+            std::filesystem::path path;
+            try {
+                path = qrgen::pathFromUtf8(*batch);
+            } catch (const std::exception&) {
+                return refuse(context, "qr", "无法读取列表“" + *batch + "”");
+            }
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(path, ec)) return refuse(context, "qr", "找不到列表文件“" + *batch + "”");
+            file.open(path, std::ios::binary);
+            if (!file) return refuse(context, "qr", "无法读取列表“" + *batch + "”");
+            if (context.streams.errIsTerminal()) total = countListLines(path);
+            next = [&file] {
+                std::string chunk(64 * 1024, '\0');
+                file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+                chunk.resize(static_cast<std::size_t>(file.gcount()));
+                return chunk;
+            };
+        }
+        LineReader lines(std::move(next));
+        return runBatch(lines, total, side, context);
+    }
+
+    if (operands.size() < 2) return refuse(context, "qr", operands.empty() ? "缺少内容和图片" : "缺少图片");
+    if (operands.size() > 2) return refuse(context, "qr", "多余的参数“" + operands[2] + "”");
+    const bool toStandardOutput = output && *output == "-";
+    // A PNG's bytes would only garble a terminal.
+    if (toStandardOutput && context.streams.outIsTerminal())
+        return refuse(context, "qr", "标准输出是终端，不写入PNG图片；请重定向到文件或管道");
+
+    platform::QrSettings settings;  // what 0011 asks for
+    settings.words = operands[0];
+    if (operands[0] == "-") {
+        auto text = readInputText(context.streams);
+        if (!text) return refuse(context, "qr", text.error());
+        settings.words = std::move(*text);
+    }
+    settings.picture = operands[1];
+    if (output && !toStandardOutput) settings.saveName = *output;
+    settings.side = side;
+
+    if (toStandardOutput) {
+        const auto png = context.qr.generatePng(settings);
+        if (!png) {
+            context.streams.err(unicode::shownSafely("tarvo qr：生成失败：" + png.error()) + "\n");
+            return 1;
+        }
+        if (!context.streams.out(*png)) {
+            context.streams.err("tarvo qr：无法写入标准输出\n");
+            return 1;
+        }
+        return 0;
+    }
+    if (const auto made = context.qr.generate(settings); !made) {
+        context.streams.err(unicode::shownSafely("tarvo qr：生成失败：" + made.error()) + "\n");
+        return 1;
+    }
+    return 0;
+}
+
+class StandardStreams final : public Streams {
+public:
+    bool out(std::string_view bytes) override { return platform::writeStandardStream(bytes, false); }
+    void err(std::string_view text) override { platform::writeStandardStream(text, true); }
+    std::string readInput(std::size_t most) override { return platform::readStandardInput(most); }
+    bool outIsTerminal() const override { return platform::standardStreamIsTerminal(false); }
+    bool errIsTerminal() const override { return platform::standardStreamIsTerminal(true); }
+};
+
+}  // namespace
+
+bool isCommand(std::string_view name) { return find(name) != nullptr; }
+
+int runCommand(const std::vector<std::string>& args, Context& context) {
+    const Command* command = args.empty() ? nullptr : find(args.front());
+    if (!command) return refuse(context, "", "无法识别的命令“" + (args.empty() ? std::string() : args.front()) + "”");
+    return command->run(args, context);
+}
+
+std::string commandHelp(std::string_view name) {
+    const Command* command = find(name);
+    return command ? command->help : std::string();
+}
+
+std::string commandSummary() {
+    return "命令（tarvo help 命令 显示其帮助）：\n"
+           "  qr        生成彩色二维码（同菜单 0011），或按列表并行批量生成\n"
+           "  workday   某天是工作日还是休息日，以退出状态回答（0 工作日，1 休息日）\n"
+           "  holiday   距离下一个节假日还有多久（同菜单 0006，不等待）\n"
+           "  help      显示命令的帮助\n";
+}
+
+Streams& standardStreams() {
+    static StandardStreams streams;
+    return streams;
+}
+
+}  // namespace tarvo::cli

@@ -1,0 +1,56 @@
+#pragma once
+// The commands a script runs instead of the menu: `tarvo qr`, `tarvo workday`, `tarvo holiday`
+// and `tarvo help`. Each answers on the streams it is handed and returns its exit status.
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calendar/calendar_files.h"
+#include "platform/clock.h"
+#include "platform/qr_generator.h"
+
+namespace tarvo::cli {
+
+/// A command's standard streams; the process's own, or a test's strings.
+class Streams {
+public:
+    virtual ~Streams() = default;
+    /// Results: text or a PNG's bytes as they are. False when not all were written.
+    virtual bool out(std::string_view bytes) = 0;
+    /// Messages, in Chinese.
+    virtual void err(std::string_view text) = 0;
+    /// The next at most `most` bytes of standard input; empty at its end.
+    virtual std::string readInput(std::size_t most) = 0;
+    virtual bool outIsTerminal() const = 0;
+    virtual bool errIsTerminal() const = 0;
+};
+
+/// What the commands work with, apart from their arguments.
+struct Context {
+    Streams& streams;
+    platform::QrGenerator& qr;
+    std::function<platform::LocalDateTime()> now;
+    std::function<LoadedCalendar()> calendar;
+    /// Codes made at once by `qr --batch`.
+    int workers = 1;
+};
+
+/// True when the first argument names a command.
+bool isCommand(std::string_view name);
+
+/// Runs the command args[0] with the arguments after it; returns the exit status (0 success,
+/// 2 a usage error; 1 as each command says).
+int runCommand(const std::vector<std::string>& args, Context& context);
+
+/// The page `tarvo help NAME` and `tarvo NAME --help` show; empty for no such command.
+std::string commandHelp(std::string_view name);
+
+/// The lines the general help gives the commands.
+std::string commandSummary();
+
+/// The process's standard streams.
+Streams& standardStreams();
+
+}  // namespace tarvo::cli
