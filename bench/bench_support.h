@@ -19,11 +19,12 @@ public:
     std::size_t written = 0;
     void write(std::string_view text) override { written += text.size(); }
     void flush() override {}
-    std::optional<std::string> readLine() override {
+    std::optional<platform::InputLine> readLine() override {
         if (input.empty()) return std::nullopt;
-        std::string line = std::move(input.front());
+        platform::LineGatherer line;
+        line.add(input.front());
         input.pop_front();
-        return line;
+        return line.take();
     }
     bool isTerminal() const override { return false; }
 };

@@ -1,5 +1,7 @@
 #include "dialog.h"
 
+#include <utility>
+
 #include "platform/platform.h"
 
 namespace tarvo {
@@ -12,13 +14,13 @@ void say(std::string_view line) {
     platform::services().console->write(out);
 }
 
-std::string ask(std::string_view prompt) {
+Answer ask(std::string_view prompt) {
     auto& console = *platform::services().console;
     console.write(prompt);
     console.flush();
     auto line = console.readLine();
     if (!line) throw InputEnded{};
-    return *line;
+    return *std::move(line);
 }
 
 void pause(double seconds) { platform::services().pauser->pause(seconds); }

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/console.h"
 
 namespace tarvo {
 
@@ -13,9 +14,17 @@ struct InputEnded {};
 void write(std::string_view text);
 /// Writes one line in the console's own colour.
 void say(std::string_view line);
-/// Writes the prompt with no line end and reads the answer, untrimmed.
+/// One answer: the line typed, untrimmed; or, for a line longer than platform::kLineLimit, the
+/// mark tooLong with empty text, which a screen answers as it answers a bad answer.
+using Answer = platform::InputLine;
+
+/// The reason a screen gives when an answer it would store or use was too long to keep.
+inline constexpr std::string_view kAnswerTooLong = "输入超过 65536 字节，已舍弃";
+static_assert(platform::kLineLimit == 65536, "kAnswerTooLong states the bound");
+
+/// Writes the prompt with no line end and reads the answer.
 /// Throws InputEnded when there is nothing more to read.
-std::string ask(std::string_view prompt);
+Answer ask(std::string_view prompt);
 /// Blocking pause through the platform.
 void pause(double seconds);
 

@@ -1,6 +1,7 @@
 #include "fangjia.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "dialog.h"
 #include "numbers.h"
@@ -164,20 +165,24 @@ std::string ageLine(const Age& age) {
 }
 
 void calculate_age() {
-    const std::string yearText = ask("请输入出生哪一年：");
-    const std::string monthText = ask("请输入出生哪一月：");
-    const std::string dayText = ask("请输入出生哪一日：");
+    const Answer yearText = ask("请输入出生哪一年：");
+    const Answer monthText = ask("请输入出生哪一月：");
+    const Answer dayText = ask("请输入出生哪一日：");
+    // A line too long to keep is no whole number.
+    const auto numberIn = [](const Answer& answer) {
+        return answer.tooLong ? std::nullopt : readWholeNumber(answer.text);
+    };
 
     const auto refuse = [](std::string_view message) {
         say(message);
         say("等待5秒");
         pause(kAgePause);
     };
-    const auto year = readWholeNumber(yearText);
+    const auto year = numberIn(yearText);
     if (!year) return refuse("出生年份必须是一个整数，如 2000");
-    const auto month = readWholeNumber(monthText);
+    const auto month = numberIn(monthText);
     if (!month) return refuse("出生月份必须是一个整数，如 3");
-    const auto day = readWholeNumber(dayText);
+    const auto day = numberIn(dayText);
     if (!day) return refuse("出生日必须是一个整数，如 20");
 
     const auto y = year->within(1, 9999);

@@ -1,6 +1,7 @@
 #include "qr.h"
 
 #include <string>
+#include <utility>
 
 #include "dialog.h"
 #include "platform/platform.h"
@@ -10,10 +11,18 @@ namespace tarvo::qr {
 
 void run() {
     say("提示：文字或者网页  https://www.example.com/tarvo");
-    platform::QrSettings settings;
-    settings.words = ask("请设定要转换成二维码的内容：");
+    Answer words = ask("请设定要转换成二维码的内容：");
     say("提示：qrimg/1.png 或者任意目录的png格式图片");
-    settings.picture = ask("请输入要生成二维码的图片：");
+    Answer picture = ask("请输入要生成二维码的图片：");
+    if (words.tooLong || picture.tooLong) {
+        // Never a code of text, or from a file, cut short of what was typed.
+        say("生成失败：" + std::string(kAnswerTooLong));
+        pause(kQrCodePause);
+        return;
+    }
+    platform::QrSettings settings;
+    settings.words = std::move(words.text);
+    settings.picture = std::move(picture.text);
     settings.version = 1;
     settings.level = qrgen::EcLevel::H;
     settings.saveName = qrgen::kQrSaveName;

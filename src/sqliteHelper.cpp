@@ -3,7 +3,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <exception>
+#include <filesystem>
 #include <limits>
+
+#include "unicode.h"
 
 namespace tarvo {
 
@@ -28,6 +32,27 @@ struct StatementFinalizer {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
+/// Whether SQLite's file system says the path can be read and written; unknown counts as yes.
+bool writable(const char* path) {
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    int yes = 1;
+    if (vfs == nullptr || vfs->xAccess == nullptr || vfs->xAccess(vfs, path, SQLITE_ACCESS_READWRITE, &yes) != SQLITE_OK)
+        return true;
+    return yes != 0;
+}
+
+/// SQLite writes its journal beside the file: a folder that takes no new file fails a write
+/// however writable my.db3 is, and then it is the folder that must change.
+std::string folderNotWritable() {
+    std::string shown = ".";
+    try {
+        const auto here = std::filesystem::current_path().u8string();
+        shown.assign(here.begin(), here.end());
+    } catch (const std::exception&) {
+    }
+    return "当前目录不可写，无法保存快捷方式：" + unicode::shownSafely(shown);
+}
+
 /// A Chinese sentence for a failed call; SQLite's own words only where no plainer reason exists.
 std::string reason(sqlite3* db, int rc) {
     const std::string file = dbName;
@@ -44,8 +69,12 @@ std::string reason(sqlite3* db, int rc) {
     case SQLITE_CORRUPT:
         return "数据库文件 " + file + " 已损坏";
     case SQLITE_READONLY:
+        if ((db && sqlite3_extended_errcode(db) == SQLITE_READONLY_DIRECTORY) || (writable(dbName) && !writable(".")))
+            return folderNotWritable();
         return "数据库文件 " + file + " 是只读的，无法写入";
     case SQLITE_CANTOPEN:
+        // A journal, or my.db3 itself, could not be made there.
+        if (!writable(".")) return folderNotWritable();
         return "无法打开数据库文件 " + file + "（请检查它是否为普通文件，以及当前目录能否写入）";
     case SQLITE_PERM:
     case SQLITE_AUTH:

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -34,7 +35,18 @@ struct Command {
     void (*screen)();
 };
 
-void port_prompt() { port_is_used(ask("请输入端口号:(1-65535)")); }
+void refusePort() {
+    say("端口号必须是一个整数，如 8080");
+    say("等待五秒");
+    pause(kPortProbePause);
+}
+
+void port_prompt() {
+    const Answer port = ask("请输入端口号:(1-65535)");
+    // A line too long to keep is no port number either.
+    if (port.tooLong) return refusePort();
+    port_is_used(port.text);
+}
 
 constexpr std::array<Command, 12> kCommands{{
     {"0001", "0001.打开快捷网址", false, open_url},
@@ -206,34 +218,43 @@ void shortcutList(const ShortcutKind& kind, const std::vector<RowMap>& data_dct)
 }
 
 void shortcutAdd(const ShortcutKind& kind) {
-    std::string name = ask(kind.addNamePrompt);
+    Answer name = ask(kind.addNamePrompt);
     if (!kind.addExample.empty()) say(kind.addExample);
-    std::string path = ask(kind.addPathPrompt);
-    const auto added = sqlh.insetSingleData(kind.insertSql, {Value{}, std::move(name), std::move(path), Value{}, Value{}});
+    Answer path = ask(kind.addPathPrompt);
+    // Never a row cut short of what was typed.
+    if (name.tooLong || path.tooLong) return storeFailed("新增失败", std::string(kAnswerTooLong));
+    const auto added =
+        sqlh.insetSingleData(kind.insertSql, {Value{}, std::move(name.text), std::move(path.text), Value{}, Value{}});
     if (!added) storeFailed("新增失败", added.error());
 }
 
 void shortcutEdit(const ShortcutKind& kind) {
-    std::string id = ask(kind.editIdPrompt);
-    std::string name = ask(kind.editNamePrompt);
-    std::string path = ask(kind.editPathPrompt);
+    Answer id = ask(kind.editIdPrompt);
+    Answer name = ask(kind.editNamePrompt);
+    Answer path = ask(kind.editPathPrompt);
+    if (name.tooLong || path.tooLong) return storeFailed("修改失败", std::string(kAnswerTooLong));
+    // An id too long to keep is no row's id: nothing changes, as for any id that matches none.
+    if (id.tooLong) return;
     // The id goes in as the text typed: the database reads numeric text as the number, so 03 is 3.
-    const auto changed = sqlh.updateData(kind.updateSql, {std::move(name), std::move(path), std::move(id)});
+    const auto changed =
+        sqlh.updateData(kind.updateSql, {std::move(name.text), std::move(path.text), std::move(id.text)});
     if (!changed) storeFailed("修改失败", changed.error());
 }
 
 void shortcutDel(const ShortcutKind& kind) {
-    std::string id = ask(kind.delIdPrompt);
-    const auto deleted = sqlh.deleteData(kind.deleteSql, {std::move(id)});
+    Answer id = ask(kind.delIdPrompt);
+    if (id.tooLong) return;  // no row's id, as for any id that matches none
+    const auto deleted = sqlh.deleteData(kind.deleteSql, {std::move(id.text)});
     if (!deleted) storeFailed("删除失败", deleted.error());
 }
 
 void shortcutOpen(const ShortcutKind& kind, const std::vector<RowMap>& data_dct) {
-    const std::string answer = ask(kind.openPrompt);
+    const Answer answer = ask(kind.openPrompt);
+    if (answer.tooLong) return;  // no row's id
     for (const auto& row : data_dct) {
         const auto* id = row.find("id");
         const auto* number = id ? std::get_if<std::int64_t>(id) : nullptr;
-        if (!number || std::to_string(*number) != answer) continue;
+        if (!number || std::to_string(*number) != answer.text) continue;
         const std::string path = valueText(row.find(kind.pathColumn));
         if (const auto opened = kind.openPath(path); !opened) {
             // The platform's reason may quote the stored path: the whole line is made safe.
@@ -258,7 +279,8 @@ void shortcutScreen(const ShortcutKind& kind) {
     const std::vector<RowMap>& data_dct = listed.value();
     kind.query(data_dct);
     for (const auto line : kind.actionLines) say(line);
-    const std::string do_out = ask("请输入你要做的操作:");
+    // A line too long to keep has empty text, which is no action.
+    const std::string do_out = ask("请输入你要做的操作:").text;
     if (do_out == "100") {
         kind.add();
     } else if (do_out == "200") {
@@ -311,9 +333,7 @@ void shutdown() { countdown("秒后关机", "shutdown /s /t 0"); }
 bool port_is_used(const std::string& port, const std::string& ip) {
     const auto number = readWholeNumber(port);
     if (!number) {
-        say("端口号必须是一个整数，如 8080");
-        say("等待五秒");
-        pause(kPortProbePause);
+        refusePort();
         return false;
     }
     const auto value = number->within(0, 65535);
@@ -326,8 +346,9 @@ bool port_is_used(const std::string& port, const std::string& ip) {
 
 void baoshi() {
     say("友情提示具有语音提示功能，不方便请静音");
-    const std::string answer = ask("请输入下班时间，如18:30 ");
-    const auto end = parseOffWorkTime(answer);
+    const Answer answer = ask("请输入下班时间，如18:30 ");
+    // A line too long to keep is no time of day.
+    const auto end = answer.tooLong ? std::nullopt : parseOffWorkTime(answer.text);
     if (!end) {
         say("您的输入格式可能有误 请检查");
         pause(kBadOffWorkTimePause);
@@ -356,7 +377,8 @@ void menu_pass() {
             say(command.line);
     }
     printX.green(kBar);
-    const std::string mout = ask("请输入要使用的功能:");
+    // A line too long to keep has empty text, which is no code.
+    const std::string mout = ask("请输入要使用的功能:").text;
     for (const auto& command : kCommands) {
         if (command.code == mout) {
             guarded(command.screen);

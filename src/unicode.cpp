@@ -27,7 +27,16 @@ std::string shownSafely(std::string_view text) {
     while (i < text.size()) {
         const std::size_t start = i;
         const std::int32_t c = nextCodePoint(text, i);
-        if (c < 0 || (c >= 0x80 && c <= 0x9f)) {
+        if (c < 0) {
+            // Each byte as it is written in C, so a name that is not UTF-8 is still told apart.
+            constexpr char kHex[] = "0123456789abcdef";
+            for (std::size_t b = start; b < i; ++b) {
+                const auto byte = static_cast<unsigned char>(text[b]);
+                out += "\\x";
+                out += kHex[byte >> 4];
+                out += kHex[byte & 0xf];
+            }
+        } else if (c >= 0x80 && c <= 0x9f) {
             out += "\xEF\xBF\xBD";
         } else if (c < 0x20 || c == 0x7f) {
             appendUtf8(out, c == 0x7f ? U'\u2421' : static_cast<char32_t>(0x2400 + c));

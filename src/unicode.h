@@ -39,7 +39,8 @@ constexpr bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 /// Text made safe to write to the console: a stored name or a typed path holding ESC and the
 /// like could otherwise restyle or move about the console. C0 controls and DEL show as their
-/// Unicode pictures (ESC as "␛"), C1 controls and broken UTF-8 as "�"; everything else is unchanged.
+/// Unicode pictures (ESC as "␛"), C1 controls as "�", and each byte that is not UTF-8 as its
+/// escape ("\xff"); everything else is unchanged.
 std::string shownSafely(std::string_view text);
 
 }  // namespace tarvo::unicode

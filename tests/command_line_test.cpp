@@ -55,9 +55,9 @@ TEST(CommandLine, AnythingElseIsOneLineOnStandardErrorAndStatusTwo) {
         {{"--version", "--help"}, "“--help”"},
         {{"-h", "x"}, "“x”"},
         {{"x", "--version"}, "“x”"},
-        // Terminal control sequences and broken UTF-8 are shown, never obeyed.
+        // Terminal control sequences and bytes that are not UTF-8 are shown, never obeyed.
         {{"\x1b[2J\n"}, "“␛[2J␊”"},
-        {{"\xff"}, "“\xEF\xBF\xBD”"},
+        {{"\xff"}, "“\\xff”"},
     };
     for (const auto& c : cases) {
         const auto answer = readCommandLine(c.args);

@@ -2,11 +2,13 @@
 
 namespace tarvo::testing {
 
-std::optional<std::string> FakeConsole::readLine() {
+std::optional<platform::InputLine> FakeConsole::readLine() {
     if (input.empty()) return std::nullopt;
-    std::string line = std::move(input.front());
+    // Through the bound the real consoles keep to.
+    platform::LineGatherer line;
+    line.add(input.front());
     input.pop_front();
-    return line;
+    return line.take();
 }
 
 Result<void> FakeCommands::run(std::string_view line) {

@@ -18,7 +18,7 @@ public:
     bool terminal = false;
     void write(std::string_view text) override { output.append(text); }
     void flush() override {}
-    std::optional<std::string> readLine() override;
+    std::optional<platform::InputLine> readLine() override;
     bool isTerminal() const override { return terminal; }
 };
 

@@ -303,14 +303,14 @@ private:
     bool bound_ = false;
 };
 
-/// Every line StdConsole reads from this input, until the end.
+/// Every line StdConsole reads from this input, until the end; "<too long>" for a line past the bound.
 std::vector<std::string> linesOf(const std::string& input) {
     std::string copy = input;  // fmemopen wants a writable buffer
     std::FILE* in = fmemopen(copy.data(), copy.size(), "r");
     std::vector<std::string> lines;
     if (in == nullptr) return {"(fmemopen failed)"};
     StdConsole console(in, stdout);
-    while (auto line = console.readLine()) lines.push_back(*line);
+    while (auto line = console.readLine()) lines.push_back(line->tooLong ? "<too long>" : line->text);
     std::fclose(in);
     return lines;
 }
@@ -318,9 +318,10 @@ std::vector<std::string> linesOf(const std::string& input) {
 TEST(PosixConsole, LinesEndInLfCrLfOrAFinalCr) {
     using Lines = std::vector<std::string>;
     struct Case {
-        const char* input;
+        std::string input;
         Lines lines;
     };
+    const std::string full(platform::kLineLimit, 'x');
     const Case cases[] = {
         {"0002\n100\nn1\np1\r", {"0002", "100", "n1", "p1"}},
         {"9999\r", {"9999"}},
@@ -329,8 +330,13 @@ TEST(PosixConsole, LinesEndInLfCrLfOrAFinalCr) {
         {"a\rb\n\rc\r\r\n", {"a\rb", "\rc\r"}},
         {"\r", {""}},
         {"", {}},
+        // The bound: a line of kLineLimit bytes is whole, with any line end; one byte more is
+        // too long, and the next line is read as it is.
+        {full + "\r\n" + full + "\n" + full + "\r", {full, full, full}},
+        {full + "y\n1\n" + full + "\r\r\n2\n" + full + "yy", {"<too long>", "1", "<too long>", "2", "<too long>"}},
+        {std::string(3 * platform::kLineLimit, '\0') + std::string("\n\0", 2), {"<too long>", std::string(1, '\0')}},
     };
-    for (const auto& c : cases) EXPECT_EQ(linesOf(c.input), c.lines) << ::testing::PrintToString(c.input);
+    for (const auto& c : cases) EXPECT_EQ(linesOf(c.input), c.lines) << ::testing::PrintToString(c.input.substr(0, 80));
 }
 
 TEST(PosixTcpProbe, TellsListenersFromClosedPortsAndSaysWhy) {

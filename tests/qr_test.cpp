@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PictureEmptyFile", "text", "pics/empty.png", "图片是空文件：pics/empty.png"},
         // The typed path is shown as the shortcut lists show stored names: no escape reaches the console.
         FailureCase{"PicturePathWithEscapes", "text", "pics/\x1b[91mred\xff.png",
-                    "找不到图片：pics/\u241b[91mred\uFFFD.png"},
+                    "找不到图片：pics/\u241b[91mred\\xff.png"},
         FailureCase{"PictureCutOff", "text", "pics/cut.png", "PNG图片已损坏，无法读取：pics/cut.png"},
         FailureCase{"NoPicturePath", "text", "", "没有输入图片路径"},
         FailureCase{"ContentTooLong", std::string(1274, 'x'), "pics/ok.png",

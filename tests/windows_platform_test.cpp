@@ -12,6 +12,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fakes.h"
@@ -22,6 +23,9 @@ namespace tarvo {
 namespace {
 
 using namespace platform::windows;
+using platform::InputLine;
+
+const InputLine kTooLong{{}, true};
 
 // A path with Chinese, a blank and a character outside the BMP (a surrogate pair in UTF-16).
 const std::string kTarget = "C:\\工具 箱\\\xF0\xA0\x80\x80记事本.exe";
@@ -286,25 +290,32 @@ TEST(WindowsConsole, RedirectedOutputKeepsTheBytesExactly) {
     CloseHandle(read);
 }
 
-TEST(WindowsConsole, RedirectedInputGivesLinesWithoutTheirEnds) {
+TEST(WindowsConsole, RedirectedInputGivesLinesWithoutTheirEndsWithinTheBound) {
     HANDLE read = nullptr;
     HANDLE write = nullptr;
-    // Room for all of it, so writing never waits for the reader.
     ASSERT_TRUE(CreatePipe(&read, &write, nullptr, 1 << 16));
-    const std::string typed = "0004\r\n\u3000８０\n\n" + std::string(5000, 'x') + "\nlast";
-    DWORD written = 0;
-    ASSERT_TRUE(WriteFile(write, typed.data(), static_cast<DWORD>(typed.size()), &written, nullptr));
-    CloseHandle(write);
+    const std::string full(platform::kLineLimit, 'x');
+    const std::string typed = "0004\r\n\u3000８０\n\n" + full + "\r\n" + full + "y\n" +
+                              std::string(3 * platform::kLineLimit, 'z') + "\nlast";
+    // More than the pipe holds: written while the console reads.
+    std::thread writer([&] {
+        DWORD written = 0;
+        WriteFile(write, typed.data(), static_cast<DWORD>(typed.size()), &written, nullptr);
+        CloseHandle(write);
+    });
     {
         StdHandleSwap swap(STD_INPUT_HANDLE, read);
         WinConsole console;
-        EXPECT_EQ(console.readLine(), "0004");
-        EXPECT_EQ(console.readLine(), "\u3000８０");
-        EXPECT_EQ(console.readLine(), "");
-        EXPECT_EQ(console.readLine(), std::string(5000, 'x'));
-        EXPECT_EQ(console.readLine(), "last");
+        EXPECT_EQ(console.readLine(), InputLine{"0004"});
+        EXPECT_EQ(console.readLine(), InputLine{"\u3000８０"});
+        EXPECT_EQ(console.readLine(), InputLine{""});
+        EXPECT_EQ(console.readLine(), InputLine{full});
+        EXPECT_EQ(console.readLine(), kTooLong);
+        EXPECT_EQ(console.readLine(), kTooLong);
+        EXPECT_EQ(console.readLine(), InputLine{"last"});
         EXPECT_EQ(console.readLine(), std::nullopt);
     }
+    writer.join();
     CloseHandle(read);
 }
 
@@ -319,8 +330,8 @@ TEST(WindowsConsole, AFinalCrEndsTheLastLineAndACrInsideIsText) {
     {
         StdHandleSwap swap(STD_INPUT_HANDLE, read);
         WinConsole console;
-        EXPECT_EQ(console.readLine(), "a\rb");
-        EXPECT_EQ(console.readLine(), "p1");
+        EXPECT_EQ(console.readLine(), InputLine{"a\rb"});
+        EXPECT_EQ(console.readLine(), InputLine{"p1"});
         EXPECT_EQ(console.readLine(), std::nullopt);
     }
     CloseHandle(read);
@@ -330,27 +341,45 @@ TEST(WindowsConsole, ConsoleLinesOutlastReadsCutShortByCtrlC) {
     using Kind = ConsoleChunk::Kind;
     const ConsoleChunk interrupted{Kind::Interrupted, {}};
     const ConsoleChunk failed{};
-    auto text = [](const wchar_t* t) { return ConsoleChunk{Kind::Text, t}; };
+    auto text = [](const std::wstring& t) { return ConsoleChunk{Kind::Text, t}; };
+    // A line typed as the console hands it over: chunks of 256 units, then the line end.
+    auto typed = [&](const std::wstring& line) {
+        std::vector<ConsoleChunk> reads;
+        for (size_t at = 0; at < line.size(); at += 256) reads.push_back(text(line.substr(at, 256)));
+        reads.push_back(text(L"\r\n"));
+        return reads;
+    };
     struct Case {
         std::vector<ConsoleChunk> reads;
-        std::optional<std::wstring> line;
+        std::optional<InputLine> line;
     };
+    const size_t limit = platform::kLineLimit;
     const Case cases[] = {
-        {{text(L"00"), text(L"01\r\n")}, L"0001"},
-        {{text(L"中文 \U00020000\r\n")}, L"中文 \U00020000"},
+        {{text(L"00"), text(L"01\r\n")}, InputLine{"0001"}},
+        {{text(L"中文 \U00020000\r\n")}, InputLine{"中文 \U00020000"}},
         // Ctrl-C is not the end of input: the program is being ended, or Ctrl-C is ignored.
-        {{interrupted, text(L"9999\r\n")}, L"9999"},
+        {{interrupted, text(L"9999\r\n")}, InputLine{"9999"}},
         {{interrupted, interrupted, failed}, std::nullopt},
         {{std::vector<ConsoleChunk>(300, interrupted)}, std::nullopt},  // not read for ever
         {{failed}, std::nullopt},
-        {{text(L"ab"), failed}, L"ab"},
+        {{text(L"ab"), failed}, InputLine{"ab"}},
         {{text(L"\x1a\r\n")}, std::nullopt},
-        {{text(L"\r\n")}, L""},
+        {{text(L"\r\n")}, InputLine{""}},
+        // The bound is in UTF-8 bytes: 21,845 Chinese characters fit, one more does not.
+        {typed(std::wstring(limit, L'x')), InputLine{std::string(limit, 'x')}},
+        {typed(std::wstring(limit + 1, L'x')), kTooLong},
+        {typed(std::wstring(limit / 3, L'中')), InputLine{[&] {
+             std::string s;
+             for (size_t i = 0; i < limit / 3; ++i) s += "中";
+             return s;
+         }()}},
+        {typed(std::wstring(limit / 3 + 1, L'中')), kTooLong},
+        {typed(L"\x1a" + std::wstring(3 * limit, L'x')), std::nullopt},
     };
     for (const auto& c : cases) {
         size_t next = 0;
         const auto line = readConsoleLine([&] { return next < c.reads.size() ? c.reads[next++] : failed; });
-        EXPECT_EQ(line, c.line) << ::testing::PrintToString(c.line);
+        EXPECT_EQ(line, c.line) << ::testing::PrintToString(c.line ? c.line->text.substr(0, 40) : "(end)");
     }
 }
 

@@ -22,7 +22,7 @@ public:
     explicit ErrorConsole(Streams& streams) : streams_(streams) {}
     void write(std::string_view text) override { streams_.err(text); }
     void flush() override {}
-    std::optional<std::string> readLine() override { return std::nullopt; }
+    std::optional<platform::InputLine> readLine() override { return std::nullopt; }
     bool isTerminal() const override { return streams_.errIsTerminal(); }
 
 private:

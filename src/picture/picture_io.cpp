@@ -307,6 +307,8 @@ Result<void> readNamed(const std::filesystem::path& path, const std::string& nam
 
 Result<void> readPictureRows(const std::string& utf8Path, RowSink& sink, int wantedSide) {
     if (utf8Path.empty()) return failure("没有输入图片路径");
+    // The system reads a name only up to a NUL: the file it would open is not the one named.
+    if (utf8Path.find('\0') != std::string::npos) return failure("图片路径中含有空字符（NUL），无法使用：" + utf8Path);
     const auto path = pathOf(utf8Path);
     if (!path) return failure("找不到图片：" + utf8Path);
     return readNamed(*path, utf8Path, sink, wantedSide);

@@ -4,6 +4,29 @@
 
 namespace tarvo::platform {
 
+void LineGatherer::add(std::string_view bytes) {
+    if (tooLong_) return;
+    if (kept_.size() + bytes.size() > kLineLimit + 1) {
+        tooLong_ = true;
+        std::string().swap(kept_);
+        return;
+    }
+    kept_.append(bytes);
+}
+
+InputLine LineGatherer::take() {
+    InputLine line;
+    if (!tooLong_ && !kept_.empty() && kept_.back() == '\r') kept_.pop_back();
+    if (tooLong_ || kept_.size() > kLineLimit) {
+        line.tooLong = true;
+    } else {
+        line.text = std::move(kept_);
+    }
+    kept_.clear();
+    tooLong_ = false;
+    return line;
+}
+
 void ConsoleProgressBar::begin(int total) {
     total_ = total > 0 ? total : 0;
     done_ = 0;

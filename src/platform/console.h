@@ -9,6 +9,31 @@
 
 namespace tarvo::platform {
 
+/// The most bytes one line of input keeps: more than any address, path or text a screen can use
+/// (a QR code holds at most 1,273 bytes at its level), and little enough that a pasted file
+/// costs nothing.
+inline constexpr std::size_t kLineLimit = 64 * 1024;
+
+/// One line of input.
+struct InputLine {
+    std::string text;      // without its line end; always empty when tooLong
+    bool tooLong = false;  // longer than kLineLimit: its bytes were skipped, never kept
+    friend bool operator==(const InputLine&, const InputLine&) = default;
+};
+
+/// Gathers one line as its bytes arrive, keeping at most kLineLimit of them (one more, for a CR
+/// that may turn out to be part of the line end); the rest is not stored, only noted.
+class LineGatherer {
+public:
+    void add(std::string_view bytes);
+    /// The line, without one CR at its end (of a CR LF, or the last byte before the end of input).
+    InputLine take();
+
+private:
+    std::string kept_;
+    bool tooLong_ = false;
+};
+
 /// Line-based console: UTF-8 text out, one line in.
 class Console {
 public:
@@ -17,8 +42,9 @@ public:
     virtual void write(std::string_view text) = 0;
     /// Pushes out anything buffered, so prompts appear before input or a child process.
     virtual void flush() = 0;
-    /// Reads one line without its line end (LF or CR LF); nullopt once input has ended.
-    virtual std::optional<std::string> readLine() = 0;
+    /// Reads one line without its line end (LF or CR LF), at most kLineLimit bytes of it; nullopt
+    /// once input has ended.
+    virtual std::optional<InputLine> readLine() = 0;
     /// True when the output is an interactive terminal (progress bars redraw in place).
     virtual bool isTerminal() const = 0;
 };

@@ -138,6 +138,7 @@ copied="\"Z:${PWD//\//\\}\\手机 相册\\IMG_0001.JPG\""
   printf '0011\n%s\n%s\n0011\ncut\ncut.png\n' "$photo_words" "$copied"
   printf '0011\n%s\n%s\n' huge hostile/header_max.png device NUL pipe '\\.\pipe\tarvo-nobody'
   printf '0011\nbroken\nbad\377name.png\n'
+  printf '0011\nnul\n%s\0junk\n' "图片 夹/风景 1.png"
   printf '%s\n' 0002 100 "工具" '"Z:\没有这个目录\工具.exe"' 0002 400 1 9999
 } >input2.txt
 status=0
@@ -152,7 +153,8 @@ else
   fail=1
 fi
 expect '生成失败：PNG图片已损坏，无法读取：cut.png'
-expect '生成失败：找不到图片：bad'
+expect '生成失败：找不到图片：bad\xffname.png'
+expect '生成失败：图片路径中含有空字符（NUL），无法使用：图片 夹/风景 1.png␀junk'
 expect '无法打开 Z:\没有这个目录\工具.exe：系统找不到指定的'
 expect '生成失败：图片太大（2147483647×2147483647）：最多支持20000万像素，请先缩小图片'
 expect '生成失败：无法读取图片（不是普通文件）：NUL'
@@ -201,6 +203,23 @@ if [[ -n $shipped_next ]]; then
 else
   expect '节假日日历只收录到2100年，之后没有可以倒计时的节假日；要加上新一年的安排，请把它的 .ics 日历文件放进当前目录的 holidays 文件夹'
 fi
+
+# Lines far past the bound on answers, at the menu, at the three questions of the age screen and
+# at an add: each answered as a bad answer, or said to be too long, nothing stored, and 9999 ends
+# the program at the menu.
+big=$(head -c $((20 << 20)) /dev/zero | tr '\0' 7)
+printf '%s\n' "$big" 0007 "$big" "$big" "$big" 0001 100 "$big" p 0001 x 9999 >input4.txt
+unset big
+status=0
+timeout 120 "$wine" "$exe" <input4.txt >out.txt 2>err.txt || status=$?
+[[ $status -eq 0 ]] || { echo "long-line run: exit status $status, expected 0"; fail=1; }
+expect '你输入的命令有误，请按照提示输入!'
+expect '出生年份必须是一个整数，如 2000'
+expect '新增失败：输入超过 65536 字节，已舍弃'
+[[ $(grep -c '^1\.示例 网址$' out.txt || true) -eq 2 ]] || { echo "the list of addresses is not shown twice"; fail=1; }
+if grep -q '^2\.' out.txt; then echo "the long add was stored"; fail=1; fi
+[[ $(tail -c 64 out.txt) == *'请输入要使用的功能:' ]] || { echo "the long-line run did not end at the menu"; fail=1; }
+rm input4.txt
 
 # The command line arrives in UTF-16: a Chinese argument is named intact in the refusal.
 status=0

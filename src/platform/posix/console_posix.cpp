@@ -3,7 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <cstddef>
 
 #include "platform/posix/native.h"
 
@@ -15,13 +15,44 @@ void StdConsole::write(std::string_view text) {
 
 void StdConsole::flush() { std::fflush(out_); }
 
-std::optional<std::string> StdConsole::readLine() {
+namespace {
+
+/// Holds the stream's lock for a run of unlocked reads.
+class StreamLock {
+public:
+    explicit StreamLock(std::FILE* f) : f_(f) { flockfile(f_); }
+    ~StreamLock() { funlockfile(f_); }
+    StreamLock(const StreamLock&) = delete;
+    StreamLock& operator=(const StreamLock&) = delete;
+
+private:
+    std::FILE* f_;
+};
+
+}  // namespace
+
+std::optional<InputLine> StdConsole::readLine() {
     std::fflush(out_);
-    char* buffer = nullptr;
-    size_t capacity = 0;
-    const ssize_t n = getline(&buffer, &capacity, in_);
-    if (n < 0) {
-        std::free(buffer);
+    // Byte by byte up to the LF, so a line of any length costs no more than the bound; the
+    // stream's own buffer makes that cheap.
+    LineGatherer line;
+    bool any = false;
+    {
+        const StreamLock lock(in_);
+        char chunk[4096];
+        std::size_t n = 0;
+        for (int c = getc_unlocked(in_); c != EOF; c = getc_unlocked(in_)) {
+            any = true;
+            if (c == '\n') break;
+            chunk[n++] = static_cast<char>(c);
+            if (n == sizeof chunk) {
+                line.add({chunk, n});
+                n = 0;
+            }
+        }
+        line.add({chunk, n});
+    }
+    if (!any) {
         // Ctrl-D at a terminal echoes nothing: end the prompt's line, so the shell's prompt
         // that follows starts a line of its own, as after Ctrl-Z and Enter on Windows.
         if (isatty(fileno(in_)) == 1 && isTerminal()) {
@@ -30,13 +61,9 @@ std::optional<std::string> StdConsole::readLine() {
         }
         return std::nullopt;
     }
-    std::string line(buffer, static_cast<size_t>(n));
-    std::free(buffer);
     // LF, CR LF, and a CR that is the last thing before the end of input all end a line,
     // as on Windows; a CR anywhere else is part of the text.
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
+    return line.take();
 }
 
 bool StdConsole::isTerminal() const { return isatty(fileno(out_)) == 1; }

@@ -15,7 +15,7 @@ public:
     StdConsole(std::FILE* in, std::FILE* out) : in_(in), out_(out) {}
     void write(std::string_view text) override;
     void flush() override;
-    std::optional<std::string> readLine() override;
+    std::optional<InputLine> readLine() override;
     bool isTerminal() const override;
 
 private:

@@ -67,6 +67,9 @@ std::optional<std::string> desktopFileId(const std::string& path) {
     return std::nullopt;
 }
 
+// As the Windows shell's refusal reads.
+constexpr const char* kHoldsNul = "：其中含有空字符（NUL），无法原样传递";
+
 // xdg-open passes a web address to the desktop's default browser, which opens it in a new tab,
 // and a document or folder to the program the desktop opens it with.
 Result<void> xdgOpen(const std::string& target) { return startDetached({"xdg-open", target}); }
@@ -91,6 +94,8 @@ bool namesSomething(const std::string& text) {
 // As a double click would: a program starts, a desktop entry launches, anything else goes to
 // xdg-open (documents, folders, web addresses). The stored text is one path, never split.
 Result<void> XdgShellOpener::open(const std::string& stored) {
+    // The system reads a name only up to a NUL: what it opened would not be what is stored.
+    if (stored.find('\0') != std::string::npos) return failure("无法打开 " + stored + kHoldsNul);
     std::string target = paths::withoutNeedlessQuotes(stored, &namesSomething);
     if (const auto expanded = paths::homeExpanded(target, paths::localHandedPathRules().home);
         expanded && !namesSomething(target) && paths::existsOnDisk(*expanded))
@@ -107,6 +112,9 @@ Result<void> XdgShellOpener::open(const std::string& stored) {
     return xdgOpen(target);
 }
 
-Result<void> XdgBrowser::openUrl(const std::string& url) { return xdgOpen(url); }
+Result<void> XdgBrowser::openUrl(const std::string& url) {
+    if (url.find('\0') != std::string::npos) return failure("无法打开网址 " + url + kHoldsNul);
+    return xdgOpen(url);
+}
 
 }  // namespace tarvo::platform::posix

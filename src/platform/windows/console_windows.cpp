@@ -38,10 +38,14 @@ size_t wholeSequences(std::string_view s) {
 
 }  // namespace
 
-std::optional<std::wstring> readConsoleLine(const std::function<ConsoleChunk()>& read) {
+std::optional<InputLine> readConsoleLine(const std::function<ConsoleChunk()>& read) {
     // Bounds the reads Ctrl-C cuts short in a row, should the console keep cutting them.
     constexpr int kMaxInterruptions = 200;
+    // A text has no more UTF-16 units than UTF-8 bytes: a line past the bound and its line end
+    // in units is past it in bytes too.
+    constexpr std::size_t kMaxUnits = kLineLimit + 2;
     std::wstring line;
+    bool tooLong = false;
     int interruptions = 0;
     for (;;) {
         const ConsoleChunk chunk = read();
@@ -51,14 +55,23 @@ std::optional<std::wstring> readConsoleLine(const std::function<ConsoleChunk()>&
             break;
         }
         interruptions = 0;
-        line += chunk.text;
-        if (line.back() == L'\n') break;
+        if (chunk.text.empty()) continue;
+        // Past the bound only the line's first unit (for Ctrl+Z) is kept; the rest is skipped.
+        if (!tooLong && line.size() + chunk.text.size() > kMaxUnits) {
+            tooLong = true;
+            line.assign(1, line.empty() ? chunk.text.front() : line.front());
+        }
+        if (!tooLong) line += chunk.text;
+        if (chunk.text.back() == L'\n') break;
     }
     // Ctrl+Z typed at the start of a line ends the input, as in other console programs.
     if (!line.empty() && line.front() == L'\x1a') return std::nullopt;
+    if (tooLong) return InputLine{{}, true};
     if (!line.empty() && line.back() == L'\n') line.pop_back();
     if (!line.empty() && line.back() == L'\r') line.pop_back();
-    return line;
+    LineGatherer gathered;
+    gathered.add(narrow(line));
+    return gathered.take();
 }
 
 WinConsole::WinConsole() {
@@ -125,10 +138,10 @@ void WinConsole::flush() {
     pending_.clear();
 }
 
-std::optional<std::string> WinConsole::readLine() {
+std::optional<InputLine> WinConsole::readLine() {
     flush();
     if (inIsConsole_) {
-        const auto line = readConsoleLine([this] {
+        return readConsoleLine([this] {
             wchar_t buffer[256];
             DWORD got = 0;
             SetLastError(ERROR_SUCCESS);
@@ -141,32 +154,31 @@ std::optional<std::string> WinConsole::readLine() {
             }
             return ConsoleChunk{};
         });
-        if (!line) return std::nullopt;
-        return narrow(*line);
     }
     // Redirected input: raw bytes up to LF, read ahead into a buffer.
-    std::string line;
+    LineGatherer line;
+    bool any = false;
     for (;;) {
         const size_t lf = inBuffer_.find('\n');
         if (lf != std::string::npos) {
-            line.append(inBuffer_, 0, lf);
+            line.add(std::string_view(inBuffer_).substr(0, lf));
             inBuffer_.erase(0, lf + 1);
             break;
         }
-        line += inBuffer_;
+        any = any || !inBuffer_.empty();
+        line.add(inBuffer_);
         inBuffer_.clear();
         char chunk[4096];
         DWORD got = 0;
         const bool ok = in_ != nullptr && in_ != INVALID_HANDLE_VALUE &&
                         ::ReadFile(in_, chunk, sizeof chunk, &got, nullptr) && got > 0;
         if (!ok) {
-            if (line.empty()) return std::nullopt;
+            if (!any) return std::nullopt;
             break;
         }
         inBuffer_.append(chunk, got);
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
+    return line.take();
 }
 
 }  // namespace tarvo::platform::windows

@@ -28,12 +28,12 @@ struct ConsoleChunk {
     std::wstring text;
 };
 
-/// One line from the console, its line end (CR LF or LF) removed;
-/// nullopt once input has ended (a failed read before any text, or Ctrl-Z at the
+/// One line from the console, its line end (CR LF or LF) removed and at most kLineLimit
+/// bytes of it kept; nullopt once input has ended (a failed read before any text, or Ctrl-Z at the
 /// start of the line). A read cut short by Ctrl-C is read again: the control
 /// handler is ending the program, or ignores Ctrl-C, and either way the input
 /// has not ended.
-std::optional<std::wstring> readConsoleLine(const std::function<ConsoleChunk()>& read);
+std::optional<InputLine> readConsoleLine(const std::function<ConsoleChunk()>& read);
 
 /// UTF-8 in and out; on a real console the text crosses as UTF-16 through
 /// WriteConsoleW/ReadConsoleW, otherwise the bytes pass untranslated (binary
@@ -47,7 +47,7 @@ public:
 
     void write(std::string_view text) override;
     void flush() override;
-    std::optional<std::string> readLine() override;
+    std::optional<InputLine> readLine() override;
     bool isTerminal() const override { return outIsConsole_; }
 
 private:
