@@ -15,9 +15,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -27,6 +24,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "jpeg_photo.h"
 
 extern char** environ;
 
@@ -81,23 +80,8 @@ double median(std::vector<double> v) {
 void writePhoto(const fs::path& path, int width, int height, unsigned seed) {
     if (fs::exists(path)) return;
     const fs::path temp = path.string() + ".tmp";
-    std::FILE* out = std::fopen(temp.c_str(), "wb");
-    if (!out) std::exit(1);
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, out);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
     std::mt19937 rng(seed);
-    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
-    for (int y = 0; y < height; ++y) {
+    tarvo::bench::writeJpegPhoto(temp, width, height, false, [&](int y, unsigned char* row) {
         for (int x = 0; x < width; ++x) {
             const double dx = x - width * 0.5, dy = y - height * 0.45;
             const bool disc = dx * dx + dy * dy < height * height * 0.08;
@@ -107,12 +91,7 @@ void writePhoto(const fs::path& path, int width, int height, unsigned seed) {
             p[1] = static_cast<unsigned char>(std::min(255, (y * 255 / height + static_cast<int>(seed) * 40) % 256));
             p[2] = static_cast<unsigned char>(std::min(255, (disc ? 60 : 160) + noise));
         }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(out);
+    });
     fs::rename(temp, path);
 }
 

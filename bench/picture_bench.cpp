@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 #include <png.h>
 #include <webp/encode.h>
 
+#include "jpeg_photo.h"
 #include "qrcode/qr_make.h"
 
 #if __has_include(<sys/resource.h>)
@@ -43,36 +43,15 @@ void photoRow(int width, int height, int y, std::mt19937& rng, Row& row) {
     }
 }
 
-[[noreturn]] void jpegThrow(j_common_ptr) { throw std::runtime_error("libjpeg failed"); }
 [[noreturn]] void pngThrow(png_structp, png_const_charp message) { throw std::runtime_error(message); }
 
 void writeJpeg(const fs::path& file, int width, int height, bool progressive) {
-    std::FILE* out = std::fopen(file.string().c_str(), "wb");
-    if (!out) throw std::runtime_error("cannot write " + file.string());
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    err.error_exit = jpegThrow;
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, out);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);  // as phones save, 4:2:0
-    if (progressive) jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
     std::mt19937 rng(42);
     Row row(static_cast<std::size_t>(width) * 3);
-    for (int y = 0; y < height; ++y) {
+    tarvo::bench::writeJpegPhoto(file, width, height, progressive, [&](int y, unsigned char* rgb) {
         photoRow(width, height, y, rng, row);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(out);
+        std::copy(row.begin(), row.end(), rgb);
+    });
 }
 
 void writePngFile(const fs::path& file, int width, int height) {
