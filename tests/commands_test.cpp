@@ -229,13 +229,8 @@ TEST(Commands, ListLinesAreReadWholeAcrossChunksAndBoundedInLength) {
     const std::vector<std::string> chunks{"ab", "c\n\nd", "e\n" + longLine.substr(0, 10), longLine.substr(10) + "\nlast"};
     std::size_t next = 0;
     cli::LineReader reader([&] { return next < chunks.size() ? chunks[next++] : std::string(); });
-    struct Line {
-        std::string text;
-        bool tooLong;
-    };
-    std::vector<Line> got;
-    bool tooLong = false;
-    while (auto line = reader.line(&tooLong)) got.push_back({*line, tooLong});
+    std::vector<platform::InputLine> got;
+    while (auto line = reader.line()) got.push_back(*line);
     ASSERT_EQ(got.size(), 5u);
     EXPECT_EQ(got[0].text, "abc");
     EXPECT_EQ(got[1].text, "");

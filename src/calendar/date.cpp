@@ -55,6 +55,11 @@ std::optional<Date> readDate(std::string_view text) {
     return date;
 }
 
+std::optional<Date> readIsoDate(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    return readDate(text);
+}
+
 std::string isoText(const Date& d) {
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);

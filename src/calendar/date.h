@@ -39,6 +39,10 @@ bool isWeekend(const Date& date);
 /// date that does not exist.
 std::optional<Date> readDate(std::string_view text);
 
+/// Reads a date written exactly as the countdown shows it, "2021-02-11"; nullopt for anything
+/// else or a date that does not exist.
+std::optional<Date> readIsoDate(std::string_view text);
+
 /// The date as the countdown shows it: "2021-02-11".
 std::string isoText(const Date& date);
 

@@ -32,7 +32,7 @@ std::optional<FestivalDates> readRow(std::string_view line) {
     row.year = std::stoi(std::string(yearText));
     for (Date* date : {&row.springFestival, &row.qingming, &row.dragonBoat, &row.midAutumn}) {
         const auto field = nextField(&line);
-        const auto read = field.size() == 10 && field[4] == '-' ? readDate(field) : std::nullopt;
+        const auto read = readIsoDate(field);
         if (!read || read->year != row.year) return std::nullopt;
         *date = *read;
     }

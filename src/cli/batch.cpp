@@ -148,9 +148,8 @@ Result<ListLine> readListLine(std::string_view line) {
     return fields;
 }
 
-std::optional<std::string> LineReader::line(bool* tooLong) {
-    *tooLong = false;
-    std::string line;
+std::optional<platform::InputLine> LineReader::line() {
+    platform::InputLine line;
     for (;;) {
         if (at_ == buffer_.size()) {
             if (ended_) break;
@@ -164,17 +163,17 @@ std::optional<std::string> LineReader::line(bool* tooLong) {
         const auto lf = buffer_.find('\n', at_);
         const std::size_t end = lf == std::string::npos ? buffer_.size() : lf;
         // Of a line too long only its length matters: the rest is skipped, not kept.
-        if (!*tooLong) {
-            line.append(buffer_, at_, end - at_);
-            if (line.size() > kMaxListLine) {
-                *tooLong = true;
-                line.clear();
+        if (!line.tooLong) {
+            line.text.append(buffer_, at_, end - at_);
+            if (line.text.size() > kMaxListLine) {
+                line.tooLong = true;
+                std::string().swap(line.text);
             }
         }
         at_ = lf == std::string::npos ? end : end + 1;
         if (lf != std::string::npos) return line;
     }
-    if (line.empty() && !*tooLong) return std::nullopt;
+    if (line.text.empty() && !line.tooLong) return std::nullopt;
     return line;
 }
 
@@ -202,16 +201,15 @@ int runBatch(LineReader& lines, int total, int side, Context& context) {
         Workers pool(workers, context.qr);
         long number = 0;
         int seen = 0;
-        bool tooLong = false;
-        while (auto text = lines.line(&tooLong)) {
+        while (auto line = lines.line()) {
             ++number;
-            if (text->empty() && !tooLong) continue;  // blank lines hold no code
+            if (line->text.empty() && !line->tooLong) continue;  // blank lines hold no code
             if (showBar && total == 0) bar.grow(++seen);
-            if (tooLong) {
+            if (line->tooLong) {
                 report({number, "这一行超过" + std::to_string(kMaxListLine / 1024) + " KiB"});
                 continue;
             }
-            auto fields = readListLine(*text);
+            auto fields = readListLine(line->text);
             if (!fields) {
                 report({number, fields.error()});
                 continue;

@@ -7,11 +7,12 @@
 #include <string_view>
 
 #include "cli/commands.h"
+#include "platform/console.h"
 
 namespace tarvo::cli {
 
-/// The longest list line read; a longer one is a failure of its own.
-inline constexpr std::size_t kMaxListLine = 64 * 1024;
+/// The longest list line read, the bound of a typed answer; a longer one is a failure of its own.
+inline constexpr std::size_t kMaxListLine = platform::kLineLimit;
 
 /// One line of a list: "TEXT<TAB>PICTURE<TAB>OUTPUT".
 struct ListLine {
@@ -29,9 +30,9 @@ class LineReader {
 public:
     /// `next` hands the next bytes, empty at the end.
     explicit LineReader(std::function<std::string()> next) : next_(std::move(next)) {}
-    /// The next line without its LF; `tooLong` set (and the rest of that line skipped) when it
-    /// is longer than kMaxListLine. nullopt at the end.
-    std::optional<std::string> line(bool* tooLong);
+    /// The next line without its LF, marked too long (and the rest of it skipped, not kept) when
+    /// it is longer than kMaxListLine; nullopt at the end.
+    std::optional<platform::InputLine> line();
 
 private:
     std::function<std::string()> next_;

@@ -99,18 +99,6 @@ int page(Context& context, const char* text) {
 
 bool isHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
 
-/// A date as the commands take it: YYYY-MM-DD, a date that exists.
-std::optional<Date> readIsoDate(std::string_view text) {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-    const auto year = readAsciiDigits(text.substr(0, 4), 4);
-    const auto month = readAsciiDigits(text.substr(5, 2), 2);
-    const auto day = readAsciiDigits(text.substr(8, 2), 2);
-    if (!year || !month || !day) return std::nullopt;
-    const Date date{*year, *month, *day};
-    if (!isRealDate(date)) return std::nullopt;
-    return date;
-}
-
 /// The one optional DATE of workday and holiday, or the refusal's status.
 struct DayArgument {
     std::optional<Date> date;
@@ -214,19 +202,23 @@ Result<std::string> readInputText(Streams& streams) {
     return text;
 }
 
-/// The lines of a list file that hold a code, for the progress bar's total.
-int countListLines(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    LineReader reader([&in] {
+/// The bytes of an open file, a chunk a call, empty at its end.
+std::function<std::string()> chunksOf(std::ifstream& in) {
+    return [&in] {
         std::string chunk(64 * 1024, '\0');
         in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
         chunk.resize(static_cast<std::size_t>(in.gcount()));
         return chunk;
-    });
+    };
+}
+
+/// The lines of a list file that hold a code, for the progress bar's total.
+int countListLines(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    LineReader reader(chunksOf(in));
     int count = 0;
-    bool tooLong = false;
-    while (auto line = reader.line(&tooLong))
-        if (!line->empty() || tooLong) ++count;
+    while (auto line = reader.line())
+        if (!line->text.empty() || line->tooLong) ++count;
     return count;
 }
 
@@ -282,12 +274,7 @@ int runQr(const std::vector<std::string>& args, Context& context) {
             file.open(path, std::ios::binary);
             if (!file) return refuse(context, "qr", "无法读取列表“" + *batch + "”");
             if (context.streams.errIsTerminal()) total = countListLines(path);
-            next = [&file] {
-                std::string chunk(64 * 1024, '\0');
-                file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-                chunk.resize(static_cast<std::size_t>(file.gcount()));
-                return chunk;
-            };
+            next = chunksOf(file);
         }
         LineReader lines(std::move(next));
         return runBatch(lines, total, side, context);
