@@ -31,8 +31,6 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 
 }  // namespace
 
-Date dateOf(const platform::LocalDateTime& time) { return Date{time.year, time.month, time.day}; }
-
 // --- off-work countdown ---
 
 std::optional<ClockTime> parseOffWorkTime(std::string_view answer) {

@@ -15,9 +15,6 @@
 
 namespace tarvo {
 
-/// The date part of a clock reading.
-Date dateOf(const platform::LocalDateTime& time);
-
 // --- off-work countdown (the screen `baoshi` lives in tarvo.cpp) ---
 
 /// A clock time of day to count down to.

@@ -6,6 +6,8 @@
 
 namespace tarvo {
 
+Date dateOf(const platform::LocalDateTime& time) { return Date{time.year, time.month, time.day}; }
+
 int daysInMonth(int year, int month) {
     const std::chrono::year_month_day_last last{std::chrono::year{year},
                                                 std::chrono::month_day_last{std::chrono::month{static_cast<unsigned>(month)}}};

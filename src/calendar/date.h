@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/clock.h"
 #include "result.h"
 
 namespace tarvo {
@@ -21,6 +22,9 @@ struct Date {
     int day = 1;
     auto operator<=>(const Date&) const = default;
 };
+
+/// The date part of a clock reading.
+Date dateOf(const platform::LocalDateTime& time);
 
 /// True when the date exists in the calendar.
 bool isRealDate(const Date& date);

@@ -16,7 +16,7 @@ constexpr long long kWorkdayReach = 14;
 /// Seconds since 1970-01-01 00:00:00 of a wall-clock reading, fraction dropped. The calendar's
 /// local time has no daylight saving, so wall-clock arithmetic is exact.
 long long wallSeconds(const platform::LocalDateTime& t) {
-    const long long days = toDays(Date{t.year, t.month, t.day}).time_since_epoch().count();
+    const long long days = toDays(dateOf(t)).time_since_epoch().count();
     return days * kSecondsPerDay + t.hour * 3600LL + t.minute * 60LL + t.second;
 }
 
@@ -170,8 +170,7 @@ std::optional<NextHoliday> HolidayCalendar::findNextHoliday(const platform::Loca
 
 std::optional<bool> isholiday(std::string_view timestr, const HolidayCalendar& calendar) {
     if (timestr.empty()) {
-        const auto today = now();
-        return calendar.isholiday(Date{today.year, today.month, today.day});
+        return calendar.isholiday(dateOf(now()));
     }
     const auto date = readDate(timestr);
     if (!date) return std::nullopt;
