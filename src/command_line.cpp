@@ -54,14 +54,19 @@ CommandLineAnswer readCommandLine(const std::vector<std::string>& args) {
     CommandLineAnswer answer;
     if (args.empty()) return answer;
     const std::string& first = args.front();
-    // "help" alone is the general help, as "git help" is.
-    const bool help = first == "--help" || first == "-h" || (first == "help" && args.size() == 1);
+    // -h or --help anywhere asks for the page, whatever else is on the line; "help" alone is the
+    // general help, as "git help" is.
+    bool help = first == "help" && args.size() == 1;
+    for (const auto& arg : args) {
+        if (arg == "--") break;
+        help = help || arg == "--help" || arg == "-h";
+    }
     const bool version = first == "--version";
     // The argument is shown as typed, but never as control sequences for the terminal.
     if (!help && !version) return refuse("无法识别的参数“" + unicode::shownSafely(first) + "”");
-    if (args.size() > 1) return refuse("多余的参数“" + unicode::shownSafely(args[1]) + "”");
+    if (!help && args.size() > 1) return refuse("多余的参数“" + unicode::shownSafely(args[1]) + "”");
     answer.runMenu = false;
-    answer.out = version ? std::string("tarvo " TARVO_VERSION "\n") : helpText();
+    answer.out = help ? helpText() : std::string("tarvo " TARVO_VERSION "\n");
     return answer;
 }
 

@@ -38,6 +38,19 @@ TEST(CommandLine, VersionAndHelpPrintAndSucceed) {
     for (const char* part : {"qr", "workday", "holiday", "tarvo help 命令"}) EXPECT_NE(help.out.find(part), std::string::npos) << part;
 }
 
+// As getopt-based tools do: the page wins over whatever else is on the line, up to "--".
+TEST(CommandLine, HelpAnywhereBeforeTheEndOfOptionsIsTheHelp) {
+    const auto help = readCommandLine({"--help"}).out;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--version", "--help"},
+                                                 {"-h", "x"}, {"x", "--help"}, {"--bogus", "-h"}}) {
+        const auto answer = readCommandLine(args);
+        EXPECT_EQ(answer.status, 0) << args.front();
+        EXPECT_EQ(answer.out, help) << args.front();
+        EXPECT_EQ(answer.err, "");
+    }
+    EXPECT_EQ(readCommandLine({"x", "--", "--help"}).status, 2);
+}
+
 TEST(CommandLine, AnythingElseIsOneLineOnStandardErrorAndStatusTwo) {
     struct Case {
         std::vector<std::string> args;
@@ -52,8 +65,7 @@ TEST(CommandLine, AnythingElseIsOneLineOnStandardErrorAndStatusTwo) {
         {{""}, "“”"},
         {{"/?"}, "“/?”"},
         {{"二维码"}, "“二维码”"},
-        {{"--version", "--help"}, "“--help”"},
-        {{"-h", "x"}, "“x”"},
+        {{"--version", "x"}, "“x”"},
         {{"x", "--version"}, "“x”"},
         // Terminal control sequences and bytes that are not UTF-8 are shown, never obeyed.
         {{"\x1b[2J\n"}, "“␛[2J␊”"},

@@ -82,6 +82,8 @@ TEST(Commands, WorkdayAnswersInItsStatus) {
         {{"workday", "２０２７-02-05"}, 2, "", "不是日期"},
         {{"workday", "2027-02-05", "x"}, 2, "", "多余的参数“x”"},
         {{"workday", "--soon"}, 2, "", "无法识别的选项“--soon”"},
+        {{"workday", "--", "2027-01-05"}, 0, "工作日\n", ""},
+        {{"workday", "--"}, 1, "休息日\n", ""},
     };
     for (const auto& c : cases) {
         Fixture f;

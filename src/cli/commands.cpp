@@ -3,9 +3,11 @@
 #include <array>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "cli/batch.h"
+#include "cli/options.h"
 #include "fangjia.h"
 #include "numbers.h"
 #include "picture/utf8_path.h"
@@ -97,8 +99,6 @@ int page(Context& context, const char* text) {
     return 0;
 }
 
-bool isHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
-
 /// The one optional DATE of workday and holiday, or the refusal's status.
 struct DayArgument {
     std::optional<Date> date;
@@ -109,21 +109,23 @@ struct DayArgument {
 DayArgument readDayArgument(const std::vector<std::string>& args, Context& context) {
     const std::string_view name = args.front();
     DayArgument day;
-    if (args.size() > 1 && isHelp(args[1])) {
+    const auto read = readOptions(std::span(args).subspan(1), {});
+    if (!read) {
+        day.refused = refuse(context, name, read.error());
+        return day;
+    }
+    if (read->help) {
         day.help = true;
         return day;
     }
-    if (args.size() > 2) {
-        day.refused = refuse(context, name, "多余的参数“" + args[2] + "”");
+    const auto& operands = read->operands;
+    if (operands.size() > 1) {
+        day.refused = refuse(context, name, "多余的参数“" + operands[1] + "”");
         return day;
     }
-    if (args.size() == 2) {
-        if (args[1].size() > 1 && args[1][0] == '-') {
-            day.refused = refuse(context, name, "无法识别的选项“" + args[1] + "”");
-            return day;
-        }
-        day.date = readIsoDate(args[1]);
-        if (!day.date) day.refused = refuse(context, name, "“" + args[1] + "”不是日期，请写成 YYYY-MM-DD，如 2027-02-05");
+    if (operands.size() == 1) {
+        day.date = readIsoDate(operands[0]);
+        if (!day.date) day.refused = refuse(context, name, "“" + operands[0] + "”不是日期，请写成 YYYY-MM-DD，如 2027-02-05");
     }
     return day;
 }
@@ -178,12 +180,15 @@ int runHoliday(const std::vector<std::string>& args, Context& context) {
 }
 
 int runHelp(const std::vector<std::string>& args, Context& context) {
-    if (args.size() > 2) return refuse(context, "help", "多余的参数“" + args[2] + "”");
+    const auto read = readOptions(std::span(args).subspan(1), {});
+    if (!read) return refuse(context, "help", read.error());
+    if (read->help) return page(context, kHelpHelp);
+    const auto& operands = read->operands;
+    if (operands.size() > 1) return refuse(context, "help", "多余的参数“" + operands[1] + "”");
     // Alone, "help" is --help, which the program's command line answers.
-    if (args.size() == 1) return refuse(context, "help", "缺少命令名");
-    if (isHelp(args[1])) return page(context, kHelpHelp);
-    const Command* command = find(args[1]);
-    if (!command) return refuse(context, "help", "没有名为“" + args[1] + "”的命令");
+    if (operands.empty()) return refuse(context, "help", "缺少命令名");
+    const Command* command = find(operands[0]);
+    if (!command) return refuse(context, "help", "没有名为“" + operands[0] + "”的命令");
     context.streams.out(command->help);
     return 0;
 }
@@ -223,36 +228,26 @@ int countListLines(const std::filesystem::path& path) {
 }
 
 int runQr(const std::vector<std::string>& args, Context& context) {
+    static constexpr OptionSpec kQrOptions[] = {
+        {"output", 'o', true},
+        {"size", '\0', true},
+        {"batch", '\0', true},
+    };
+    const auto read = readOptions(std::span(args).subspan(1), kQrOptions);
+    if (!read) return refuse(context, "qr", read.error());
+    if (read->help) return page(context, kQrHelp);
     std::optional<std::string> output;
     std::optional<std::string> batch;
     int side = 0;
-    std::vector<std::string> operands;
-    bool options = true;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (options && isHelp(arg)) return page(context, kQrHelp);
-        const bool takesValue = arg == "-o" || arg == "--size" || arg == "--batch";
-        if (options && takesValue) {
-            if (i + 1 == args.size()) return refuse(context, "qr", "选项“" + arg + "”缺少值");
-            const std::string& value = args[++i];
-            if (arg == "-o") {
-                output = value;
-            } else if (arg == "--batch") {
-                batch = value;
-            } else {
-                const auto n = readAsciiDigits(value, 4);
-                if (!n || *n < 1 || *n > qrgen::kMaxSide)
-                    return refuse(context, "qr", "--size 应为1到" + std::to_string(qrgen::kMaxSide) + "之间的整数，而不是“" + value + "”");
-                side = *n;
-            }
-        } else if (options && arg == "--") {
-            options = false;
-        } else if (options && arg.size() > 1 && arg[0] == '-') {
-            return refuse(context, "qr", "无法识别的选项“" + arg + "”");
-        } else {
-            operands.push_back(arg);
-        }
+    if (const auto* o = read->last("output")) output = o->value;
+    if (const auto* o = read->last("batch")) batch = o->value;
+    if (const auto* o = read->last("size")) {
+        const auto n = readAsciiDigits(o->value, 4);
+        if (!n || *n < 1 || *n > qrgen::kMaxSide)
+            return refuse(context, "qr", "--size 应为1到" + std::to_string(qrgen::kMaxSide) + "之间的整数，而不是“" + o->value + "”");
+        side = *n;
     }
+    const std::vector<std::string>& operands = read->operands;
 
     if (batch) {
         if (output) return refuse(context, "qr", "--batch 与 -o 不能同时使用：输出文件写在列表里");

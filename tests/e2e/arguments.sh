@@ -32,8 +32,11 @@ help=$OUT
 run -h
 expect_equal "$OUT" "$help" "-h output"
 expect_equal "$STATUS" 0 "-h status"
+run --version --help extra
+expect_equal "$OUT" "$help" "--help among other words"
+expect_equal "$STATUS" 0 "--help among other words: status"
 
-for args in "--bogus" "-v" "--version --help" "$(printf '\e[2J')"; do
+for args in "--bogus" "-v" "--version x" "$(printf '\e[2J')"; do
   read -r -a words <<<"$args"
   [[ -n $args ]] || words=("")
   run "${words[@]}"
