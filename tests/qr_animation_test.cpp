@@ -92,7 +92,7 @@ ReadGif readGif(const Bytes& bytes) {
 
 TEST(AnimatedCode, EachFrameOfTheAnimationIsACodeThatReadsWithItsDelay) {
     ScratchDir dir;
-    const fs::path picture = dir.path() / "动图.gif";
+    const fs::path picture = dir.path() / "moving.gif";
     writeBytes(picture, movingGif(240, 8, 12, 0));
     qrgen::QrSettings settings;
     settings.words = "https://example.com/动图/1";

@@ -358,6 +358,10 @@ Result<std::unique_ptr<PictureFrames>> openPictureFrames(const std::string& utf8
         std::make_unique<StillFrame>(std::move(*source), PictureRequest{wantedSide, utf8Path}));
 }
 
+Result<std::unique_ptr<PictureFrames>> openGifFramesInMemory(std::span<const std::uint8_t> bytes) {
+    return openGifFrames(std::make_unique<MemorySource>(bytes), "（内存中的图片）");
+}
+
 Result<void> readPictureBytes(PictureFormat format, std::span<const std::uint8_t> bytes, RowSink& sink, int wantedSide) {
     MemorySource source(bytes);
     return readAs(format, source, sink, PictureRequest{wantedSide, "（内存中的图片）"});

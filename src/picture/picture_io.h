@@ -61,6 +61,9 @@ public:
 /// kMaxAnimationPixels. Frames of a still picture may come scaled down as readPictureRows's do.
 Result<std::unique_ptr<PictureFrames>> openPictureFrames(const std::string& utf8Path, int wantedSide);
 
+/// The frames of a GIF's bytes in memory, which must outlive them (for the fuzz targets).
+Result<std::unique_ptr<PictureFrames>> openGifFramesInMemory(std::span<const std::uint8_t> bytes);
+
 /// The formats read, each by a reader of its own.
 enum class PictureFormat { Png, Jpeg, Gif, Bmp, Webp };
 
