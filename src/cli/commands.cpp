@@ -1,6 +1,8 @@
 #include "cli/commands.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <fstream>
 #include <optional>
 #include <span>
@@ -227,26 +229,78 @@ int countListLines(const std::filesystem::path& path) {
     return count;
 }
 
+/// A factor of the picture's tone: plain decimal digits ("1.6", "0.8", "10"), within range.
+std::optional<double> readToneFactor(std::string_view text) {
+    if (text.empty() || text.size() > 16) return std::nullopt;
+    bool point = false, digit = false;
+    for (const char c : text) {
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            digit = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digit) return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (error != std::errc() || end != text.data() + text.size() || !qrgen::toneFactorInRange(value)) return std::nullopt;
+    return value;
+}
+
+/// What every code of one `tarvo qr` shares, whether one code or a whole list: the symbol's level
+/// and smallest version, the picture's tone and the image's side, checked; or the line refusing a
+/// value.
+Result<platform::QrSettings> readCodeOptions(const ReadOptions& read) {
+    platform::QrSettings settings;  // 0011's values where an option is not given
+    if (const auto* o = read.last("size")) {
+        const auto n = readAsciiDigits(o->value, 4);
+        if (!n || *n < 1 || *n > qrgen::kMaxSide)
+            return failure(o->written + " 应为1到" + std::to_string(qrgen::kMaxSide) + "之间的整数，而不是“" + o->value + "”");
+        settings.side = *n;
+    }
+    if (const auto* o = read.last("level")) {
+        static constexpr std::pair<std::string_view, qrgen::EcLevel> kLevels[] = {
+            {"L", qrgen::EcLevel::L}, {"M", qrgen::EcLevel::M}, {"Q", qrgen::EcLevel::Q}, {"H", qrgen::EcLevel::H},
+            {"l", qrgen::EcLevel::L}, {"m", qrgen::EcLevel::M}, {"q", qrgen::EcLevel::Q}, {"h", qrgen::EcLevel::H},
+        };
+        const auto* found = std::find_if(std::begin(kLevels), std::end(kLevels), [&](const auto& l) { return l.first == o->value; });
+        if (found == std::end(kLevels)) return failure(o->written + " 应为 L、M、Q 或 H，而不是“" + o->value + "”");
+        settings.level = found->second;
+    }
+    if (const auto* o = read.last("version")) {
+        const auto n = readAsciiDigits(o->value, 2);
+        if (!n || *n < 1 || *n > qrgen::kMaxVersion)
+            return failure(o->written + " 应为1到" + std::to_string(qrgen::kMaxVersion) + "之间的整数，而不是“" + o->value + "”");
+        settings.version = *n;
+    }
+    if (read.last("mono")) settings.colorized = false;
+    for (auto [name, factor] : {std::pair{"contrast", &settings.contrast}, std::pair{"brightness", &settings.brightness}}) {
+        if (const auto* o = read.last(name)) {
+            const auto value = readToneFactor(o->value);
+            if (!value) return failure(o->written + " 应为0.1到10之间的数，如 1.6，而不是“" + o->value + "”");
+            *factor = *value;
+        }
+    }
+    return settings;
+}
+
 int runQr(const std::vector<std::string>& args, Context& context) {
     static constexpr OptionSpec kQrOptions[] = {
-        {"output", 'o', true},
-        {"size", '\0', true},
-        {"batch", '\0', true},
+        {"output", 'o', true},   {"size", '\0', true},     {"batch", '\0', true},
+        {"level", 'l', true},    {"version", 'v', true},   {"mono", '\0', false},
+        {"contrast", '\0', true}, {"brightness", '\0', true},
     };
     const auto read = readOptions(std::span(args).subspan(1), kQrOptions);
     if (!read) return refuse(context, "qr", read.error());
     if (read->help) return page(context, kQrHelp);
+    auto options = readCodeOptions(*read);
+    if (!options) return refuse(context, "qr", options.error());
     std::optional<std::string> output;
     std::optional<std::string> batch;
-    int side = 0;
     if (const auto* o = read->last("output")) output = o->value;
     if (const auto* o = read->last("batch")) batch = o->value;
-    if (const auto* o = read->last("size")) {
-        const auto n = readAsciiDigits(o->value, 4);
-        if (!n || *n < 1 || *n > qrgen::kMaxSide)
-            return refuse(context, "qr", "--size 应为1到" + std::to_string(qrgen::kMaxSide) + "之间的整数，而不是“" + o->value + "”");
-        side = *n;
-    }
     const std::vector<std::string>& operands = read->operands;
 
     if (batch) {
@@ -272,7 +326,7 @@ int runQr(const std::vector<std::string>& args, Context& context) {
             next = chunksOf(file);
         }
         LineReader lines(std::move(next));
-        return runBatch(lines, total, side, context);
+        return runBatch(lines, total, *options, context);
     }
 
     if (operands.size() < 2) return refuse(context, "qr", operands.empty() ? "缺少内容和图片" : "缺少图片");
@@ -282,7 +336,7 @@ int runQr(const std::vector<std::string>& args, Context& context) {
     if (toStandardOutput && context.streams.outIsTerminal())
         return refuse(context, "qr", "标准输出是终端，不写入PNG图片；请重定向到文件或管道");
 
-    platform::QrSettings settings;  // what 0011 asks for
+    platform::QrSettings settings = std::move(*options);
     settings.words = operands[0];
     if (operands[0] == "-") {
         auto text = readInputText(context.streams);
@@ -291,7 +345,6 @@ int runQr(const std::vector<std::string>& args, Context& context) {
     }
     settings.picture = operands[1];
     if (output && !toStandardOutput) settings.saveName = *output;
-    settings.side = side;
 
     if (toStandardOutput) {
         const auto png = context.qr.generatePng(settings);
