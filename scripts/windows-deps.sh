@@ -355,9 +355,9 @@ cp "/usr/$triple/include/zlib.h" "/usr/$triple/include/zconf.h" "$prefix/include
 }
 
 # --- ZXing-C++ ---------------------------------------------------------------
-# The release Debian's libzxing-dev is built from, with the options Debian's
-# build uses that matter to a static library: the Linux program's decoder
-# module and the Windows program then ask the same reader.
+# The release Debian's libzxing-dev is built from, readers and writers as that
+# package has them: the Linux program's decoder module and the Windows program
+# then ask the same reader.
 build_zxing() {
 local zxing_src
 zxing_src=$(fetch_repository zxing-cpp) || die "ZXing-C++ sources unavailable"
