@@ -47,6 +47,10 @@ Result<Prepared> prepare(const QrSettings& settings, const BlendTuning& tuning) 
         return failure("版本须在1到" + std::to_string(kMaxVersion) + "之间");
     if (!toneFactorInRange(settings.contrast) || !toneFactorInRange(settings.brightness))
         return failure("对比度和亮度须在0.1到10之间");
+    // Marked as UTF-8, other bytes would show as other characters, and the readers' text could
+    // never match: say so now rather than after every round has failed.
+    if (settings.markUtf8 && marksUtf8(words) && !isUtf8(words))
+        return failure("内容不是有效的UTF-8文本，无法生成二维码");
     const std::size_t most = maxBytes(level, settings.markUtf8 && marksUtf8(words));
     if (words.size() > most)
         return failure(std::string("内容太长：纠错等级") + levelName(level) + "的二维码最多容纳" +

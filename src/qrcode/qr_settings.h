@@ -24,9 +24,10 @@ struct QrSettings {
     double contrast = 1.0;   // the picture's contrast about its mean grey (kLeastToneFactor-kMostToneFactor)
     double brightness = 1.0; // a factor on the picture's light (the same range)
     std::string saveName = kQrSaveName;
-    // Content outside ASCII says it is UTF-8 (ECI 26). Off: bench/qr_scan --mark-utf8 measured
-    // ZXing and WeChat reading marked codes a little less often than unmarked ones.
-    bool markUtf8 = false;
+    // Content outside ASCII says it is UTF-8 (ECI 26): unmarked, a reader may take it for
+    // ISO-8859-1, the symbol's default, or guess Shift JIS, and show other characters. The read
+    // rates bench/qr_scan --mark-utf8 measured against unmarked codes differ by noise only.
+    bool markUtf8 = true;
     int side = 0;            // the image's side in pixels; 0: about 640, as the symbol's size gives
 };
 
