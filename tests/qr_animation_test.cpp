@@ -153,6 +153,30 @@ TEST(AnimatedCode, AStillPictureGivesOneFrameAndTheSizeAsked) {
     EXPECT_EQ(twice.delays, (std::vector<int>{5, 5}));
 }
 
+TEST(AnimatedCode, EveryFrameTakesThePicturesToneAndLevel) {
+    ScratchDir dir;
+    const fs::path picture = dir.path() / "moving.gif";
+    writeBytes(picture, movingGif(160, 3, 7));
+    qrgen::QrSettings settings;
+    settings.words = "grey";
+    settings.picture = picture.string();
+    settings.saveName = (dir.path() / "grey.gif").string();
+    settings.colorized = false;
+    settings.contrast = 1.6;
+    settings.level = qrgen::EcLevel::M;
+    const auto made = qrgen::makeAnimatedQr(settings);
+    ASSERT_TRUE(made) << made.error();
+    const ReadGif gif = readGif(fileBytes(settings.saveName));
+    ASSERT_EQ(gif.frames.size(), 3u);
+    for (const auto& frame : gif.frames) {
+        bool grey = true;
+        for (std::size_t i = 0; i < frame.pixels.size(); i += 3)
+            grey = grey && frame.pixels[i] == frame.pixels[i + 1] && frame.pixels[i] == frame.pixels[i + 2];
+        EXPECT_TRUE(grey);
+        EXPECT_EQ(zbarDecode(frame), "grey");
+    }
+}
+
 TEST(AnimatedCode, ADamagedAnimationLeavesTheOutputAsItWas) {
     ScratchDir dir;
     const fs::path picture = dir.path() / "cut.gif";
