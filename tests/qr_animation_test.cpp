@@ -286,6 +286,13 @@ TEST(PictureFrames, TheFrameCountAndTheScreenAreBounded) {
     ASSERT_FALSE(tooWide);
     EXPECT_NE(tooWide.error().find("GIF动画的画面太大（4100×4100）：最多支持1600万像素"), std::string::npos) << tooWide.error();
 
+    // A later frame that claims as much: every frame is decoded whole.
+    const fs::path big = dir.path() / "big-frame.gif";
+    writeBytes(big, encodeGifFrames(2, 2, palette, {GifFrame{0, 0, 2, 2, Bytes(4, 1)}, GifFrame{0, 0, 4100, 4100, Bytes(4100 * 4100, 0)}}));
+    const auto bigFrame = qrgen::openPictureFrames(big.string(), 0);
+    ASSERT_FALSE(bigFrame);
+    EXPECT_NE(bigFrame.error().find("（4100×4100）"), std::string::npos) << bigFrame.error();
+
     // Other pictures are one frame.
     const fs::path missing = dir.path() / "none.png";
     const auto none = qrgen::openPictureFrames(missing.string(), 0);

@@ -185,6 +185,16 @@ Result<void> skipPixels(GifFileType* gif, const std::string& damaged) {
     return {};
 }
 
+/// The guards of every picture, and kMaxAnimationPixels.
+Result<void> animationSizeAllowed(int width, int height) {
+    const auto w = static_cast<std::uint64_t>(width), h = static_cast<std::uint64_t>(height);
+    if (auto allowed = pictureSizeAllowed(w, h); !allowed) return allowed;
+    if (w * h > kMaxAnimationPixels)
+        return failure("GIF动画的画面太大（" + std::to_string(w) + "×" + std::to_string(h) + "）：最多支持" +
+                       std::to_string(kMaxAnimationPixels / 10'000) + "万像素，请先缩小图片");
+    return {};
+}
+
 class GifFrames final : public PictureFrames {
 public:
     GifFrames(std::unique_ptr<ByteSource> source, std::string name)
@@ -208,10 +218,11 @@ public:
                     if (count_ == kMaxGifFrames)
                         return failure("GIF动画的帧数太多：最多支持" + std::to_string(kMaxGifFrames) + "帧：" + name_);
                     if (DGifGetImageDesc(gif) == GIF_ERROR) return failure(damaged_);
+                    const GifImageDesc& frame = gif->Image;
+                    if (frame.Left < 0 || frame.Top < 0 || frame.Width <= 0 || frame.Height <= 0) return failure(damaged_);
+                    // Every frame is decoded whole, even where it reaches past the screen.
+                    if (auto allowed = animationSizeAllowed(frame.Width, frame.Height); !allowed) return allowed;
                     if (count_ == 0) {
-                        const GifImageDesc& frame = gif->Image;
-                        if (frame.Left < 0 || frame.Top < 0 || frame.Width <= 0 || frame.Height <= 0)
-                            return failure(damaged_);
                         // The screen grows to hold the first frame, as viewers do; later frames are cut to it.
                         width_ = std::max(gif->SWidth, frame.Left + frame.Width);
                         height_ = std::max(gif->SHeight, frame.Top + frame.Height);
@@ -224,11 +235,7 @@ public:
             }
         }
         if (count_ == 0) return failure("GIF图片里没有画面：" + name_);
-        const auto w = static_cast<std::uint64_t>(width_), h = static_cast<std::uint64_t>(height_);
-        if (auto allowed = pictureSizeAllowed(w, h); !allowed) return allowed;
-        if (w * h > kMaxAnimationPixels)
-            return failure("GIF动画的画面太大（" + std::to_string(w) + "×" + std::to_string(h) + "）：最多支持" +
-                           std::to_string(kMaxAnimationPixels / 10'000) + "万像素，请先缩小图片");
+        if (auto allowed = animationSizeAllowed(width_, height_); !allowed) return allowed;
         if (!source_->seek(0)) return failure(damaged_);
         handle_ = std::make_unique<GifHandle>(*source_);
         if (!handle_->gif) return failure(damaged_);
