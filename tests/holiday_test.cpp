@@ -11,6 +11,7 @@
 
 #include "fakes.h"
 #include "fangjia.h"
+#include "calendar/calendar_index.h"
 #include "calendar/holiday_file.h"
 #include "scratch.h"
 
@@ -716,6 +717,85 @@ TEST(HolidayFile, EveryKindOfBadFileGetsOneLineAndTheRestIsUsed) {
     const std::string folderLine = "节假日文件 " + (fs::path("holidays") / "folder.ics").string() + " 无法使用（不是普通文件），已跳过";
     EXPECT_EQ(std::count(messages.begin(), messages.end(), folderLine), 1);
     EXPECT_EQ(messages.size(), all.size() + 1);
+}
+
+// --- the shipped files' index ---
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+using Seen = std::tuple<int, int, int, int, bool, std::string>;
+
+std::vector<Seen> seen(const std::vector<HolidayEvent>& events) {
+    std::vector<Seen> out;
+    for (const auto& e : events) out.emplace_back(e.year, e.month, e.day, e.days, e.dayOff, e.name);
+    return out;
+}
+
+TEST(CalendarIndex, SaysWhatTheReaderReadsOfEveryShippedFile) {
+    const auto index = readCalendarIndex(readAll(TARVO_BUILT_HOLIDAY_INDEX));
+    ASSERT_TRUE(index.has_value());
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(kShipped)) {
+        if (entry.path().extension() != ".ics") continue;
+        ++files;
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const auto at = index->find(name);
+        ASSERT_NE(at, index->end());
+        EXPECT_EQ(at->second.bytes, fs::file_size(entry.path()));
+        const auto read = readHolidayEvents(readAll(entry.path()));
+        ASSERT_TRUE(read) << read.error();
+        EXPECT_EQ(seen(at->second.events), seen(*read));
+    }
+    EXPECT_EQ(index->size(), files);
+}
+
+TEST(CalendarIndex, CountsForAFileOnlyWhileItIsTheOneItWasMadeFrom) {
+    ScratchDir dir;
+    const std::string real = ics({"DTSTART;VALUE=DATE:20300102\r\nSUMMARY:元旦(休)\r\n"});
+    write(dir.path() / "2030.ics", real);
+    write(dir.path() / "2031.ics", ics({"DTSTART;VALUE=DATE:20310102\r\nSUMMARY:元旦(休)\r\n"}));
+    // The index says 2030.ics gives 3 January instead, at the file's true size; for 2031.ics it
+    // gives a size the file does not have, so that file is read itself.
+    write(dir.path() / kHolidayIndexName, "tarvo-holiday-index\t1\nF\t2030.ics\t" + std::to_string(real.size()) +
+                                              "\nE\t20300103\t20300104\t1\t元旦\nF\t2031.ics\t1\nE\t20310103\t20310104\t1\t元旦\n");
+    auto calendar = filesOnly(dir.path()).calendar;
+    EXPECT_TRUE(calendar.isholiday({2030, 1, 3}));
+    EXPECT_FALSE(calendar.isholiday({2030, 1, 2}));
+    EXPECT_TRUE(calendar.isholiday({2031, 1, 2}));
+    EXPECT_FALSE(calendar.isholiday({2031, 1, 3}));
+    // An index that is not whole is no index: every file is read.
+    const std::string head = "tarvo-holiday-index\t1\nF\t2030.ics\t" + std::to_string(real.size()) + "\n";
+    const std::vector<std::string> brokenIndexes{
+        head + "E\t20300103",                             // cut short
+        "tarvo-holiday-index\t2\n" + head.substr(22) + "E\t20300103\t20300104\t1\tx\n",  // another form
+        "tarvo-holiday-index\t1\nE\t20300103\t20300104\t1\tx\n",  // an event of no file
+        head + "E\t20300103\t20300210\t1\tx\n",            // longer than the reader takes
+        head + "E\t20300103\t20300104\t2\tx\n",            // neither kind
+    };
+    for (const auto& broken : brokenIndexes) {
+        write(dir.path() / kHolidayIndexName, broken);
+        calendar = filesOnly(dir.path()).calendar;
+        EXPECT_TRUE(calendar.isholiday({2030, 1, 2})) << broken;
+        EXPECT_FALSE(calendar.isholiday({2030, 1, 3})) << broken;
+    }
+}
+
+TEST(CalendarIndex, AOneYearLoadAnswersThatYearAsTheWholeCalendarDoes) {
+    const CalendarFolders from{{kShipped}, kShipped / kFestivalTableName};
+    const auto whole = loadHolidayCalendar(from).calendar;
+    for (int year : {2004, 2010, 2021, 2026, 2027, 2028, 2100}) {
+        const auto one = loadHolidayCalendarFor(from, year);
+        EXPECT_TRUE(one.messages.empty()) << year;
+        EXPECT_EQ(one.calendar.sourceOf(year), whole.sourceOf(year)) << year;
+        for (Date d{year, 1, 1}; d.year == year; d = addDays(d, 1)) {
+            ASSERT_EQ(one.calendar.isholiday(d), whole.isholiday(d)) << isoText(d);
+        }
+    }
+    EXPECT_EQ(loadHolidayCalendarFor(from, 2101).calendar.sourceOf(2101), HolidayCalendar::YearSource::Uncovered);
 }
 
 }  // namespace
