@@ -63,36 +63,53 @@ std::optional<int> publishedYear(const std::vector<HolidayEvent>& events) {
     return year;
 }
 
+/// The years a calendar is loaded for: all, or a lookup's year and the years beside it (a break
+/// may cross a year's end).
+struct Window {
+    int first = kFirstHolidayYear;
+    int last = kLastHolidayYear;
+    bool holds(int year) const { return year >= first && year <= last; }
+};
+
 /// The file's name as UTF-8 text.
 std::string nameText(const fs::path& file) {
     const auto utf8 = file.filename().u8string();
     return std::string(reinterpret_cast<const char*>(utf8.data()), utf8.size());
 }
 
-/// A calendar file's events: from the folder's index while the file is the one it was made from,
-/// else read from the file itself.
-Result<std::vector<HolidayEvent>> fileEvents(const fs::path& file, const CalendarIndex* index) {
+/// A calendar file's events, and whether they are all of them or only those that touch the
+/// window.
+struct FileEvents {
+    std::vector<HolidayEvent> events;
+    bool windowed = false;
+};
+
+/// A calendar file's events: from the folder's index (those the window needs) while the file is
+/// the one it was made from, else all, read from the file itself.
+Result<FileEvents> fileEvents(const fs::path& file, const CalendarIndex* index) {
     if (index) {
         if (const auto at = index->find(nameText(file)); at != index->end()) {
+            // One look at the file: file_size fails for anything but a regular file.
             std::error_code ec;
-            const bool regular = fs::is_regular_file(file, ec);
-            const auto bytes = regular ? fs::file_size(file, ec) : 0;
-            if (regular && !ec && bytes == at->second.bytes) return at->second.events;
+            const auto bytes = fs::file_size(file, ec);
+            if (!ec && bytes == at->second.bytes) return FileEvents{at->second.events, true};
         }
     }
     const auto text = readRegularFile(file, kMaxHolidayFileBytes);
     if (!text) return failure(text.error());
-    return readHolidayFile(*text);
+    auto events = readHolidayFile(*text);
+    if (!events) return failure(events.error());
+    return FileEvents{std::move(*events), false};
 }
 
-/// The folder's index, when it has a usable one.
-std::optional<CalendarIndex> folderIndex(const fs::path& folder) {
+/// The folder's index, when it has a usable one, with the events the window needs.
+std::optional<CalendarIndex> folderIndex(const fs::path& folder, const Window& window) {
     const fs::path path = folder / kHolidayIndexName;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return std::nullopt;
     const auto text = readRegularFile(path, kMaxHolidayIndexBytes);
     if (!text) return std::nullopt;
-    return readCalendarIndex(*text);
+    return readCalendarIndex(*text, window.first, window.last);
 }
 
 /// Whether a file's events publish the year whole: for a year the regulation covers, every
@@ -112,24 +129,18 @@ bool publishesWhole(const std::vector<HolidayEvent>& events, int year, const std
     return true;
 }
 
-/// The years a calendar is loaded for: all, or a lookup's year and the years beside it (a break
-/// may cross a year's end).
-struct Window {
-    int first = kFirstHolidayYear;
-    int last = kLastHolidayYear;
-    bool holds(int year) const { return year >= first && year <= last; }
-};
-
 /// Reads one calendar file into its folder's days and source, within the cap on the days all
 /// files give (daysSoFar of them already); how many days it gives. A file that gives only part
 /// of a year's arrangement adds its days without publishing the year; its year goes to partial.
-/// The whole file is checked; only its events that touch the window are kept.
+/// A file read itself is checked whole; of the shipped files the index gives (checked when the
+/// program is built), the events that touch the window. Only those are kept.
 Result<std::size_t> addFile(const fs::path& file, const CalendarIndex* index, std::size_t daysSoFar,
                             const std::map<int, FestivalDates>& festivals, const Window& window,
                             std::map<Date, bool>& folderDays, HolidaySource& source,
                             std::vector<std::pair<int, fs::path>>& partial) {
-    const auto events = fileEvents(file, index);
-    if (!events) return failure(events.error());
+    const auto read = fileEvents(file, index);
+    if (!read) return failure(read.error());
+    const std::vector<HolidayEvent>* events = &read->events;
     std::size_t fileDays = 0;
     for (const auto& e : *events) fileDays += static_cast<std::size_t>(e.days);
     if (daysSoFar + fileDays > kMaxHolidayDataDays) return failure("节假日数据总量超过上限");
@@ -223,7 +234,7 @@ LoadedCalendar load(const CalendarFolders& from, const Window& window) {
         }
         HolidaySource source;
         std::map<Date, bool> folderDays;
-        const auto index = folderIndex(folder);
+        const auto index = folderIndex(folder, window);
         for (const auto& file : files) {
             const auto added =
                 addFile(file, index ? &*index : nullptr, days, festivalYears, window, folderDays, source, partial);

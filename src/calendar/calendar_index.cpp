@@ -1,5 +1,7 @@
 #include "calendar/calendar_index.h"
 
+#include <array>
+
 #include "calendar/date.h"
 #include "numbers.h"
 
@@ -7,11 +9,21 @@ namespace tarvo {
 
 namespace {
 
-std::vector<std::string_view> fields(std::string_view line) {
-    std::vector<std::string_view> out;
+/// The tab-separated fields of a line, at most five; more count as a sixth.
+struct Fields {
+    std::array<std::string_view, 5> at;
+    std::size_t size = 0;
+};
+
+Fields fields(std::string_view line) {
+    Fields out;
     for (;;) {
+        if (out.size == out.at.size()) {
+            ++out.size;  // too many: no record of the index has them
+            return out;
+        }
         const auto tab = line.find('\t');
-        out.push_back(line.substr(0, tab));
+        out.at[out.size++] = line.substr(0, tab);
         if (tab == std::string_view::npos) return out;
         line.remove_prefix(tab + 1);
     }
@@ -31,7 +43,7 @@ std::optional<Date> compactDate(std::string_view text) {
 
 }  // namespace
 
-std::optional<CalendarIndex> readCalendarIndex(std::string_view text) {
+std::optional<CalendarIndex> readCalendarIndex(std::string_view text, int firstYear, int lastYear) {
     if (text.size() > kMaxHolidayIndexBytes || !text.starts_with("tarvo-holiday-index\t1\n")) return std::nullopt;
     text.remove_prefix(std::string_view("tarvo-holiday-index\t1\n").size());
     CalendarIndex index;
@@ -39,14 +51,19 @@ std::optional<CalendarIndex> readCalendarIndex(std::string_view text) {
     while (!text.empty()) {
         const auto end = text.find('\n');
         if (end == std::string_view::npos) return std::nullopt;  // cut short
-        const auto f = fields(text.substr(0, end));
+        const Fields line = fields(text.substr(0, end));
+        const auto& f = line.at;
         text.remove_prefix(end + 1);
-        if (f.size() == 3 && f[0] == "F") {
+        if (line.size == 3 && f[0] == "F") {
             const auto bytes = readAsciiDigits(f[2], 9);
             if (!bytes || f[1].empty() || index.count(f[1])) return std::nullopt;
             current = &index[std::string(f[1])];
             current->bytes = static_cast<std::uintmax_t>(*bytes);
-        } else if (f.size() == 5 && f[0] == "E" && current) {
+        } else if (line.size == 5 && f[0] == "E" && current) {
+            // An event the window does not need is left unread.
+            const auto year = readAsciiDigits(f[1].substr(0, 4), 4);
+            if (!year) return std::nullopt;
+            if (*year < firstYear - 1 || *year > lastYear) continue;
             const auto first = compactDate(f[1]);
             const auto after = compactDate(f[2]);
             if (!first || !after || (f[3] != "0" && f[3] != "1") || f[4].size() > kMaxHolidayNameBytes) return std::nullopt;

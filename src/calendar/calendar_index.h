@@ -29,7 +29,10 @@ struct IndexedFile {
 using CalendarIndex = std::map<std::string, IndexedFile, std::less<>>;
 
 /// Reads an index; nullopt for a text that is not a whole index of this form, or holds events
-/// the calendar reader would refuse (the files are then read themselves).
-std::optional<CalendarIndex> readCalendarIndex(std::string_view text);
+/// the calendar reader would refuse (the files are then read themselves). Of the events, only
+/// those that start in the years from firstYear - 1 to lastYear are kept: every event of a file
+/// for a year in [firstYear, lastYear] is among them.
+std::optional<CalendarIndex> readCalendarIndex(std::string_view text, int firstYear = kFirstHolidayYear,
+                                               int lastYear = kLastHolidayYear);
 
 }  // namespace tarvo
