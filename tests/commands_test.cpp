@@ -47,6 +47,12 @@ public:
         calls.push_back(s);
         return "PNG:" + s.words;
     }
+    Result<void> generateGif(const platform::QrSettings& s, const qrgen::ByteSink& write) override {
+        const std::lock_guard lock(mutex_);
+        calls.push_back(s);
+        if (!write("GIF:" + s.words)) return failure("无法写入");
+        return {};
+    }
 
 private:
     std::mutex mutex_;
@@ -165,6 +171,9 @@ TEST(Commands, QrUsageErrorsAreOneLineAndStatusTwo) {
         {"qr", "--batch", "list", "extra"},
         {"qr", "--batch", "no such list"},
         {"qr", "a", "\x1b[2Jb", "c"},
+        {"qr", "--gif", "a", "pic.gif"},               // the default output is a PNG
+        {"qr", "--gif", "-o", "x.png", "a", "pic.gif"},
+        {"qr", "--gif", "--batch", "list"},
         {"qr", "-l", "X", "a", "b"},
         {"qr", "--level", "HH", "a", "b"},
         {"qr", "-l", "", "a", "b"},
@@ -195,7 +204,23 @@ TEST(Commands, QrUsageErrorsAreOneLineAndStatusTwo) {
     Fixture terminal;
     terminal.streams.outTerminal = true;
     EXPECT_EQ(terminal.run({"qr", "-o", "-", "a", "pic.png"}), 2);
+    EXPECT_EQ(terminal.run({"qr", "-o", "-", "--gif", "a", "pic.gif"}), 2);
+    EXPECT_NE(terminal.streams.errors.find("不写入GIF图片"), std::string::npos);
     EXPECT_TRUE(terminal.qr.calls.empty());
+}
+
+TEST(Commands, QrWritesAGifToStandardOutputWhenAsked) {
+    Fixture piped;
+    EXPECT_EQ(piped.run({"qr", "-o", "-", "--gif", "https://example.com/1", "动图.gif"}), 0);
+    EXPECT_EQ(piped.streams.output, "GIF:https://example.com/1");
+    ASSERT_EQ(piped.qr.calls.size(), 1u);
+    EXPECT_EQ(piped.qr.calls[0].picture, "动图.gif");
+    // A file's name picks its format itself; --gif may say it again.
+    Fixture named;
+    EXPECT_EQ(named.run({"qr", "--gif", "-o", "out/A.GIF", "x", "动图.gif"}), 0);
+    ASSERT_EQ(named.qr.calls.size(), 1u);
+    EXPECT_EQ(named.qr.calls[0].saveName, "out/A.GIF");
+    EXPECT_EQ(named.streams.output, "");
 }
 
 TEST(Commands, QrMakesWhatTheMenuMakesWhereItIsAsked) {

@@ -12,6 +12,7 @@
 #include "cli/options.h"
 #include "fangjia.h"
 #include "numbers.h"
+#include "picture/picture_io.h"
 #include "picture/utf8_path.h"
 #include "platform/console.h"
 #include "qrcode/qr_make.h"
@@ -24,6 +25,9 @@ namespace {
 /// Content read from standard input is at most this long (far more than any code holds).
 constexpr std::size_t kMaxInputText = 1024 * 1024;
 
+// The help page states the animation's limits in words.
+static_assert(qrgen::kMaxGifFrames == 500 && qrgen::kMaxAnimationPixels == 16'000'000);
+
 const char* const kQrHelp =
     "用法：tarvo qr [选项] [-o 文件] 内容 图片\n"
     "      tarvo qr [选项] --batch 列表\n"
@@ -34,7 +38,11 @@ const char* const kQrHelp =
     "不给选项时的设置与菜单 0011 相同：版本1、纠错等级H、彩色、对比度和亮度1.0。\n"
     "\n"
     "选项：\n"
-    "  -o 文件            输出的PNG文件，默认 qrimg/myqr.png；为 - 时写到标准输出\n"
+    "  -o 文件            输出的PNG文件，默认 qrimg/myqr.png；为 - 时写到标准输出。\n"
+    "                     文件名以 .gif 结尾时输出GIF：图片是GIF动画时生成动态二维码，\n"
+    "                     每一帧对应图片的一帧，时长和循环次数不变，各帧的二维码模块完全相同，\n"
+    "                     每一帧都单独确认能识别；其他图片生成单帧GIF\n"
+    "  --gif              与 -o - 一起使用：向标准输出写GIF而不是PNG\n"
     "  --size 像素        图片边长，用于打印（最大4096）；默认约640\n"
     "  -l, --level 等级   纠错等级 L、M、Q 或 H，默认 H。等级越低，同样的内容所用模块越少、\n"
     "                     每个模块越大，但能纠正的错误越少，融入的图片要为识别让出更多：\n"
@@ -49,11 +57,15 @@ const char* const kQrHelp =
     "  --brightness 倍数  图片的亮度，各颜色乘以这个倍数，0.1到10，默认1.0\n"
     "                     （两者都在图片融入二维码之前调整，先对比度后亮度，如同修图软件）\n"
     "  --batch 列表       按列表批量生成，列表为 - 时从标准输入读取。每行一个二维码：\n"
-    "                     内容<TAB>图片<TAB>输出文件；空行跳过。以上选项（-o 除外）对每一行都有效。\n"
+    "                     内容<TAB>图片<TAB>输出文件（以 .gif 结尾时输出GIF）；空行跳过。\n"
+    "                     以上选项（-o 和 --gif 除外）对每一行都有效。\n"
     "                     各行在所有CPU核心上并行生成，每个失败在标准错误占一行，注明行号和原因；\n"
     "                     标准错误是终端时显示进度条\n"
     "  --                 其后的参数都不是选项（内容以 - 开头时）\n"
     "  -h, --help         显示本帮助并退出\n"
+    "\n"
+    "GIF动画最多500帧，画面最大1600万像素；逐帧读取、生成和写入，动画再长也只占用一帧的内存。\n"
+    "输出为PNG时（包括菜单 0011），GIF动画只取第一帧。\n"
     "\n"
     "退出状态：0 全部生成；1 有二维码未能生成；2 用法错误（包括超出范围的值）或列表无法读取。\n"
     "例如：tarvo qr -l M --mono --contrast 1.6 -o a.png 'https://example.com' photo.jpg\n"
@@ -312,7 +324,7 @@ int runQr(const std::vector<std::string>& args, Context& context) {
     static constexpr OptionSpec kQrOptions[] = {
         {"output", 'o', true},   {"size", '\0', true},     {"batch", '\0', true},
         {"level", 'l', true},    {"version", 'v', true},   {"mono", '\0', false},
-        {"contrast", '\0', true}, {"brightness", '\0', true},
+        {"contrast", '\0', true}, {"brightness", '\0', true}, {"gif", '\0', false},
     };
     const auto read = readOptions(std::span(args).subspan(1), kQrOptions);
     if (!read) return refuse(context, "qr", read.error());
@@ -325,7 +337,9 @@ int runQr(const std::vector<std::string>& args, Context& context) {
     if (const auto* o = read->last("batch")) batch = o->value;
     const std::vector<std::string>& operands = read->operands;
 
+    const bool gifWanted = read->last("gif") != nullptr;
     if (batch) {
+        if (gifWanted) return refuse(context, "qr", "--batch 与 --gif 不能同时使用：以 .gif 结尾的输出文件自动生成GIF");
         if (output) return refuse(context, "qr", "--batch 与 -o 不能同时使用：输出文件写在列表里");
         if (!operands.empty()) return refuse(context, "qr", "--batch 之外多余的参数“" + operands.front() + "”");
         std::ifstream file;
@@ -354,9 +368,13 @@ int runQr(const std::vector<std::string>& args, Context& context) {
     if (operands.size() < 2) return refuse(context, "qr", operands.empty() ? "缺少内容和图片" : "缺少图片");
     if (operands.size() > 2) return refuse(context, "qr", "多余的参数“" + operands[2] + "”");
     const bool toStandardOutput = output && *output == "-";
-    // A PNG's bytes would only garble a terminal.
+    // A file's name says its format; --gif is for standard output, which has none.
+    if (gifWanted && !toStandardOutput && !(output && qrgen::wantsGif(*output)))
+        return refuse(context, "qr", "--gif 只能与 -o - 一起使用（输出文件名以 .gif 结尾时自动生成GIF）");
+    // An image's bytes would only garble a terminal.
     if (toStandardOutput && context.streams.outIsTerminal())
-        return refuse(context, "qr", "标准输出是终端，不写入PNG图片；请重定向到文件或管道");
+        return refuse(context, "qr", gifWanted ? "标准输出是终端，不写入GIF图片；请重定向到文件或管道"
+                                               : "标准输出是终端，不写入PNG图片；请重定向到文件或管道");
 
     platform::QrSettings settings = std::move(*options);
     settings.words = operands[0];
@@ -368,6 +386,22 @@ int runQr(const std::vector<std::string>& args, Context& context) {
     settings.picture = operands[1];
     if (output && !toStandardOutput) settings.saveName = *output;
 
+    if (toStandardOutput && gifWanted) {
+        bool outFailed = false;
+        const auto made = context.qr.generateGif(settings, [&context, &outFailed](std::string_view bytes) {
+            outFailed = outFailed || !context.streams.out(bytes);
+            return !outFailed;
+        });
+        if (outFailed) {
+            context.streams.err("tarvo qr：无法写入标准输出\n");
+            return 1;
+        }
+        if (!made) {
+            context.streams.err(unicode::shownSafely("tarvo qr：生成失败：" + made.error()) + "\n");
+            return 1;
+        }
+        return 0;
+    }
     if (toStandardOutput) {
         const auto png = context.qr.generatePng(settings);
         if (!png) {

@@ -5,6 +5,7 @@
 # menu.
 set -euo pipefail
 tarvo=$(realpath "$1")
+tarvo_script=$(realpath "${BASH_SOURCE[0]}")
 for tool in qrencode zbarimg python3; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
 done
@@ -62,6 +63,20 @@ set +e
 status=$?
 set -e
 [[ $status == 1 && $(cat err.txt) == 'tarvo qr：生成失败：找不到图片：missing.png' ]] || fail "missing picture: $status $(cat err.txt)"
+
+# An animated picture: 8 frames at 120 ms become an animated code of 8 frames at 120 ms, every
+# frame read by zbar; to standard output with --gif; as a PNG, its first frame.
+animated() { python3 "$(dirname "$tarvo_script")/animated_gif.py" "$@"; }
+animated make 动图.gif 8 12
+"$tarvo" qr -o 动态.gif 'https://example.com/动图/1' 动图.gif 2>err.txt || fail "animated code: $(cat err.txt)"
+info=$(animated info 动态.gif)
+[[ $info == "frames=8 delays=12,12,12,12,12,12,12,12 loops=0 "* ]] || fail "animated code: $info"
+frames_read=$(zbarimg -q --raw -Sbinary 动态.gif 2>/dev/null | grep -o 'https://example.com/动图/1' | wc -l) || true
+[[ $frames_read == 8 ]] || fail "zbar read $frames_read of the 8 frames"
+"$tarvo" qr -o - --gif 'piped' 动图.gif >piped.gif 2>err.txt || fail "animated code to standard output: $(cat err.txt)"
+[[ $(animated info piped.gif) == "frames=8 delays=12,12,12,12,12,12,12,12 loops=0 "* ]] || fail "piped: $(animated info piped.gif)"
+"$tarvo" qr -o first.png 'first frame' 动图.gif && reads first.png 'first frame'
+[[ $(head -c 4 first.png | od -An -c | tr -d ' ') == 211PNG ]] || fail "first.png is not a PNG"
 
 # A list of six codes, one picture missing, from a file and from standard input.
 mkdir -p out

@@ -7,7 +7,7 @@
 # JPEG photo in a Chinese folder, its path quoted as Explorer copies it, meets a damaged PNG and a
 # path that is not UTF-8, and opens a saved program that is not there; and a
 # Chinese command-line argument, refused by name; and the holiday screen with the calendars beside
-# the program and one of the working directory's own.
+# the program and one of the working directory's own; an animated code from an animated GIF.
 #   Usage: windows.sh path/to/tarvo.exe
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -251,6 +251,19 @@ timeout 120 "$wine" "$exe" qr --batch list.tsv </dev/null >cmd-out.txt 2>cmd-err
 for n in 1 3; do
   [[ $(zbarimg -q --raw -Sbinary "批/$n.png" 2>/dev/null) == "$(sed -n "${n}s/\t.*//p" list.tsv)" ]] || { echo "batch code $n does not read back"; fail=1; }
 done
+# An animated code: 8 frames at 120 ms in, 8 frames at 120 ms out, every frame read by zbar here;
+# the same to standard output with --gif (binary on Windows' standard output too).
+python3 "$here/animated_gif.py" make "图片 夹/动图.gif" 8 12
+status=0
+timeout 180 "$wine" "$exe" qr -o "输出/动态.gif" "$words" "图片 夹/动图.gif" </dev/null >cmd-out.txt 2>cmd-err.txt || status=$?
+[[ $status -eq 0 ]] || { echo "animated code: status $status: $(cat cmd-err.txt)"; fail=1; }
+info=$(python3 "$here/animated_gif.py" info "输出/动态.gif")
+[[ $info == "frames=8 delays=12,12,12,12,12,12,12,12 loops=0 "* ]] || { echo "animated code: $info"; fail=1; }
+frames_read=$(zbarimg -q --raw -Sbinary "输出/动态.gif" 2>/dev/null | grep -oF "$words" | wc -l) || true
+[[ $frames_read == 8 ]] || { echo "zbar read $frames_read of the animated code's 8 frames"; fail=1; }
+timeout 180 "$wine" "$exe" qr -o - --gif piped "图片 夹/动图.gif" </dev/null >cmd-stdout.gif 2>cmd-err.txt || { echo "qr -o - --gif: $(cat cmd-err.txt)"; fail=1; }
+info=$(python3 "$here/animated_gif.py" info cmd-stdout.gif)
+[[ $info == "frames=8 delays=12,12,12,12,12,12,12,12 loops=0 "* ]] || { echo "animated code to standard output: $info"; fail=1; }
 for pair in 2027-02-05:1:休息日 2027-01-31:0:工作日 2027-02-30:2:; do
   IFS=: read -r day want said <<<"$pair"
   status=0
