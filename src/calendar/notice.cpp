@@ -278,6 +278,12 @@ Result<void> ItemReader::clause(std::string_view text) {
             i = close + 1;
             continue;
         }
+        if (startsWith(text, "调至", i)) {  // a word, not a range
+            afterDate = false;
+            words += "调至";
+            i += std::string_view("调至").size();
+            continue;
+        }
         if (text[i] == kRange || startsWith(text, "至", i) || startsWith(text, "到", i)) {
             if (!afterDate || rangeOpen) return failure("范围“至”前没有日期");
             rangeOpen = true;
