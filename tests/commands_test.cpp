@@ -58,13 +58,21 @@ private:
     std::mutex mutex_;
 };
 
+/// The festival date table shipped beside the calendars.
+Result<std::vector<FestivalDates>> festivalTableBesideShipped() {
+    std::ifstream in(std::filesystem::path(TARVO_SHIPPED_HOLIDAYS) / kFestivalTableName, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return readFestivalTable(text.str());
+}
+
 struct Fixture {
     FakeStreams streams;
     ThreadSafeQr qr;
     platform::LocalDateTime time{2027, 2, 8, 9, 30, 0, 0};
     cli::Context context{streams, qr, [this] { return time; },
                          [] { return loadHolidayCalendar(CalendarFolders{{TARVO_SHIPPED_HOLIDAYS}, std::filesystem::path(TARVO_SHIPPED_HOLIDAYS) / kFestivalTableName}); },
-                         4};
+                         4, festivalTableBesideShipped};
     int run(const std::vector<std::string>& args) { return cli::runCommand(args, context); }
 };
 
