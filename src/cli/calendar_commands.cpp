@@ -1,5 +1,6 @@
 #include "cli/calendar_commands.h"
 
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
