@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "calendar/holiday_file.h"
 #include "unicode.h"
 
 namespace tarvo {
@@ -125,7 +126,7 @@ std::optional<ItemHead> itemHeadAt(std::string_view line, std::size_t at, bool* 
     // A numbered heading with a colon close by, but no holiday known by its name.
     if (unknown && at == 0) {
         const auto colon = line.find(':');
-        *unknown = colon != std::string_view::npos && colon < 40;
+        *unknown = colon < 40;  // npos is never that close
     }
     return std::nullopt;
 }

@@ -44,8 +44,16 @@ std::string uncovered(int year) { return "节假日日历没有" + std::to_strin
 /// One line for the worked-out years an answer used, as `workday DATE` says it for one.
 void noteWorkedOut(Context& context, const std::set<int>& years) {
     if (years.empty()) return;
+    // Runs of years as "2028至2100", so a long span stays one short line.
     std::string list;
-    for (const int y : years) list += (list.empty() ? "" : "、") + std::to_string(y);
+    for (auto it = years.begin(); it != years.end();) {
+        auto last = it;
+        while (std::next(last) != years.end() && *std::next(last) == *last + 1) ++last;
+        if (!list.empty()) list += "、";
+        list += std::to_string(*it);
+        if (last != it) list += (*last == *it + 1 ? "、" : "至") + std::to_string(*last);
+        it = std::next(last);
+    }
     context.streams.err(list + "年的放假安排尚未发布，以上按法定节假日推算，调休以国务院办公厅的通知为准\n");
 }
 
