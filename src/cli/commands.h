@@ -36,6 +36,8 @@ struct Context {
     std::function<LoadedCalendar()> calendar;
     /// Codes made at once by `qr --batch`.
     int workers = 1;
+    /// The calendar as far as one year needs (a lookup of one date); `calendar` when unset.
+    std::function<LoadedCalendar(int year)> calendarOfYear;
     /// The festival date table `holiday import` checks a notice against; when unset, the one
     /// installed with the program.
     std::function<Result<std::vector<FestivalDates>>()> festivals = {};
