@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "cli/batch.h"
+#include "cli/calendar_commands.h"
 #include "cli/options.h"
 #include "fangjia.h"
 #include "numbers.h"
@@ -73,20 +74,40 @@ const char* const kQrHelp =
 
 const char* const kWorkdayHelp =
     "用法：tarvo workday [日期]\n"
+    "      tarvo workday --count 开始 结束\n"
+    "      tarvo workday --add N [日期]\n"
+    "      tarvo workday -\n"
     "\n"
     "在标准输出打印日期（YYYY-MM-DD，默认今天）是“工作日”还是“休息日”。日历与菜单 0006 相同：\n"
     "法定节假日、调休上班日和周末；放假安排尚未发布的年份按法定节假日推算，并在标准错误说明。\n"
     "\n"
-    "退出状态：0 工作日；1 休息日；2 不是日期，或日历没有那一年。\n"
+    "  --count 开始 结束  打印从开始到结束（两天都算）共有几个工作日\n"
+    "  --add N [日期]     打印日期（默认今天）之后第N个工作日；N为负数时往前数；\n"
+    "                     N为0时打印日期本身，是休息日则打印其后第一个工作日\n"
+    "  -                  从标准输入逐行读取日期，按原顺序回答“日期<TAB>工作日”或“日期<TAB>休息日”；\n"
+    "                     读不懂的行在标准错误注明行号，其余各行照常回答\n"
+    "  -h, --help         显示本帮助并退出\n"
+    "\n"
+    "退出状态：0 工作日（--count、--add 和 - 为成功）；1 休息日；2 不是日期、日历没有那一年，\n"
+    "或 - 读到了有问题的行。\n"
     "例如在 cron 里：tarvo workday && backup.sh\n";
 
 const char* const kHolidayHelp =
     "用法：tarvo holiday [日期]\n"
+    "      tarvo holiday import [-o 文件] 通知\n"
+    "      tarvo holiday export 年份\n"
     "\n"
     "打印菜单 0006 显示的内容，不等待：今天是工作日还是休息日、距离下一个节假日还有多久，以及它的放假安排。\n"
     "给出日期（YYYY-MM-DD）时按那一天的 00:00:00 计算；日历文件的问题在标准错误说明。\n"
     "\n"
-    "退出状态：0 成功；2 不是日期，或日历没有那一年。\n";
+    "import  读取国务院办公厅的节假日安排通知（从网页复制的文字，存为UTF-8文件；为 - 时从标准输入读取），\n"
+    "        逐个节日打印读到的放假和上班日期，把这一年写成日历文件 holidays/年份.ics（在当前目录）。\n"
+    "        此后菜单 0006 和各命令都按这份通知计算。有读不懂的节日、或缺少法定假日时不写任何文件。\n"
+    "        -o 文件  写到别的文件；为 - 时写到标准输出（读到的内容改在标准错误）\n"
+    "export  把一年的放假和调休上班日期以日历文件（.ics，全天事件）的形式打印到标准输出，\n"
+    "        可导入日历软件；按法定节假日推算的年份在每个事件中注明\n"
+    "\n"
+    "退出状态：0 成功；1 通知无法导入；2 用法错误、不是日期，或日历没有那一年。\n";
 
 const char* const kHelpHelp =
     "用法：tarvo help [命令]\n"
@@ -178,6 +199,7 @@ bool refuseUncovered(Context& context, std::string_view command, const HolidayCa
 }
 
 int runWorkday(const std::vector<std::string>& args, Context& context) {
+    if (const int status = runWorkdayTools(args, context); status >= 0) return status;
     const DayArgument day = readDayArgument(args, context);
     if (day.help) return page(context, kWorkdayHelp);
     if (day.refused) return day.refused;
@@ -196,6 +218,8 @@ int runWorkday(const std::vector<std::string>& args, Context& context) {
 }
 
 int runHoliday(const std::vector<std::string>& args, Context& context) {
+    if (args.size() > 1 && args[1] == "import") return runHolidayImport(args, context);
+    if (args.size() > 1 && args[1] == "export") return runHolidayExport(args, context);
     const DayArgument day = readDayArgument(args, context);
     if (day.help) return page(context, kHolidayHelp);
     if (day.refused) return day.refused;
@@ -448,8 +472,10 @@ std::string commandHelp(std::string_view name) {
 std::string commandSummary() {
     return "命令（tarvo help 命令 显示其帮助）：\n"
            "  qr        生成彩色二维码（同菜单 0011），或按列表并行批量生成\n"
-           "  workday   某天是工作日还是休息日，以退出状态回答（0 工作日，1 休息日）\n"
-           "  holiday   距离下一个节假日还有多久（同菜单 0006，不等待）\n"
+           "  workday   某天是工作日还是休息日，以退出状态回答（0 工作日，1 休息日）；\n"
+           "            也可数两天之间的工作日、往后或往前数N个工作日、逐行回答标准输入中的日期\n"
+           "  holiday   距离下一个节假日还有多久（同菜单 0006，不等待）；\n"
+           "            也可导入国务院办公厅的放假通知（import）、导出一年的日历（export）\n"
            "  help      显示命令的帮助\n";
 }
 
