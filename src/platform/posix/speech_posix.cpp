@@ -3,8 +3,10 @@
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 
 #include "platform/posix/native.h"
@@ -46,6 +48,51 @@ private:
     int saved_ = -1;
 };
 
+/// espeak_ng_Initialize starts a worker thread of the library's whatever the output mode, and
+/// aborts the whole program (an assert) when the thread cannot be made, as under a tight limit on
+/// address space. With synchronous output that thread only ever waits, so while it is made the
+/// process's default thread stack is a small one, and a thread like it is tried first.
+class LibraryThreadRoom {
+public:
+    LibraryThreadRoom() {
+#ifdef __GLIBC__
+        if (pthread_getattr_default_np(&saved_) != 0) return;
+        pthread_attr_t small;
+        if (pthread_attr_init(&small) != 0) {
+            pthread_attr_destroy(&saved_);
+            return;
+        }
+        if (pthread_attr_setstacksize(&small, kStack) == 0 && pthread_setattr_default_np(&small) == 0) changed_ = true;
+        pthread_attr_destroy(&small);
+        if (!changed_) pthread_attr_destroy(&saved_);
+#endif
+    }
+    ~LibraryThreadRoom() {
+#ifdef __GLIBC__
+        if (!changed_) return;
+        pthread_setattr_default_np(&saved_);
+        pthread_attr_destroy(&saved_);
+#endif
+    }
+    LibraryThreadRoom(const LibraryThreadRoom&) = delete;
+    LibraryThreadRoom& operator=(const LibraryThreadRoom&) = delete;
+
+    /// Whether a thread with the default attributes, as the library makes its own, can be made now.
+    static bool threadCanStart() {
+        pthread_t thread;
+        if (pthread_create(&thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr) != 0) return false;
+        pthread_join(thread, nullptr);
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kStack = 256 * 1024;
+#ifdef __GLIBC__
+    pthread_attr_t saved_{};
+    bool changed_ = false;
+#endif
+};
+
 // Where the synthesis callback puts samples; null while playing on the device.
 std::vector<short>* sink = nullptr;
 
@@ -60,6 +107,7 @@ enum class Output { None, Device, Memory };
 /// otherwise be loaded (and cost start-up time) on every run, spoken or not.
 struct Library {
     bool loaded = false;
+    bool lackedMemory = false;  // the loader ran out of memory or address space
     decltype(&::espeak_Initialize) Initialize = nullptr;
     decltype(&::espeak_SetSynthCallback) SetSynthCallback = nullptr;
     decltype(&::espeak_SetVoiceByName) SetVoiceByName = nullptr;
@@ -71,7 +119,10 @@ struct Library {
 
     Library() {
         auto lib = SharedLibrary::open("libespeak-ng.so.1");
-        if (!lib) return;
+        if (!lib) {
+            lackedMemory = loaderLackedMemory(lib.error());
+            return;
+        }
         loaded = load(*lib, Initialize, "espeak_Initialize") && load(*lib, SetSynthCallback, "espeak_SetSynthCallback") &&
                  load(*lib, SetVoiceByName, "espeak_SetVoiceByName") && load(*lib, Terminate, "espeak_Terminate") &&
                  load(*lib, InitializeOutput, "espeak_ng_InitializeOutput") && load(*lib, Synth, "espeak_Synth") &&
@@ -96,12 +147,19 @@ public:
     Engine() {
         StderrSilenced quiet;
         if (!lib_.loaded) {
-            error_ = "找不到语音引擎 libespeak-ng";
+            error_ = lib_.lackedMemory ? "内存不足，无法加载语音引擎 libespeak-ng" : "找不到语音引擎 libespeak-ng";
             return;
         }
-        // Synchronous: espeak_Synth returns when the text is done, with no worker thread.
+        // Synchronous: espeak_Synth returns when the text is done, on this thread.
         // DONT_EXIT: missing voice data must be an error here, not the end of the program.
-        sampleRate_ = lib_.Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+        {
+            const LibraryThreadRoom room;
+            if (!LibraryThreadRoom::threadCanStart()) {
+                error_ = "内存不足，语音引擎无法启动";
+                return;
+            }
+            sampleRate_ = lib_.Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+        }
         if (sampleRate_ <= 0) {
             error_ = "语音引擎无法初始化";
             return;
