@@ -182,6 +182,43 @@ TEST(RoundTripStrength, TheSameInputGivesTheSameFileByteForByte) {
     EXPECT_TRUE(files[0] == files[1]);
 }
 
+// A poster is the code made and proven at the usual scale, drawn larger: every module of it is a
+// whole number of pixels, each spread from that module's own pixels, and it still reads.
+TEST(RoundTripStrength, APosterIsTheUsualCodeDrawnLarger) {
+    const ScratchDir dir;
+    const fs::path picture = dir.path() / "busy.png";
+    writeFixture(picture, Fixture::Busy);
+    qrgen::QrSettings settings;
+    settings.words = texts()[1].bytes;
+    settings.picture = picture.string();
+    const auto usual = qrgen::renderColourQr(settings);
+    ASSERT_TRUE(usual) << usual.error();
+    const int across = usual->image.width / usual->modulePixels;
+    const int m = usual->modulePixels;
+    for (const int side : {usual->image.width + 1, 2 * usual->image.width + 3, 2500}) {
+        SCOPED_TRACE(side);
+        settings.side = side;
+        const auto poster = qrgen::renderColourQr(settings);
+        ASSERT_TRUE(poster) << poster.error();
+        const int big = side / across;
+        EXPECT_EQ(poster->image.width, side);
+        EXPECT_EQ(poster->modulePixels, big);
+        EXPECT_EQ(poster->provenPixels, m);
+        EXPECT_EQ(poster->version, usual->version);
+        const int at = (side - across * big) / 2;
+        // Module corners and centres come from the same places of the usual code.
+        for (int my = 0; my < across; my += 3)
+            for (int mx = 0; mx < across; mx += 2)
+                for (const auto [dx, dy] : {std::array<int, 2>{0, 0}, std::array<int, 2>{big / 2, big / 2},
+                                            std::array<int, 2>{big - 1, big - 1}}) {
+                    const auto* p = poster->image.at(at + mx * big + dx, at + my * big + dy);
+                    const auto* u = usual->image.at(mx * m + dx * m / big, my * m + dy * m / big);
+                    ASSERT_TRUE(std::equal(p, p + 3, u)) << mx << "," << my;
+                }
+        EXPECT_EQ(zbarDecode(poster->image), settings.words);
+    }
+}
+
 // The Linux and Windows programs make the same decision on the same input: the same pixels on
 // both. A Windows build with zbar alone asks more captures of it, and may then decide otherwise:
 // its digest is given apart. A change to the generator changes the expected digests on both

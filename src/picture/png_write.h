@@ -13,6 +13,11 @@ namespace tarvo::qrgen {
 /// reason, and the target left as it was.
 Result<void> writePng(const std::filesystem::path& path, const RgbImage& image);
 
+/// Whether writePng could write there, found before the image is made: the target is no folder,
+/// its folder is one (or can be made: what of it is there is a folder) and takes a new file. The
+/// same reasons as writePng's.
+Result<void> checkOutput(const std::filesystem::path& path);
+
 /// The same PNG file's bytes, for a caller that sends them elsewhere (standard output).
 Result<std::string> encodePng(const RgbImage& image);
 

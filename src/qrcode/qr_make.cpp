@@ -33,8 +33,9 @@ using tuned::kWideRaise;
 /// The symbol with its free choices made, and the picture it is drawn over.
 struct Prepared {
     ModuleGrid grid;
-    int modulePixels;
+    int modulePixels;  // as made and proven
     RgbImage backdrop;
+    int drawnPixels;  // as drawn in the final picture: more for a poster
 };
 
 /// The first step: the symbol for these words, the backdrop at its size, and the mask and free
@@ -50,13 +51,18 @@ Result<Prepared> prepare(const QrSettings& settings, const BlendTuning& tuning) 
     if (!encoded) return failure("内容无法编码成二维码");
     const int across = encoded->size() + 2 * kQuietZone;
     int m = chooseModulePixels(encoded->size());
+    int drawn = m;
     if (settings.side != 0) {
         // Whole pixels a module; what is left of the side widens the quiet zone.
         if (settings.side < 0 || settings.side > kMaxSide)
             return failure("图片边长须在1到" + std::to_string(kMaxSide) + "像素之间");
-        m = settings.side / across;
-        if (m < kMinModulePixels)
+        const int fits = settings.side / across;
+        if (fits < kMinModulePixels)
             return failure("图片边长太小：这段内容的二维码至少需要" + std::to_string(across * kMinModulePixels) + "像素");
+        // Larger than the usual scale, only the final picture is: a camera sees no more detail
+        // in a poster than in the code on a screen, and the work would grow with the square.
+        drawn = fits;
+        m = std::min(m, fits);
     }
 
     // The picture goes straight from the file into the small backdrop, never held whole.
@@ -64,7 +70,7 @@ Result<Prepared> prepare(const QrSettings& settings, const BlendTuning& tuning) 
     if (auto read = readPictureRows(settings.picture, builder, encoded->size() * m); !read) return failure(read.error());
     RgbImage backdrop = builder.finish();
     ModuleGrid grid = chooseFreely(*encoded, level, words, backdrop, m, tuning);
-    return Prepared{std::move(grid), m, std::move(backdrop)};
+    return Prepared{std::move(grid), m, std::move(backdrop), drawn};
 }
 
 /// The rounds: blend, run the battery, and strengthen where the failing capture shows weak
@@ -151,18 +157,28 @@ Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning) {
         made->plain = true;
     }
     made->version = prepared->grid.version();
-    made->modulePixels = prepared->modulePixels;
+    made->provenPixels = prepared->modulePixels;
+    made->modulePixels = prepared->drawnPixels;
     made->excused = std::move(excused);
     return std::move(*made);
 }
 
-/// The image centred on a white square of `side` pixels: the quiet zone made wider.
-RgbImage onSide(const RgbImage& image, int side) {
-    if (side <= image.width) return image;
-    RgbImage out(side, side, 255);
-    const int at = (side - image.width) / 2;
-    for (int y = 0; y < image.height; ++y)
-        std::copy_n(image.at(0, y), static_cast<std::size_t>(image.width) * 3, out.at(at, at + y));
+/// The final picture: the image as made, at `drawn` pixels a module instead of `made`, centred on
+/// a white square of `side` pixels (the quiet zone made wider). Each module's pixels come from
+/// that module's own, spread evenly, so every module looks as it did when proven.
+RgbImage drawFinal(const RgbImage& image, int made, int drawn, int side) {
+    if (drawn == made && side <= image.width) return image;
+    const int width = image.width / made * drawn;
+    RgbImage out(std::max(side, width), std::max(side, width), 255);
+    const int at = (out.width - width) / 2;
+    std::vector<int> from(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x)
+        from[static_cast<std::size_t>(x)] = x / drawn * made + x % drawn * made / drawn;
+    for (int y = 0; y < width; ++y) {
+        const std::uint8_t* row = image.at(0, from[static_cast<std::size_t>(y)]);
+        std::uint8_t* o = out.at(at, at + y);
+        for (int x = 0; x < width; ++x, o += 3) std::copy_n(row + 3 * from[static_cast<std::size_t>(x)], 3, o);
+    }
     return out;
 }
 
@@ -171,7 +187,7 @@ RgbImage onSide(const RgbImage& image, int side) {
 Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tuning) {
     try {
         auto made = render(settings, tuning);
-        if (made && settings.side > made->image.width) made->image = onSide(made->image, settings.side);
+        if (made) made->image = drawFinal(made->image, made->provenPixels, made->modulePixels, settings.side);
         return made;
     } catch (const std::bad_alloc&) {
         return failure("内存不足，无法生成二维码");
@@ -181,6 +197,12 @@ Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tun
 }
 
 Result<MadeQr> makeColourQr(const QrSettings& settings) {
+    // An output that cannot be written is found before the work, not after it.
+    try {
+        if (auto writable = checkOutput(pathFromUtf8(settings.saveName)); !writable) return failure(writable.error());
+    } catch (const std::exception& e) {
+        return failure(std::string("保存图片时出错：") + e.what());
+    }
     auto made = renderColourQr(settings);
     if (!made) return made;
     try {

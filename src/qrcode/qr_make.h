@@ -18,7 +18,8 @@ constexpr int kMaxSide = 4096;
 struct MadeQr {
     RgbImage image;
     int version = 0;
-    int modulePixels = 0;
+    int modulePixels = 0;  // in the image
+    int provenPixels = 0;  // as made and proven: fewer than modulePixels for a poster
     int rounds = 0;      // blends tried before one passed the capture battery (tuned::kMaxRounds
                          // when it is the plain code)
     bool plain = false;  // the last resort: the plain code without the picture
