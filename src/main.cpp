@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
                 tarvo::cli::Context context{tarvo::cli::standardStreams(), qr,
                                             [] { return tarvo::platform::services().clock->now(); },
                                             [] { return tarvo::loadHolidayCalendar(tarvo::holidayFolders()); },
-                                            tarvo::platform::usableProcessors()};
+                                            tarvo::platform::usableProcessors(), &tarvo::platform::memoryRoom};
                 return tarvo::cli::runCommand(args, context);
             }
             const auto answer = tarvo::readCommandLine(args);

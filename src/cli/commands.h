@@ -9,6 +9,7 @@
 
 #include "calendar/calendar_files.h"
 #include "platform/clock.h"
+#include "platform/processors.h"
 #include "platform/qr_generator.h"
 
 namespace tarvo::cli {
@@ -33,8 +34,10 @@ struct Context {
     platform::QrGenerator& qr;
     std::function<platform::LocalDateTime()> now;
     std::function<LoadedCalendar()> calendar;
-    /// Codes made at once by `qr --batch`.
+    /// Codes made at once by `qr --batch`, at most.
     int workers = 1;
+    /// The memory left, which may make that fewer; none: no bound but the workers.
+    std::function<platform::MemoryRoom()> memoryRoom{};
 };
 
 /// True when the first argument names a command.

@@ -5,6 +5,7 @@
 
 #include "picture/png_write.h"
 #include "qrcode/qr_make.h"
+#include "qrcode/verify/decoders.h"
 
 namespace tarvo::platform {
 
@@ -45,5 +46,9 @@ Result<std::string> ColourQrGenerator::generatePng(const QrSettings& settings) {
         return qrgen::encodePng(made->image);
     });
 }
+
+void ColourQrGenerator::prepare() { [[maybe_unused]] const auto loaded = qrgen::qrReaders(); }
+
+std::uint64_t ColourQrGenerator::peakMemory(int side) const { return qrgen::peakMemory(side); }
 
 }  // namespace tarvo::platform

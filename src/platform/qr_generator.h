@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "qrcode/qr_settings.h"
@@ -18,6 +19,12 @@ public:
     virtual Result<void> generate(const QrSettings& settings) = 0;
     /// The same code as the bytes of a PNG file, settings.saveName unused (for standard output).
     virtual Result<std::string> generatePng(const QrSettings& settings) = 0;
+    /// Loads ahead what every code needs (the decoders), so that codes made at once share what
+    /// was loaded once; a failure here is met again, with its reason, by the codes.
+    virtual void prepare() {}
+    /// About the most memory making one code of this side takes (0: the usual size), in bytes;
+    /// 0 when it does not matter.
+    virtual std::uint64_t peakMemory(int /*side*/) const { return 0; }
 };
 
 /// The generator of every platform: the portable code maker, paths as UTF-8 (they become wide
@@ -26,6 +33,8 @@ class ColourQrGenerator final : public QrGenerator {
 public:
     Result<void> generate(const QrSettings& settings) override;
     Result<std::string> generatePng(const QrSettings& settings) override;
+    void prepare() override;
+    std::uint64_t peakMemory(int side) const override;
 };
 
 /// The portable generator, the picture taken as handed over (quoted, a file URI, "~/") where

@@ -141,7 +141,11 @@ Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning) {
     // Without a decoder nothing can be proved: an image that may not scan must not be saved, and
     // "does not scan" would be the wrong reason.
     const auto loaded = qrReaders();
-    if (!loaded) return failure("生成二维码时出错：" + loaded.error() + "，未保存");
+    if (!loaded) {
+        // A lack of memory is said first, as every other one is.
+        const bool memory = loaded.error().starts_with("内存不足");
+        return failure((memory ? "" : "生成二维码时出错：") + loaded.error() + "，未保存");
+    }
     const std::span<const Reader> readers = *loaded;
 
     std::vector<bool> excused(captures().size() * readers.size(), false);
@@ -183,6 +187,14 @@ RgbImage drawFinal(const RgbImage& image, int made, int drawn, int side) {
 }
 
 }  // namespace
+
+std::uint64_t peakMemory(int side) {
+    // Measured at the usual scale with the largest symbols, with room to spare: the backdrop,
+    // the blend's lightness buffers, the captures of the battery and the decoders' own memory.
+    constexpr std::uint64_t kWork = 32ull * 1024 * 1024;
+    const auto s = static_cast<std::uint64_t>(std::clamp(side, 0, kMaxSide));
+    return kWork + 3 * s * s;  // the final picture, RGB
+}
 
 Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tuning) {
     try {

@@ -1,6 +1,7 @@
 #pragma once
 // The whole colour QR code: grid, picture, proof by simulated captures, file. Portable; the
 // platform's QR generator calls it.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct MadeQr {
     /// of this content so captured (a very large code at two pixels a module, say).
     std::vector<bool> excused;
 };
+
+/// About the most memory making one code takes at its peak, in bytes, for an image of `side`
+/// pixels (0: the usual size): the work at the usual scale, and the final picture.
+std::uint64_t peakMemory(int side);
 
 /// Makes the image without writing it, or fails with a Chinese reason.
 Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tuning = {});
