@@ -201,7 +201,7 @@ std::optional<platform::InputLine> LineReader::line() {
     return line;
 }
 
-int runBatch(LineReader& lines, int total, int side, Context& context) {
+int runBatch(LineReader& lines, int total, const platform::QrSettings& shared, Context& context) {
     Streams& streams = context.streams;
     ErrorConsole console(streams);
     platform::ConsoleProgressBar bar(console);
@@ -223,7 +223,7 @@ int runBatch(LineReader& lines, int total, int side, Context& context) {
     // The decoders are loaded once, before the workers start, and what memory is left is
     // measured with them in it.
     context.qr.prepare();
-    const int workers = codesAtOnce(context.workers, context.qr.peakMemory(side),
+    const int workers = codesAtOnce(context.workers, context.qr.peakMemory(shared.side),
                                     context.memoryRoom ? context.memoryRoom() : platform::MemoryRoom{});
     // A code that ran out of memory beside others is tried again alone, once they are done.
     std::deque<Job> retries;
@@ -262,11 +262,10 @@ int runBatch(LineReader& lines, int total, int side, Context& context) {
                 report({number, fields.error()});
                 continue;
             }
-            Job job{number, {}};
+            Job job{number, shared};
             job.settings.words = std::move(fields->text);
             job.settings.picture = std::move(fields->picture);
             job.settings.saveName = std::move(fields->output);
-            job.settings.side = side;
             // Twice the workers: the next job is waiting whenever one finishes.
             pool.add(std::move(job), 2 * workers, settle);
             retryAlone();
