@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 
 #include "platform/posix/native.h"
 #include "platform/posix/program.h"
@@ -144,45 +145,18 @@ struct Library {
 
 class Engine {
 public:
-    Engine() {
-        StderrSilenced quiet;
-        if (!lib_.loaded) {
-            error_ = lib_.lackedMemory ? "内存不足，无法加载语音引擎 libespeak-ng" : "找不到语音引擎 libespeak-ng";
-            return;
-        }
-        // Synchronous: espeak_Synth returns when the text is done, on this thread.
-        // DONT_EXIT: missing voice data must be an error here, not the end of the program.
-        {
-            const LibraryThreadRoom room;
-            if (!LibraryThreadRoom::threadCanStart()) {
-                error_ = "内存不足，语音引擎无法启动";
-                return;
-            }
-            sampleRate_ = lib_.Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
-        }
-        if (sampleRate_ <= 0) {
-            error_ = "语音引擎无法初始化";
-            return;
-        }
-        initialised_ = true;
-        output_ = Output::Memory;
-        lib_.SetSynthCallback(collect);
-        const std::string voice(kVoice);
-        if (lib_.SetVoiceByName(voice.c_str()) != EE_OK) {
-            error_ = "找不到普通话语音 " + voice;
-            return;
-        }
-        ready_ = true;
-    }
+    Engine() { start(); }
     ~Engine() {
         if (!initialised_) return;
         StderrSilenced quiet;
-        lib_.Terminate();
+        lib_->Terminate();
     }
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    Result<void> ready() const {
+    /// Ready to speak; an engine that lacked memory to start is started again first.
+    Result<void> ready() {
+        if (!ready_ && retry_) start();
         if (!ready_) return failure(error_);
         return {};
     }
@@ -193,7 +167,7 @@ public:
         const auto mode = wanted == Output::Device
                               ? static_cast<espeak_ng_OUTPUT_MODE>(ENOUTPUT_MODE_SYNCHRONOUS | ENOUTPUT_MODE_SPEAK_AUDIO)
                               : ENOUTPUT_MODE_SYNCHRONOUS;
-        if (lib_.InitializeOutput(mode, 0, nullptr) != ENS_OK) {
+        if (lib_->InitializeOutput(mode, 0, nullptr) != ENS_OK) {
             output_ = Output::None;
             return failure("语音输出无法设置");
         }
@@ -205,9 +179,9 @@ public:
     Result<void> synth(std::string_view text, std::vector<short>* into) {
         const std::string terminated(text);
         sink = into;
-        const espeak_ERROR queued = lib_.Synth(terminated.c_str(), terminated.size() + 1, 0, POS_CHARACTER, 0,
+        const espeak_ERROR queued = lib_->Synth(terminated.c_str(), terminated.size() + 1, 0, POS_CHARACTER, 0,
                                                  espeakCHARS_UTF8, nullptr, nullptr);
-        const espeak_ERROR finished = queued == EE_OK ? lib_.Synchronize() : queued;
+        const espeak_ERROR finished = queued == EE_OK ? lib_->Synchronize() : queued;
         sink = nullptr;
         if (queued != EE_OK || finished != EE_OK) return failure("语音合成失败");
         return {};
@@ -221,10 +195,48 @@ public:
         [[maybe_unused]] const auto discarded = synth(" ", &ignored);
     }
 
-    const char* textToPhonemes(const void** next) { return lib_.TextToPhonemes(next, espeakCHARS_UTF8, 0); }
+    const char* textToPhonemes(const void** next) { return lib_->TextToPhonemes(next, espeakCHARS_UTF8, 0); }
 
 private:
-    Library lib_;
+    /// Up to the library's initialisation, which may be done only once a process: what failed
+    /// before it for lack of memory is tried again at the next use.
+    void start() {
+        retry_ = false;
+        StderrSilenced quiet;
+        if (!lib_ || !lib_->loaded) lib_ = std::make_unique<Library>();
+        if (!lib_->loaded) {
+            retry_ = lib_->lackedMemory;
+            error_ = lib_->lackedMemory ? "内存不足，无法加载语音引擎 libespeak-ng" : "找不到语音引擎 libespeak-ng";
+            return;
+        }
+        // Synchronous: espeak_Synth returns when the text is done, on this thread.
+        // DONT_EXIT: missing voice data must be an error here, not the end of the program.
+        {
+            const LibraryThreadRoom room;
+            if (!LibraryThreadRoom::threadCanStart()) {
+                retry_ = true;
+                error_ = "内存不足，语音引擎无法启动";
+                return;
+            }
+            sampleRate_ = lib_->Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+        }
+        if (sampleRate_ <= 0) {
+            error_ = "语音引擎无法初始化";
+            return;
+        }
+        initialised_ = true;
+        output_ = Output::Memory;
+        lib_->SetSynthCallback(collect);
+        const std::string voice(kVoice);
+        if (lib_->SetVoiceByName(voice.c_str()) != EE_OK) {
+            error_ = "找不到普通话语音 " + voice;
+            return;
+        }
+        ready_ = true;
+    }
+
+    std::unique_ptr<Library> lib_;
+    bool retry_ = false;
     bool initialised_ = false;
     bool ready_ = false;
     int sampleRate_ = 0;
