@@ -178,20 +178,55 @@ Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning) {
     return std::move(*made);
 }
 
+/// Where one pixel of the final picture takes its colour along one axis: between two pixels of
+/// the image as made, weighted in 256ths.
+struct Tap {
+    int from, to, weight;  // weight of `to`
+};
+
+/// The taps of one axis: each module's pixels spread over `drawn`, smoothly between that module's
+/// own pixels and never a neighbour's, so that module edges stay sharp.
+std::vector<Tap> taps(int modules, int made, int drawn) {
+    std::vector<Tap> out(static_cast<std::size_t>(modules) * static_cast<std::size_t>(drawn));
+    for (int k = 0; k < modules; ++k)
+        for (int u = 0; u < drawn; ++u) {
+            // The centre of pixel u in the module's pixels as made, in 256ths: (u + ½)·made/drawn − ½.
+            const int at = std::clamp(((2 * u + 1) * made * 256 / drawn - 256) / 2, 0, (made - 1) * 256);
+            const int i = at / 256;
+            const int weight = i + 1 < made ? at % 256 : 0;
+            out[static_cast<std::size_t>(k) * static_cast<std::size_t>(drawn) + static_cast<std::size_t>(u)] =
+                Tap{k * made + i, k * made + std::min(i + 1, made - 1), weight};
+        }
+    return out;
+}
+
 /// The final picture: the image as made, at `drawn` pixels a module instead of `made`, centred on
-/// a white square of `side` pixels (the quiet zone made wider). Each module's pixels come from
-/// that module's own, spread evenly, so every module looks as it did when proven.
+/// a white square of `side` pixels (the quiet zone made wider). A module's pixels come from its
+/// own alone, so every module keeps the lightness it was proven with; in whole numbers, the same
+/// on every platform.
 RgbImage drawFinal(const RgbImage& image, int made, int drawn, int side) {
-    const int width = image.width / made * drawn;
+    const int modules = image.width / made;
+    const int width = modules * drawn;
     RgbImage out(std::max(side, width), std::max(side, width), 255);
     const int at = (out.width - width) / 2;
-    std::vector<int> from(static_cast<std::size_t>(width));
-    for (int x = 0; x < width; ++x)
-        from[static_cast<std::size_t>(x)] = x / drawn * made + x % drawn * made / drawn;
+    const std::vector<Tap> axis = taps(modules, made, drawn);
     for (int y = 0; y < width; ++y) {
-        const std::uint8_t* row = image.at(0, from[static_cast<std::size_t>(y)]);
+        const Tap& ty = axis[static_cast<std::size_t>(y)];
+        const std::uint8_t* r0 = image.at(0, ty.from);
+        const std::uint8_t* r1 = image.at(0, ty.to);
         std::uint8_t* o = out.at(at, at + y);
-        for (int x = 0; x < width; ++x, o += 3) std::copy_n(row + 3 * from[static_cast<std::size_t>(x)], 3, o);
+        for (int x = 0; x < width; ++x) {
+            const Tap& tx = axis[static_cast<std::size_t>(x)];
+            const std::uint8_t* a = r0 + 3 * tx.from;
+            const std::uint8_t* b = r0 + 3 * tx.to;
+            const std::uint8_t* c = r1 + 3 * tx.from;
+            const std::uint8_t* d = r1 + 3 * tx.to;
+            for (int ch = 0; ch < 3; ++ch, ++o) {
+                const int top = a[ch] * (256 - tx.weight) + b[ch] * tx.weight;
+                const int bottom = c[ch] * (256 - tx.weight) + d[ch] * tx.weight;
+                *o = static_cast<std::uint8_t>((top * (256 - ty.weight) + bottom * ty.weight + 32768) >> 16);
+            }
+        }
     }
     return out;
 }
