@@ -36,7 +36,9 @@ struct Context {
     std::function<LoadedCalendar()> calendar;
     /// Codes made at once by `qr --batch`, at most.
     int workers = 1;
-    /// The memory left, which may make that fewer; none: no bound but the workers.
+    /// The calendar as far as one year needs (a lookup of one date); `calendar` when unset.
+    std::function<LoadedCalendar(int year)> calendarOfYear;
+    /// The memory left, which may make `workers` fewer; none: no bound but the workers.
     std::function<platform::MemoryRoom()> memoryRoom{};
 };
 
