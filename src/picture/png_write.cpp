@@ -115,6 +115,37 @@ Result<void> writeImageFile(const std::filesystem::path& path, const std::functi
     return {};
 }
 
+Result<void> checkOutput(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    const fs::path folder = path.parent_path();
+    const std::string where = folder.empty() ? std::string("当前目录") : shown(folder);
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return failure("无法保存图片：" + shown(path) + " 是文件夹");
+    // The part of the folder that is there already: the rest is made as the image is written.
+    fs::path there = folder.empty() ? fs::path(".") : folder;
+    while (!fs::exists(there, ec)) {
+        const fs::path up = there.parent_path();
+        if (up.empty() || up == there) {
+            there = up.empty() ? fs::path(".") : up;
+            break;
+        }
+        there = up;
+    }
+    if (!fs::is_directory(there, ec)) return failure("无法创建输出文件夹：" + where);
+    if (there != (folder.empty() ? fs::path(".") : folder)) return {};
+    // A new file is the one proof that the folder takes one (permissions, a read-only mount).
+    fs::path probe = path;
+    probe += fs::path("." + uniqueSuffix() + ".tmp");
+    bool opened = false;
+    {
+        std::ofstream out(probe, std::ios::binary | std::ios::trunc);
+        opened = static_cast<bool>(out);
+    }
+    fs::remove(probe, ec);
+    if (!opened) return failure("无法写入输出文件夹：" + where);
+    return {};
+}
+
 Result<std::string> encodePng(const RgbImage& image) {
     std::ostringstream out(std::ios::binary);
     if (!writePngTo(&out, image)) return failure("无法生成PNG图片");

@@ -19,6 +19,10 @@ Result<void> writePng(const std::filesystem::path& path, const RgbImage& image);
 /// file renamed over the target only when `fill` succeeded and every byte was written. fill's
 /// failure is returned as it is; a stream that failed gives the reason writePng gives.
 Result<void> writeImageFile(const std::filesystem::path& path, const std::function<Result<void>(std::ostream&)>& fill);
+/// Whether writePng could write there, found before the image is made: the target is no folder,
+/// its folder is one (or can be made: what of it is there is a folder) and takes a new file. The
+/// same reasons as writePng's.
+Result<void> checkOutput(const std::filesystem::path& path);
 
 /// The same PNG file's bytes, for a caller that sends them elsewhere (standard output).
 Result<std::string> encodePng(const RgbImage& image);
