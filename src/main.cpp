@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
         try {
             const auto args = tarvo::platform::commandLineArguments(argc, argv);
             if (!args.empty() && tarvo::cli::isCommand(args.front()) && !(args.front() == "help" && args.size() == 1)) {
-                tarvo::platform::ColourQrGenerator qr;
+                tarvo::qrmaker::ColourQrGenerator qr;
                 tarvo::cli::Context context{tarvo::cli::standardStreams(), qr,
                                             [] { return tarvo::platform::services().clock->now(); },
                                             [] { return tarvo::loadHolidayCalendar(tarvo::holidayFolders()); },

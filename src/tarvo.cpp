@@ -14,6 +14,7 @@
 #include "dialog.h"
 #include "fangjia.h"
 #include "numbers.h"
+#include "paths/handed_path.h"
 #include "platform/platform.h"
 #include "qr.h"
 #include "shortcut_actions.h"
@@ -176,7 +177,7 @@ constexpr ShortcutKind kAppShortcuts{
     "请输入要修改的程序路径:",
     "请输入要删除的id:",
     "请输入要打开的程序:",
-    [](const std::string& path) { return platform::services().shell->open(path); },
+    [](const std::string& path) { return paths::openStored(*platform::services().shell, path); },
     open_app_query,
     open_app_add,
     open_app_edit,

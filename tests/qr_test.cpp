@@ -58,15 +58,13 @@ TEST_F(QrScreen, MenuCode0011RunsTheScreen) {
 /// Whole visits with the real generator, in a scratch working directory.
 class QrVisit : public FakePlatform {
 protected:
-    platform::ColourQrGenerator real;
+    qrmaker::ColourQrGenerator real;
     ScratchDir scratch;
     std::optional<WorkingDir> cwd;
 
     void SetUp() override {
         FakePlatform::SetUp();
-        auto services = platform::services();
-        services.qr = &real;
-        platform::setServices(services);
+        qr::useGenerator(&real);
         cwd.emplace(scratch.path());
     }
     void TearDown() override {

@@ -34,7 +34,7 @@ private:
 
 struct Job {
     long line = 0;
-    platform::QrSettings settings;
+    qrmaker::QrSettings settings;
     bool retried = false;  // already tried again, alone, after running out of memory
 };
 
@@ -45,7 +45,7 @@ struct Outcome {
 };
 
 /// Makes the job's code; a failure of any kind becomes its reason.
-Outcome make(platform::QrGenerator& qr, Job job) {
+Outcome make(qrmaker::QrGenerator& qr, Job job) {
     Outcome outcome{job.line, {}, {}};
     try {
         if (const auto made = qr.generate(job.settings); !made) outcome.reason = made.error();
@@ -64,7 +64,7 @@ Outcome make(platform::QrGenerator& qr, Job job) {
 /// picture is read when a worker takes its job, so no more pictures are open than workers.
 class Workers {
 public:
-    Workers(int count, platform::QrGenerator& qr) : qr_(qr) {
+    Workers(int count, qrmaker::QrGenerator& qr) : qr_(qr) {
         // Those that start: with none (no memory for a thread), the codes are made on the
         // caller's thread.
         try {
@@ -144,7 +144,7 @@ private:
         }
     }
 
-    platform::QrGenerator& qr_;
+    qrmaker::QrGenerator& qr_;
     std::mutex mutex_;
     std::condition_variable jobReady_;
     std::condition_variable outcomeReady_;
@@ -201,7 +201,7 @@ std::optional<platform::InputLine> LineReader::line() {
     return line;
 }
 
-int runBatch(LineReader& lines, int total, const platform::QrSettings& shared, Context& context) {
+int runBatch(LineReader& lines, int total, const qrmaker::QrSettings& shared, Context& context) {
     Streams& streams = context.streams;
     ErrorConsole console(streams);
     platform::ConsoleProgressBar bar(console);

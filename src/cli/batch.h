@@ -45,6 +45,6 @@ private:
 /// the settings of `shared` (level, version, tone, side) and its line's content, picture and
 /// output. `total` is the number of lines when known beforehand (for the progress bar), else 0.
 /// Returns 0 when every code was made, 1 otherwise.
-int runBatch(LineReader& lines, int total, const platform::QrSettings& shared, Context& context);
+int runBatch(LineReader& lines, int total, const qrmaker::QrSettings& shared, Context& context);
 
 }  // namespace tarvo::cli
