@@ -22,8 +22,8 @@ public:
     bool outTerminal = false;
     bool errTerminal = false;
     bool out(std::string_view bytes) override { return output.append(bytes), true; }
-    void err(std::string_view text) override { errors.append(text); }
-    std::string readInput(std::size_t most) override {
+    bool err(std::string_view text) override { return errors.append(text), true; }
+    Result<std::string> readInput(std::size_t most) override {
         const std::string next = input.substr(0, std::min({most, chunk, input.size()}));
         input.erase(0, next.size());
         return next;
@@ -214,16 +214,32 @@ TEST(Commands, BatchMakesEveryGoodLineAndNamesTheBadOnes) {
             EXPECT_EQ(c.side, 800);
         }
         EXPECT_EQ(outputs, (std::set<std::string>{"out/1.png", "out/2.png", "out/3.png", "out/4.png", "out/7.png", "out/8.png"}));
-        for (const char* line : {"第3行：找不到图片：missing.png\n", "第6行：应为三列：内容、图片、输出文件，以制表符分隔\n",
-                                 "第7行：批量生成时输出文件不能是 -\n"})
-            EXPECT_NE(f.streams.errors.find(line), std::string::npos) << f.streams.errors;
+        // The failures in line order, then the sum, whatever order the codes finish in.
+        const std::string told = "第3行：找不到图片：missing.png\n第6行：应为三列：内容、图片、输出文件，以制表符分隔\n"
+                                 "第7行：批量生成时输出文件不能是 -\n";
+        std::string errors = f.streams.errors;
+        if (terminal) {
+            // Without the bar's drawing: everything up to each line's last carriage return.
+            std::string plain;
+            std::size_t at = 0;
+            while (at < errors.size()) {
+                const auto lf = errors.find('\n', at);
+                const std::string line = errors.substr(at, lf == std::string::npos ? std::string::npos : lf + 1 - at);
+                const auto cr = line.rfind('\r');
+                plain += cr == std::string::npos ? line : line.substr(cr + 1);
+                at = lf == std::string::npos ? errors.size() : lf + 1;
+            }
+            errors = plain;
+        }
+        EXPECT_NE(errors.find(told), std::string::npos) << errors;
+        EXPECT_TRUE(errors.ends_with("\n共8行：生成5个，失败3个\n")) << errors;
         // The bar only on a terminal, ending with every line that holds a code counted.
         EXPECT_EQ(f.streams.errors.find("8/8") != std::string::npos, terminal) << f.streams.errors;
         EXPECT_EQ(f.streams.output, "");
     }
     Fixture empty;
     EXPECT_EQ(empty.run({"qr", "--batch", "-"}), 0);
-    EXPECT_EQ(empty.streams.errors, "");
+    EXPECT_EQ(empty.streams.errors, "共0行：生成0个，失败0个\n");
 }
 
 TEST(Commands, ListLinesAreReadWholeAcrossChunksAndBoundedInLength) {

@@ -93,10 +93,16 @@ int refuse(Context& context, std::string_view command, const std::string& line) 
     return 2;
 }
 
+/// The status of a command whose answer could not be written: a script must not take it for
+/// one (a closed pipe, a full disk).
+int lostOutput(Context& context, std::string_view command) {
+    context.streams.err("tarvo " + std::string(command) + "：无法写入标准输出（读取的一方已关闭？）\n");
+    return 1;
+}
+
 /// Prints a help page; status 0.
-int page(Context& context, const char* text) {
-    context.streams.out(text);
-    return 0;
+int page(Context& context, std::string_view command, const char* text) {
+    return context.streams.out(text) ? 0 : lostOutput(context, command);
 }
 
 /// The one optional DATE of workday and holiday, or the refusal's status.
@@ -139,7 +145,7 @@ HolidayCalendar loadCalendar(Context& context) {
 
 int runWorkday(const std::vector<std::string>& args, Context& context) {
     const DayArgument day = readDayArgument(args, context);
-    if (day.help) return page(context, kWorkdayHelp);
+    if (day.help) return page(context, "workday", kWorkdayHelp);
     if (day.refused) return day.refused;
     const Date date = day.date ? *day.date : dateOf(context.now());
     const HolidayCalendar calendar = loadCalendar(context);
@@ -152,7 +158,7 @@ int runWorkday(const std::vector<std::string>& args, Context& context) {
         return 2;
     }
     const bool dayOff = calendar.isholiday(date);
-    context.streams.out(dayOff ? "休息日\n" : "工作日\n");
+    if (!context.streams.out(dayOff ? "休息日\n" : "工作日\n")) return lostOutput(context, "workday");
     if (source == Source::WorkedOut) {
         context.streams.err(std::to_string(date.year) +
                             "年的放假安排尚未发布，以上按法定节假日推算，调休以国务院办公厅的通知为准\n");
@@ -162,7 +168,7 @@ int runWorkday(const std::vector<std::string>& args, Context& context) {
 
 int runHoliday(const std::vector<std::string>& args, Context& context) {
     const DayArgument day = readDayArgument(args, context);
-    if (day.help) return page(context, kHolidayHelp);
+    if (day.help) return page(context, "holiday", kHolidayHelp);
     if (day.refused) return day.refused;
     platform::LocalDateTime time{};
     if (day.date) {
@@ -175,31 +181,31 @@ int runHoliday(const std::vector<std::string>& args, Context& context) {
     const HolidayCalendar calendar = loadCalendar(context);
     std::string text;
     for (const auto& line : holidayLines(calendar, time)) text += line + "\n";
-    context.streams.out(text);
+    if (!context.streams.out(text)) return lostOutput(context, "holiday");
     return 0;
 }
 
 int runHelp(const std::vector<std::string>& args, Context& context) {
     const auto read = readOptions(std::span(args).subspan(1), {});
     if (!read) return refuse(context, "help", read.error());
-    if (read->help) return page(context, kHelpHelp);
+    if (read->help) return page(context, "help", kHelpHelp);
     const auto& operands = read->operands;
     if (operands.size() > 1) return refuse(context, "help", "多余的参数“" + operands[1] + "”");
     // Alone, "help" is --help, which the program's command line answers.
     if (operands.empty()) return refuse(context, "help", "缺少命令名");
     const Command* command = find(operands[0]);
     if (!command) return refuse(context, "help", "没有名为“" + operands[0] + "”的命令");
-    context.streams.out(command->help);
-    return 0;
+    return page(context, "help", command->help);
 }
 
 /// Reads all of standard input, at most kMaxInputText bytes, one line end at its end dropped.
 Result<std::string> readInputText(Streams& streams) {
     std::string text;
     for (;;) {
-        const std::string chunk = streams.readInput(64 * 1024);
-        if (chunk.empty()) break;
-        text += chunk;
+        const auto chunk = streams.readInput(64 * 1024);
+        if (!chunk) return failure(chunk.error());
+        if (chunk->empty()) break;
+        text += *chunk;
         if (text.size() > kMaxInputText) return failure("标准输入的内容超过1 MiB");
     }
     if (!text.empty() && text.back() == '\n') text.pop_back();
@@ -208,23 +214,14 @@ Result<std::string> readInputText(Streams& streams) {
 }
 
 /// The bytes of an open file, a chunk a call, empty at its end.
-std::function<std::string()> chunksOf(std::ifstream& in) {
-    return [&in] {
+std::function<Result<std::string>()> chunksOf(std::ifstream& in) {
+    return [&in]() -> Result<std::string> {
         std::string chunk(64 * 1024, '\0');
         in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        if (in.bad()) return failure("读取时出错");
         chunk.resize(static_cast<std::size_t>(in.gcount()));
         return chunk;
     };
-}
-
-/// The lines of a list file that hold a code, for the progress bar's total.
-int countListLines(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    LineReader reader(chunksOf(in));
-    int count = 0;
-    while (auto line = reader.line())
-        if (!line->text.empty() || line->tooLong) ++count;
-    return count;
 }
 
 int runQr(const std::vector<std::string>& args, Context& context) {
@@ -235,7 +232,7 @@ int runQr(const std::vector<std::string>& args, Context& context) {
     };
     const auto read = readOptions(std::span(args).subspan(1), kQrOptions);
     if (!read) return refuse(context, "qr", read.error());
-    if (read->help) return page(context, kQrHelp);
+    if (read->help) return page(context, "qr", kQrHelp);
     std::optional<std::string> output;
     std::optional<std::string> batch;
     int side = 0;
@@ -252,27 +249,44 @@ int runQr(const std::vector<std::string>& args, Context& context) {
     if (batch) {
         if (output) return refuse(context, "qr", "--batch 与 -o 不能同时使用：输出文件写在列表里");
         if (!operands.empty()) return refuse(context, "qr", "--batch 之外多余的参数“" + operands.front() + "”");
-        std::ifstream file;
-        int total = 0;
-        std::function<std::string()> next;
         if (*batch == "-") {
-            next = [&context] { return context.streams.readInput(64 * 1024); };
-        } else {
-            std::filesystem::path path;
-            try {
-                path = qrgen::pathFromUtf8(*batch);
-            } catch (const std::exception&) {
-                return refuse(context, "qr", "无法读取列表“" + *batch + "”");
-            }
-            std::error_code ec;
-            if (!std::filesystem::is_regular_file(path, ec)) return refuse(context, "qr", "找不到列表文件“" + *batch + "”");
-            file.open(path, std::ios::binary);
-            if (!file) return refuse(context, "qr", "无法读取列表“" + *batch + "”");
-            if (context.streams.errIsTerminal()) total = countListLines(path);
-            next = chunksOf(file);
+            const auto fromInput = [&context] {
+                return LineReader([&context] { return context.streams.readInput(64 * 1024); });
+            };
+            return runBatch(fromInput, false, side, context);
         }
-        LineReader lines(std::move(next));
-        return runBatch(lines, total, side, context);
+        std::filesystem::path path;
+        try {
+            path = qrgen::pathFromUtf8(*batch);
+        } catch (const std::exception&) {
+            return refuse(context, "qr", "无法读取列表“" + *batch + "”");
+        }
+        // Whatever a shell hands over is read: a file, a FIFO, <(…) as /dev/fd/63, a device.
+        std::error_code ec;
+        const auto status = std::filesystem::status(path, ec);
+        if (std::filesystem::is_directory(status)) return refuse(context, "qr", "列表“" + *batch + "”是一个文件夹");
+        if (!std::filesystem::exists(status)) return refuse(context, "qr", "找不到列表文件“" + *batch + "”");
+        // A regular file is read twice, so a list of any length is never held whole; a pipe
+        // once, kept from its first reading.
+        const bool rereadable = std::filesystem::is_regular_file(status);
+        std::ifstream file;
+        const auto fromFile = [&] {
+            file.close();
+            file.clear();
+            file.open(path, std::ios::binary);
+            return LineReader(chunksOf(file));
+        };
+        file.open(path, std::ios::binary);
+        if (!file.is_open()) return refuse(context, "qr", "无法读取列表“" + *batch + "”");
+        bool first = true;
+        const auto fromList = [&] {
+            if (first) {
+                first = false;
+                return LineReader(chunksOf(file));
+            }
+            return fromFile();
+        };
+        return runBatch(fromList, rereadable, side, context);
     }
 
     if (operands.size() < 2) return refuse(context, "qr", operands.empty() ? "缺少内容和图片" : "缺少图片");
@@ -291,6 +305,8 @@ int runQr(const std::vector<std::string>& args, Context& context) {
     }
     settings.picture = operands[1];
     if (output && !toStandardOutput) settings.saveName = *output;
+    // Without -o the code goes where 0011 puts it, and like 0011 the command makes that folder.
+    settings.makeFolder = !output;
     settings.side = side;
 
     if (toStandardOutput) {
@@ -299,10 +315,7 @@ int runQr(const std::vector<std::string>& args, Context& context) {
             context.streams.err(unicode::shownSafely("tarvo qr：生成失败：" + png.error()) + "\n");
             return 1;
         }
-        if (!context.streams.out(*png)) {
-            context.streams.err("tarvo qr：无法写入标准输出\n");
-            return 1;
-        }
+        if (!context.streams.out(*png)) return lostOutput(context, "qr");
         return 0;
     }
     if (const auto made = context.qr.generate(settings); !made) {
@@ -315,8 +328,8 @@ int runQr(const std::vector<std::string>& args, Context& context) {
 class StandardStreams final : public Streams {
 public:
     bool out(std::string_view bytes) override { return platform::writeStandardStream(bytes, false); }
-    void err(std::string_view text) override { platform::writeStandardStream(text, true); }
-    std::string readInput(std::size_t most) override { return platform::readStandardInput(most); }
+    bool err(std::string_view text) override { return platform::writeStandardStream(text, true); }
+    Result<std::string> readInput(std::size_t most) override { return platform::readStandardInput(most); }
     bool outIsTerminal() const override { return platform::standardStreamIsTerminal(false); }
     bool errIsTerminal() const override { return platform::standardStreamIsTerminal(true); }
 };

@@ -2,6 +2,7 @@
 
 #include "picture/png_quiet.h"
 #include "picture/utf8_path.h"
+#include "platform/output_file.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -9,7 +10,6 @@
 #include <csetjmp>
 #include <cstdint>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -54,49 +54,65 @@ bool writePngTo(std::ostream* out, const RgbImage& image) {
     return handles.png && handles.info && writeAll(handles.png, handles.info, out, &image, rows.data());
 }
 
-std::string uniqueSuffix() {
-    std::random_device device;
-    std::mt19937_64 engine((static_cast<std::uint64_t>(device()) << 32) ^ device());
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string s;
-    auto v = engine();
-    for (int i = 0; i < 12; ++i, v >>= 4) s += kHex[v & 15];
-    return s;
-}
-
 }  // namespace
 
-Result<void> writePng(const std::filesystem::path& path, const RgbImage& image) {
+Result<CheckedOutput> checkOutput(const std::filesystem::path& path, MissingFolder missing) {
+    using platform::OutputKind;
+    CheckedOutput checked{platform::examineOutput(path), false};
+    const std::string name = shown(path);
+    switch (checked.target.kind) {
+        case OutputKind::New:
+        case OutputKind::Regular:
+        case OutputKind::WriteThrough:
+        case OutputKind::StandardOutput: return checked;
+        case OutputKind::NoFolder:
+            if (missing == MissingFolder::Make) {
+                checked.target.kind = OutputKind::New;
+                checked.target.file = path;
+                checked.makeFolder = true;
+                return checked;
+            }
+            return failure("输出文件夹不存在：" + shown(checked.target.file));
+        case OutputKind::Folder: return failure("输出文件是一个文件夹：" + name);
+        // Replacing it would drop the protection its owner gave it.
+        case OutputKind::ReadOnly: return failure("输出文件是只读的：" + name);
+        case OutputKind::LinkLoop: return failure("输出文件的符号链接形成循环：" + name);
+        case OutputKind::Console: return failure("标准输出是终端，不写入PNG图片；请重定向到文件或管道");
+        case OutputKind::Unusable: break;
+    }
+    return failure("无法使用输出文件：" + name);
+}
+
+Result<void> writePng(const CheckedOutput& output, const RgbImage& image) {
     namespace fs = std::filesystem;
-    const fs::path folder = path.parent_path();
+    const fs::path folder = output.target.file.parent_path();
     const std::string where = folder.empty() ? std::string("当前目录") : shown(folder);
-    std::error_code ec;
-    if (!folder.empty()) {
+    if (output.makeFolder && !folder.empty()) {
+        std::error_code ec;
         fs::create_directories(folder, ec);
         if (ec || !fs::is_directory(folder, ec)) return failure("无法创建输出文件夹：" + where);
     }
-    // Same folder, so the rename never crosses file systems.
-    fs::path temp = path;
-    temp += fs::path("." + uniqueSuffix() + ".tmp");
+    std::ostringstream out(std::ios::binary);
+    if (!writePngTo(&out, image)) return failure("无法生成PNG图片");
+    const std::string bytes = std::move(out).str();
+    const auto failed = platform::writeOutput(output.target, bytes);
+    if (!failed) return {};
+    switch (*failed) {
+        case platform::WriteStep::Temporary: return failure("无法写入输出文件夹：" + where);
+        case platform::WriteStep::Write:
+            if (output.target.kind == platform::OutputKind::New || output.target.kind == platform::OutputKind::Regular)
+                return failure("无法写入输出文件夹（磁盘已满或没有权限？）：" + where);
+            return failure("无法写入输出文件：" + shown(output.target.file));
+        case platform::WriteStep::Replace: return failure("无法保存图片：" + shown(output.target.file));
+        case platform::WriteStep::Open: break;
+    }
+    return failure("无法打开输出文件：" + shown(output.target.file));
+}
 
-    bool written = false;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return failure("无法写入输出文件夹：" + where);
-        written = writePngTo(&out, image);
-        out.close();
-        written = written && !out.fail();
-    }
-    if (!written) {
-        fs::remove(temp, ec);
-        return failure("无法写入输出文件夹（磁盘已满或没有权限？）：" + where);
-    }
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return failure("无法保存图片：" + shown(path));
-    }
-    return {};
+Result<void> writePng(const std::filesystem::path& path, const RgbImage& image, MissingFolder missing) {
+    const auto checked = checkOutput(path, missing);
+    if (!checked) return failure(checked.error());
+    return writePng(*checked, image);
 }
 
 Result<std::string> encodePng(const RgbImage& image) {

@@ -181,11 +181,20 @@ Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tun
 }
 
 Result<MadeQr> makeColourQr(const QrSettings& settings) {
+    // The output is looked at first: a name that cannot be written costs no work.
+    Result<CheckedOutput> output = failure("");
+    try {
+        output = checkOutput(pathFromUtf8(settings.saveName), settings.makeFolder ? MissingFolder::Make : MissingFolder::Refuse);
+    } catch (const std::exception& e) {
+        return failure(std::string("保存图片时出错：") + e.what());
+    }
+    if (!output) return failure(output.error());
     auto made = renderColourQr(settings);
     if (!made) return made;
     try {
-        if (auto written = writePng(pathFromUtf8(settings.saveName), made->image); !written)
-            return failure(written.error());
+        if (auto written = writePng(*output, made->image); !written) return failure(written.error());
+    } catch (const std::bad_alloc&) {
+        return failure("内存不足，无法保存图片");
     } catch (const std::exception& e) {
         return failure(std::string("保存图片时出错：") + e.what());
     }

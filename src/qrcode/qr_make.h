@@ -30,8 +30,9 @@ struct MadeQr {
 /// Makes the image without writing it, or fails with a Chinese reason.
 Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tuning = {});
 
-/// Makes the image and writes it to settings.saveName (its folder is made when missing). On
-/// failure, the Chinese reason, and the file left as it was.
+/// Makes the image and writes it to settings.saveName, which is looked at before any work (its
+/// folder is made when missing only with settings.makeFolder). On failure, the Chinese reason,
+/// and the file left as it was.
 Result<MadeQr> makeColourQr(const QrSettings& settings);
 
 }  // namespace tarvo::qrgen

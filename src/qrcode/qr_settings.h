@@ -17,6 +17,7 @@ struct QrSettings {
     EcLevel level = EcLevel::H;  // error correction
     std::string picture;     // path of the picture worked into the code
     std::string saveName = kQrSaveName;
+    bool makeFolder = false;  // the folder of saveName is made when missing (the QR screen's qrimg)
     // Content outside ASCII says it is UTF-8 (ECI 26). Off: bench/qr_scan --mark-utf8 measured
     // ZXing and WeChat reading marked codes a little less often than unmarked ones.
     bool markUtf8 = false;

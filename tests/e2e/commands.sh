@@ -58,7 +58,7 @@ for source in list.tsv -; do
   status=$?
   set -e
   [[ $status == 1 ]] || fail "batch from $source: status $status"
-  [[ $(cat err.txt) == '第4行：找不到图片：none.png' ]] || fail "batch from $source said: $(cat err.txt)"
+  [[ $(cat err.txt) == $'第4行：找不到图片：none.png\n共6行：生成5个，失败1个' ]] || fail "batch from $source said: $(cat err.txt)"
   [[ ! -s out.txt ]] || fail "batch printed on standard output"
   [[ ! -e out/4.png ]] || fail "a code for the missing picture"
   for i in 1 2 3 5 6; do reads "out/$i.png" "第${i}个"; done

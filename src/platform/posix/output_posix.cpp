@@ -1,0 +1,215 @@
+// Output files: what a name is (links followed), temporary files renamed into place or files
+// written straight through, and the temporary files removed when a command is interrupted.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "platform/output_file.h"
+
+namespace tarvo::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// The temporary files being written, for a signal handler to remove: plain C strings in slots
+/// taken and given back without a lock, since a handler may take no lock.
+std::array<std::atomic<char*>, 1024> gTemporaries{};
+std::atomic<bool> gEnding{false};
+
+/// A registered temporary file's name, given back (and freed) when it goes.
+class Registered {
+public:
+    explicit Registered(const std::string& name) {
+        char* copy = ::strdup(name.c_str());
+        if (!copy) return;
+        for (auto& slot : gTemporaries) {
+            char* empty = nullptr;
+            if (slot.compare_exchange_strong(empty, copy)) {
+                slot_ = &slot;
+                return;
+            }
+        }
+        std::free(copy);  // more files at once than slots: only this one goes unguarded
+    }
+    ~Registered() {
+        if (!slot_) return;
+        char* name = slot_->exchange(nullptr);
+        // A handler already running may still be reading it; the program ends in a moment.
+        if (!gEnding.load()) std::free(name);
+    }
+    Registered(const Registered&) = delete;
+    Registered& operator=(const Registered&) = delete;
+
+private:
+    std::atomic<char*>* slot_ = nullptr;
+};
+
+extern "C" void endOnSignal(int signal) {
+    if (gEnding.exchange(true)) return;  // another thread is already cleaning up
+    for (auto& slot : gTemporaries)
+        if (const char* name = slot.load()) ::unlink(name);
+    ::_exit(128 + signal);
+}
+
+/// An open descriptor, closed when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    /// Closes it now; false when the system reports a write that failed late.
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::string uniqueSuffix() {
+    std::random_device device;
+    std::mt19937_64 engine((static_cast<std::uint64_t>(device()) << 32) ^ device());
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string s;
+    auto v = engine();
+    for (int i = 0; i < 12; ++i, v >>= 4) s += kHex[v & 15];
+    return s;
+}
+
+/// The name with every link on the way and at its end resolved, as far as the names exist.
+fs::path resolved(const fs::path& path) {
+    std::error_code ec;
+    fs::path full = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    return ec ? fs::absolute(path, ec).lexically_normal() : full;
+}
+
+/// The name a chain of links ends in when its last target does not exist yet; nullopt for a
+/// chain that never ends.
+std::optional<fs::path> endOfLinks(fs::path path) {
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::error_code ec;
+        const fs::path target = fs::read_symlink(path, ec);
+        if (ec) return path;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+OutputTarget examineOutput(const fs::path& named) {
+    OutputTarget target;
+    target.file = named;
+    target.key = resolved(named).string();
+    struct stat st {};
+    if (::stat(named.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            target.kind = OutputKind::Folder;
+        } else if (S_ISREG(st.st_mode)) {
+            target.file = resolved(named);
+            target.key = target.file.string();
+            target.mode = static_cast<unsigned>(st.st_mode & 07777);
+            // No write bit at all counts even for root, who passes every permission check: the
+            // owner protected it.
+            const bool locked = (st.st_mode & 0222) == 0 || ::access(target.file.c_str(), W_OK) != 0;
+            target.kind = locked ? OutputKind::ReadOnly : OutputKind::Regular;
+        } else {
+            // Written through the name as given: /proc/self/fd/1 names a pipe no path reaches.
+            target.kind = OutputKind::WriteThrough;
+            target.key = "device " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+        }
+        return target;
+    }
+    switch (errno) {
+        case ELOOP: target.kind = OutputKind::LinkLoop; return target;
+        case ENOENT: break;
+        case ENOTDIR: target.kind = OutputKind::NoFolder; target.file = named.parent_path(); return target;
+        default: target.kind = OutputKind::Unusable; return target;
+    }
+    // Missing, or a link to a name not there yet: the file goes where the links end.
+    const auto end = endOfLinks(named);
+    if (!end) {
+        target.kind = OutputKind::LinkLoop;
+        return target;
+    }
+    const fs::path folder = end->parent_path();
+    std::error_code ec;
+    if (!fs::is_directory(folder.empty() ? fs::path(".") : folder, ec)) {
+        target.kind = OutputKind::NoFolder;
+        target.file = folder;
+        return target;
+    }
+    target.kind = OutputKind::New;
+    target.file = resolved(*end);
+    target.key = target.file.string();
+    return target;
+}
+
+std::optional<WriteStep> writeOutput(const OutputTarget& target, std::string_view bytes) {
+    if (target.kind == OutputKind::WriteThrough || target.kind == OutputKind::StandardOutput) {
+        // Never created, never truncated: a device or a pipe is written into as it is.
+        Descriptor fd(::open(target.file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+        if (fd.get() < 0) return WriteStep::Open;
+        if (!writeAll(fd.get(), bytes) || !fd.close()) return WriteStep::Write;
+        return std::nullopt;
+    }
+    // Same folder, so the rename never crosses file systems.
+    fs::path temp = target.file;
+    temp += "." + uniqueSuffix() + ".tmp";
+    const Registered guard(temp.string());
+    Descriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+    if (fd.get() < 0) return WriteStep::Temporary;
+    // A file replaced keeps the permissions its owner gave it.
+    if (target.kind == OutputKind::Regular) (void)::fchmod(fd.get(), static_cast<mode_t>(target.mode));
+    if (!writeAll(fd.get(), bytes) || !fd.close()) {
+        ::unlink(temp.c_str());
+        return WriteStep::Write;
+    }
+    if (::rename(temp.c_str(), target.file.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return WriteStep::Replace;
+    }
+    return std::nullopt;
+}
+
+void endCleanlyOnInterrupt() {
+    struct sigaction action {};
+    action.sa_handler = endOnSignal;
+    sigfillset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+}  // namespace tarvo::platform
