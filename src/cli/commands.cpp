@@ -86,11 +86,37 @@ const Command* find(std::string_view name) {
     return nullptr;
 }
 
+/// The longest argument echoed whole in a message, in characters.
+constexpr std::size_t kMostEchoed = 120;
+
+/// The line with every quoted argument in it cut to kMostEchoed characters.
+std::string withArgumentsCut(std::string_view line) {
+    static constexpr std::string_view kOpen = "“";
+    static constexpr std::string_view kClose = "”";
+    std::string out;
+    for (;;) {
+        const auto open = line.find(kOpen);
+        const auto close = open == std::string_view::npos ? open : line.find(kClose, open + kOpen.size());
+        if (close == std::string_view::npos) break;
+        out += line.substr(0, open + kOpen.size());
+        out += unicode::cutForShowing(line.substr(open + kOpen.size(), close - open - kOpen.size()), kMostEchoed);
+        out += kClose;
+        line.remove_prefix(close + kClose.size());
+    }
+    return out += line;
+}
+
 /// One line on standard error and the usage error's status.
 int refuse(Context& context, std::string_view command, const std::string& line) {
     const std::string prefix = command.empty() ? "tarvo" : "tarvo " + std::string(command);
-    context.streams.err(unicode::shownSafely(prefix + "：" + line) + "；用法见 " + prefix + " --help\n");
+    context.streams.err(unicode::shownSafely(prefix + "：" + withArgumentsCut(line)) + "；用法见 " + prefix + " --help\n");
     return 2;
+}
+
+/// A failure to make a code: its reason may quote a path of any length.
+int generationFailed(Context& context, const std::string& reason) {
+    context.streams.err(unicode::shownSafely("tarvo qr：生成失败：" + unicode::cutForShowing(reason, 2 * kMostEchoed)) + "\n");
+    return 1;
 }
 
 /// The status of a command whose answer could not be written: a script must not take it for
@@ -311,17 +337,11 @@ int runQr(const std::vector<std::string>& args, Context& context) {
 
     if (toStandardOutput) {
         const auto png = context.qr.generatePng(settings);
-        if (!png) {
-            context.streams.err(unicode::shownSafely("tarvo qr：生成失败：" + png.error()) + "\n");
-            return 1;
-        }
+        if (!png) return generationFailed(context, png.error());
         if (!context.streams.out(*png)) return lostOutput(context, "qr");
         return 0;
     }
-    if (const auto made = context.qr.generate(settings); !made) {
-        context.streams.err(unicode::shownSafely("tarvo qr：生成失败：" + made.error()) + "\n");
-        return 1;
-    }
+    if (const auto made = context.qr.generate(settings); !made) return generationFailed(context, made.error());
     return 0;
 }
 
