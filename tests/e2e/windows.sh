@@ -242,10 +242,38 @@ printf '一\t图片 夹/风景 1.png\t批/1.png\n二\tnone.png\t批/2.png\n三\t
 status=0
 timeout 120 "$wine" "$exe" qr --batch list.tsv </dev/null >cmd-out.txt 2>cmd-err.txt || status=$?
 [[ $status -eq 1 ]] || { echo "batch: status $status, expected 1"; fail=1; }
-[[ $(tr -d '\r' <cmd-err.txt) == '第2行：找不到图片：none.png' ]] || { echo "batch said: $(cat cmd-err.txt)"; fail=1; }
+[[ $(tr -d '\r' <cmd-err.txt) == $'第2行：找不到图片：none.png\n共3行：生成2个，失败1个' ]] || { echo "batch said: $(cat cmd-err.txt)"; fail=1; }
 for n in 1 3; do
   [[ $(zbarimg -q --raw -Sbinary "批/$n.png" 2>/dev/null) == "$(sed -n "${n}s/\t.*//p" list.tsv)" ]] || { echo "batch code $n does not read back"; fail=1; }
 done
+# Outputs as Windows names them: NUL written through, CON piped written as standard output, a
+# read-only file refused and left as it was, two lines of a list writing one file refused, and a
+# closed pipe on standard output a failure, not a silent end.
+status=0
+timeout 120 "$wine" "$exe" qr -o NUL nul "图片 夹/风景 1.png" </dev/null >cmd-out.txt 2>cmd-err.txt || status=$?
+[[ $status -eq 0 && ! -e NUL && ! -e nul ]] || { echo "qr -o NUL: status $status: $(cat cmd-err.txt)"; fail=1; }
+status=0
+timeout 120 "$wine" "$exe" qr -o CON con "图片 夹/风景 1.png" </dev/null >con.png 2>cmd-err.txt || status=$?
+if [[ $status -eq 0 ]]; then
+  [[ $(zbarimg -q --raw -Sbinary con.png 2>/dev/null) == con ]] || { echo "qr -o CON piped does not read back"; fail=1; }
+else
+  # Where Wine gives the program a console of its own, CON is that console and is refused.
+  grep -q '标准输出是终端' cmd-err.txt || { echo "qr -o CON: status $status: $(cat cmd-err.txt)"; fail=1; }
+  [[ ! -s con.png ]] || { echo "qr -o CON refused but wrote bytes"; fail=1; }
+fi
+printf old >ro.png && chmod 444 ro.png
+status=0
+timeout 120 "$wine" "$exe" qr -o ro.png x "图片 夹/风景 1.png" </dev/null >cmd-out.txt 2>cmd-err.txt || status=$?
+[[ $status -eq 1 && $(cat ro.png) == old ]] && grep -q '只读' cmd-err.txt || { echo "read-only output: status $status: $(cat cmd-err.txt)"; fail=1; }
+printf 'a\t图片 夹/风景 1.png\tsame.png\nb\t图片 夹/风景 1.png\tSAME.png\n' >clash.tsv
+status=0
+timeout 120 "$wine" "$exe" qr --batch clash.tsv </dev/null >cmd-out.txt 2>cmd-err.txt || status=$?
+[[ $status -eq 2 && ! -e same.png ]] && grep -q '第1行：与第2行' cmd-err.txt || { echo "clash: status $status: $(cat cmd-err.txt)"; fail=1; }
+set +e
+timeout 120 "$wine" "$exe" qr -o - piped "图片 夹/风景 1.png" </dev/null 2>cmd-err.txt | head -c 1 >/dev/null
+status=${PIPESTATUS[0]}
+set -e
+[[ $status -eq 1 ]] || { echo "closed pipe: status $status: $(cat cmd-err.txt)"; fail=1; }
 for pair in 2027-02-05:1:休息日 2027-01-31:0:工作日 2027-02-30:2:; do
   IFS=: read -r day want said <<<"$pair"
   status=0
