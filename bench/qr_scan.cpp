@@ -10,7 +10,7 @@
 // code. The last line sets the held-out figures against the targets.
 //
 //   tarvo_qr_scan [--quick] [--photos DIR] [--csv FILE] [--save DIR] [--seed N] [--margin N]
-//                 [--windows EXE] [--mark-utf8]
+//                 [--windows EXE] [--mark-utf8 | --no-mark-utf8]
 //
 // --quick (or TARVO_QR_SCAN_QUICK=1) runs a few pictures and contents only; --photos adds every
 // PNG and JPEG in DIR (bench/qr_scan.sh puts photographs from a Debian package there); --csv
@@ -18,8 +18,10 @@
 // another set of held-out draws (for trying changes without spending the reported set); --margin
 // sets the generator's starting margin (for the curve of margin against likeness); --windows runs
 // the Windows program EXE under Wine (started by the caller: bench/qr_scan.sh does it) through the
-// QR screen's dialogue for every code, and adds its codes as a column; --mark-utf8 makes the colour
-// codes of contents outside ASCII with the UTF-8 designator (ECI 26), for comparing read rates.
+// QR screen's dialogue for every code, and adds its codes as a column; the colour codes of contents
+// outside ASCII carry the UTF-8 designator (ECI 26), as the program's do (--mark-utf8, the
+// default, kept so that the earlier comparison's command still runs), or not with
+// --no-mark-utf8, for comparing read rates. Reads are compared byte for byte either way.
 // Decoders: ZXing-C++ and zbar (which the generator may use itself) and WeChat's reader from
 // OpenCV's contributed modules (which it does not).
 
@@ -94,8 +96,9 @@ cv::Mat toMat(const tarvo::qrgen::RgbImage& image) {
 /// Rounds the generator took for each code, and how many ended as the plain code.
 std::vector<int> roundsTaken;
 int plainMade = 0;
-/// --mark-utf8: contents outside ASCII after the UTF-8 designator (ECI 26), to measure what it costs.
-bool markUtf8 = false;
+/// Contents outside ASCII after the UTF-8 designator (ECI 26), as the program makes them;
+/// --no-mark-utf8 measures codes without it.
+bool markUtf8 = tarvo::qrgen::QrSettings{}.markUtf8;
 
 std::optional<Code> makeColourCode(const std::string& words, const fs::path& picture, int margin, std::string* error) {
     tarvo::qrgen::QrSettings settings;
@@ -730,10 +733,12 @@ Options parse(int argc, char** argv) {
             options.windows = argv[++i];
         } else if (arg == "--mark-utf8") {
             markUtf8 = true;
+        } else if (arg == "--no-mark-utf8") {
+            markUtf8 = false;
         } else {
             std::fprintf(stderr,
                          "usage: %s [--quick] [--photos DIR] [--csv FILE] [--save DIR] [--seed N] [--margin N] "
-                         "[--windows EXE] [--mark-utf8]\n",
+                         "[--windows EXE] [--mark-utf8 | --no-mark-utf8]\n",
                          argv[0]);
             std::exit(2);
         }

@@ -42,6 +42,10 @@ struct Prepared {
 Result<Prepared> prepare(const QrSettings& settings, const BlendTuning& tuning) {
     const EcLevel level = settings.level;
     const std::string& words = settings.words;
+    // Marked as UTF-8, other bytes would show as other characters, and the readers' text could
+    // never match: say so now rather than after every round has failed.
+    if (settings.markUtf8 && marksUtf8(words) && !isUtf8(words))
+        return failure("内容不是有效的UTF-8文本，无法生成二维码");
     const std::size_t most = maxBytes(level, settings.markUtf8 && marksUtf8(words));
     if (words.size() > most)
         return failure(std::string("内容太长：纠错等级") + levelName(level) + "的二维码最多容纳" +

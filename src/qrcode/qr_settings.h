@@ -18,9 +18,10 @@ struct QrSettings {
     std::string picture;     // path of the picture worked into the code
     std::string saveName = kQrSaveName;
     bool makeFolder = false;  // the folder of saveName is made when missing (the QR screen's qrimg)
-    // Content outside ASCII says it is UTF-8 (ECI 26). Off: bench/qr_scan --mark-utf8 measured
-    // ZXing and WeChat reading marked codes a little less often than unmarked ones.
-    bool markUtf8 = false;
+    // Content outside ASCII says it is UTF-8 (ECI 26): unmarked, a reader may take it for
+    // ISO-8859-1, the symbol's default, or guess Shift JIS, and show other characters. The read
+    // rates bench/qr_scan --mark-utf8 measured against unmarked codes differ by noise only.
+    bool markUtf8 = true;
     int side = 0;            // the image's side in pixels; 0: about 640, as the symbol's size gives
 };
 

@@ -82,7 +82,8 @@ echo "== the Windows zip =="
 [[ -f $zip ]] || { echo "missing: $zip"; exit 1; }
 unzip -q "$zip" -d "$scratch/zip"
 dir=$scratch/zip/tarvo-$version
-for f in README.txt LICENSE.txt THIRD-PARTY.txt COPYING.LGPL-2.1.txt; do
+for f in README.txt LICENSE.txt THIRD-PARTY.txt COPYING.LGPL-2.1.txt ZXing-C++.LICENSE.txt ZXing-C++.NOTICE.txt \
+  ZXing-C++.LGPL_EXCEPTION.txt; do
   [[ -f $dir/$f ]] || { fail "not in the zip: $f"; continue; }
   # Notepad: a UTF-8 byte order mark and CR LF at every line end.
   [[ $(head -c3 "$dir/$f" | od -An -tx1 | tr -d ' ') == efbbbf ]] || fail "$f has no UTF-8 byte order mark"
