@@ -231,6 +231,7 @@ grep -qF "“二维码”" args-err.txt || { echo "unknown argument not named: $
 # The commands for scripts: a code from Chinese arguments (UTF-16 on the way in) read back, the
 # same to standard output from standard input, a list with a missing picture, and workday's and
 # holiday's answers.
+mkdir -p 输出 批
 status=0
 timeout 120 "$wine" "$exe" qr -o "输出/码.png" "$words" "图片 夹/风景 1.png" </dev/null >cmd-out.txt 2>cmd-err.txt || status=$?
 [[ $status -eq 0 ]] || { echo "qr command: status $status: $(cat cmd-err.txt)"; fail=1; }
@@ -271,8 +272,19 @@ printf 'a\t图片 夹/风景 1.png\tsame.png\nb\t图片 夹/风景 1.png\tSAME.p
 status=0
 timeout 120 "$wine" "$exe" qr --batch clash.tsv </dev/null >cmd-out.txt 2>cmd-err.txt || status=$?
 [[ $status -eq 2 && ! -e same.png ]] && grep -q '第1行：与第2行' cmd-err.txt || { echo "clash: status $status: $(cat cmd-err.txt)"; fail=1; }
+# A picture of noise makes a PNG far larger than the pipe holds.
+python3 - <<'PY'
+import random, struct, zlib
+w = h = 320
+rng = random.Random(1)
+raw = b"".join(b"\0" + bytes(rng.getrandbits(8) for _ in range(w * 3)) for _ in range(h))
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+open("noise.png", "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+                             + chunk(b"IDAT", zlib.compress(raw, 1)) + chunk(b"IEND", b""))
+PY
 set +e
-timeout 120 "$wine" "$exe" qr -o - piped "图片 夹/风景 1.png" </dev/null 2>cmd-err.txt | head -c 1 >/dev/null
+timeout 120 "$wine" "$exe" qr -o - piped noise.png </dev/null 2>cmd-err.txt | head -c 1 >/dev/null
 status=${PIPESTATUS[0]}
 set -e
 [[ $status -eq 1 ]] || { echo "closed pipe: status $status: $(cat cmd-err.txt)"; fail=1; }
