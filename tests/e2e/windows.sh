@@ -272,7 +272,7 @@ printf 'a\t图片 夹/风景 1.png\tsame.png\nb\t图片 夹/风景 1.png\tSAME.p
 status=0
 timeout 120 "$wine" "$exe" qr --batch clash.tsv </dev/null >cmd-out.txt 2>cmd-err.txt || status=$?
 [[ $status -eq 2 && ! -e same.png ]] && grep -q '第1行：与第2行' cmd-err.txt || { echo "clash: status $status: $(cat cmd-err.txt)"; fail=1; }
-# A picture of noise makes a PNG far larger than the pipe holds.
+# A picture of noise at a large size makes a PNG far larger than the pipe holds.
 python3 - <<'PY'
 import random, struct, zlib
 w = h = 320
@@ -284,7 +284,7 @@ open("noise.png", "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(
                              + chunk(b"IDAT", zlib.compress(raw, 1)) + chunk(b"IEND", b""))
 PY
 set +e
-timeout 120 "$wine" "$exe" qr -o - piped noise.png </dev/null 2>cmd-err.txt | head -c 1 >/dev/null
+timeout 120 "$wine" "$exe" qr --size 2000 -o - piped noise.png </dev/null 2>cmd-err.txt | head -c 1 >/dev/null
 status=${PIPESTATUS[0]}
 set -e
 [[ $status -eq 1 ]] || { echo "closed pipe: status $status: $(cat cmd-err.txt)"; fail=1; }
