@@ -2,6 +2,7 @@
 # The colour QR read-rate study: installs what is missing, builds the study and runs it.
 #   bash bench/qr_scan.sh [--quick] [--csv FILE] [--save DIR] [--seed N] [--margin N] [--windows [EXE]]
 #                         [--mark-utf8 | --no-mark-utf8]
+#                         [--level L|M|Q|H]
 # --windows adds the Windows program's codes as a column (EXE defaults to build-win/tarvo.exe;
 # build it first with scripts/build-windows.sh): each is made under Wine through the QR screen.
 # The build lives in build-study/ (TARVO_QR_SCAN_BUILD to change it). Besides the pictures the

@@ -254,7 +254,8 @@ ListCheck checkList(LineReader& reader, bool keep) {
 
 }  // namespace
 
-int runBatch(const std::function<LineReader()>& open, bool rereadable, int side, Context& context) {
+int runBatch(const std::function<LineReader()>& open, bool rereadable, const platform::QrSettings& shared,
+             Context& context) {
     Streams& streams = context.streams;
     bool errLost = false;
     const auto tell = [&](const std::string& text) {
@@ -338,11 +339,10 @@ int runBatch(const std::function<LineReader()>& open, bool rereadable, int side,
                 report({at, fields.error()});
                 return;
             }
-            Job job{at, {}};
+            Job job{at, shared};
             job.settings.words = std::move(fields->text);
             job.settings.picture = std::move(fields->picture);
             job.settings.saveName = std::move(fields->output);
-            job.settings.side = side;
             // Twice the workers: the next job is waiting whenever one finishes.
             pool.add(std::move(job), 2 * workers, report);
         };

@@ -47,11 +47,13 @@ private:
     std::string error_;
 };
 
-/// Makes the code of every line of a list, `context.workers` at a time, with the given image side
-/// (0: as the menu makes it). The list is read first to find lines that would write one file;
-/// `open` gives a reader from its start, and is asked again for the codes when `rereadable` (a
-/// regular file), else the lines are kept from the first reading. Returns 0 when every code was
-/// made, 1 otherwise, 2 when the list could not be read or two lines name one output.
-int runBatch(const std::function<LineReader()>& open, bool rereadable, int side, Context& context);
+/// Makes the code of every line of a list, `context.workers` at a time, each with the settings of
+/// `shared` (level, version, tone, side) and its line's content, picture and output. The list is
+/// read first to find lines that would write one file; `open` gives a reader from its start, and
+/// is asked again for the codes when `rereadable` (a regular file), else the lines are kept from
+/// the first reading. Returns 0 when every code was made, 1 otherwise, 2 when the list could not
+/// be read or two lines name one output.
+int runBatch(const std::function<LineReader()>& open, bool rereadable, const platform::QrSettings& shared,
+             Context& context);
 
 }  // namespace tarvo::cli

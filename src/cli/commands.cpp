@@ -1,6 +1,8 @@
 #include "cli/commands.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <fstream>
 #include <optional>
 #include <span>
@@ -23,27 +25,42 @@ namespace {
 constexpr std::size_t kMaxInputText = 1024 * 1024;
 
 const char* const kQrHelp =
-    "用法：tarvo qr [-o 文件] [--size 像素] 内容 图片\n"
-    "      tarvo qr [--size 像素] --batch 列表\n"
+    "用法：tarvo qr [选项] [-o 文件] 内容 图片\n"
+    "      tarvo qr [选项] --batch 列表\n"
     "\n"
     "生成与菜单 0011 相同的彩色二维码：把图片融入二维码，确认各种拍摄条件下都能识别后才保存。\n"
     "内容为 - 时从标准输入读取（去掉末尾的一个换行）；图片路径可带引号、写成 file:// 网址或以 ~/ 开头。\n"
     "内容须为UTF-8文本；含ASCII以外的字符时二维码标明UTF-8（ECI 26），扫码软件显示的就是输入的文字。\n"
+    "不给选项时的设置与菜单 0011 相同：版本1、纠错等级H、彩色、对比度和亮度1.0。\n"
     "\n"
     "选项：\n"
-    "  -o 文件         输出的PNG文件，默认 qrimg/myqr.png；为 - 时写到标准输出。符号链接写入其目标，\n"
-    "                  FIFO和设备直接写入；文件夹、不存在的文件夹和只读文件在生成前拒绝\n"
-    "  --size 像素     图片边长，用于打印（最大4096）；默认约640\n"
-    "  --batch 列表    按列表批量生成，列表为 - 时从标准输入读取。每行一个二维码：\n"
-    "                  内容<TAB>图片<TAB>输出文件；空行跳过，列表可为文件、FIFO或管道。\n"
-    "                  两行写同一个输出文件时一个也不生成。各行在所有CPU核心上并行生成，\n"
-    "                  每个失败按行号顺序在标准错误占一行，最后一行汇总；\n"
-    "                  标准错误是终端时显示进度条\n"
-    "  --              其后的参数都不是选项（内容以 - 开头时）\n"
-    "  -h, --help      显示本帮助并退出\n"
+    "  -o 文件            输出的PNG文件，默认 qrimg/myqr.png；为 - 时写到标准输出。符号链接写入其\n"
+    "                     目标，FIFO和设备直接写入；文件夹、不存在的文件夹和只读文件在生成前拒绝\n"
+    "  --size 像素        图片边长，用于打印（最大4096）；默认约640\n"
+    "  -l, --level 等级   纠错等级 L、M、Q 或 H，默认 H。等级越低，同样的内容所用模块越少、\n"
+    "                     每个模块越大，但能纠正的错误越少，融入的图片要为识别让出更多：\n"
+    "                       L 可纠正约7%的码字，图片与原图的相似度约0.43\n"
+    "                       M 约15%，相似度约0.47\n"
+    "                       Q 约25%，相似度约0.48\n"
+    "                       H 约30%，相似度约0.50（纯黑白二维码约0.20）\n"
+    "                     各等级的二维码都经过同样的识别检查\n"
+    "  -v, --version N    最小版本，1到40，默认1；内容放不下时自动取更大的版本\n"
+    "  --mono             黑白二维码，图片取灰度\n"
+    "  --contrast 倍数    图片的对比度，以图片的平均灰度为中心拉开或收拢，0.1到10，默认1.0\n"
+    "  --brightness 倍数  图片的亮度，各颜色乘以这个倍数，0.1到10，默认1.0\n"
+    "                     （两者都在图片融入二维码之前调整，先对比度后亮度，如同修图软件）\n"
+    "  --batch 列表       按列表批量生成，列表为 - 时从标准输入读取。每行一个二维码：\n"
+    "                     内容<TAB>图片<TAB>输出文件；空行跳过，列表可为文件、FIFO或管道。\n"
+    "                     以上选项（-o 除外）对每一行都有效。两行写同一个输出文件时一个也不生成。\n"
+    "                     各行在所有CPU核心上并行生成，每个失败按行号顺序在标准错误占一行，\n"
+    "                     注明行号和原因，最后一行汇总；标准错误是终端时显示进度条\n"
+    "  --                 其后的参数都不是选项（内容以 - 开头时）\n"
+    "  -h, --help         显示本帮助并退出\n"
     "\n"
-    "退出状态：0 全部生成；1 有二维码未能生成或无法写入标准输出；2 用法错误、列表或标准输入\n"
-    "无法读取、两行写同一个输出文件；被信号中断时为 128 加信号值，不留下临时文件。\n";
+    "退出状态：0 全部生成；1 有二维码未能生成或无法写入标准输出；2 用法错误（包括超出范围的值）、\n"
+    "列表或标准输入无法读取、两行写同一个输出文件；被信号中断时为 128 加信号值，不留下临时文件。\n"
+    "例如：tarvo qr -l M --mono --contrast 1.6 -o a.png 'https://example.com' photo.jpg\n"
+    "      tarvo qr --batch list.tsv -l Q --brightness 0.8\n";
 
 const char* const kWorkdayHelp =
     "用法：tarvo workday [日期]\n"
@@ -255,26 +272,78 @@ std::function<Result<std::string>()> chunksOf(std::ifstream& in) {
     };
 }
 
+/// A factor of the picture's tone: plain decimal digits ("1.6", "0.8", "10"), within range.
+std::optional<double> readToneFactor(std::string_view text) {
+    if (text.empty() || text.size() > 16) return std::nullopt;
+    bool point = false, digit = false;
+    for (const char c : text) {
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            digit = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digit) return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (error != std::errc() || end != text.data() + text.size() || !qrgen::toneFactorInRange(value)) return std::nullopt;
+    return value;
+}
+
+/// What every code of one `tarvo qr` shares, whether one code or a whole list: the symbol's level
+/// and smallest version, the picture's tone and the image's side, checked; or the line refusing a
+/// value.
+Result<platform::QrSettings> readCodeOptions(const ReadOptions& read) {
+    platform::QrSettings settings;  // 0011's values where an option is not given
+    if (const auto* o = read.last("size")) {
+        const auto n = readAsciiDigits(o->value, 4);
+        if (!n || *n < 1 || *n > qrgen::kMaxSide)
+            return failure(o->written + " 应为1到" + std::to_string(qrgen::kMaxSide) + "之间的整数，而不是“" + o->value + "”");
+        settings.side = *n;
+    }
+    if (const auto* o = read.last("level")) {
+        static constexpr std::pair<std::string_view, qrgen::EcLevel> kLevels[] = {
+            {"L", qrgen::EcLevel::L}, {"M", qrgen::EcLevel::M}, {"Q", qrgen::EcLevel::Q}, {"H", qrgen::EcLevel::H},
+            {"l", qrgen::EcLevel::L}, {"m", qrgen::EcLevel::M}, {"q", qrgen::EcLevel::Q}, {"h", qrgen::EcLevel::H},
+        };
+        const auto* found = std::find_if(std::begin(kLevels), std::end(kLevels), [&](const auto& l) { return l.first == o->value; });
+        if (found == std::end(kLevels)) return failure(o->written + " 应为 L、M、Q 或 H，而不是“" + o->value + "”");
+        settings.level = found->second;
+    }
+    if (const auto* o = read.last("version")) {
+        const auto n = readAsciiDigits(o->value, 2);
+        if (!n || *n < 1 || *n > qrgen::kMaxVersion)
+            return failure(o->written + " 应为1到" + std::to_string(qrgen::kMaxVersion) + "之间的整数，而不是“" + o->value + "”");
+        settings.version = *n;
+    }
+    if (read.last("mono")) settings.colorized = false;
+    for (auto [name, factor] : {std::pair{"contrast", &settings.contrast}, std::pair{"brightness", &settings.brightness}}) {
+        if (const auto* o = read.last(name)) {
+            const auto value = readToneFactor(o->value);
+            if (!value) return failure(o->written + " 应为0.1到10之间的数，如 1.6，而不是“" + o->value + "”");
+            *factor = *value;
+        }
+    }
+    return settings;
+}
+
 int runQr(const std::vector<std::string>& args, Context& context) {
     static constexpr OptionSpec kQrOptions[] = {
-        {"output", 'o', true},
-        {"size", '\0', true},
-        {"batch", '\0', true},
+        {"output", 'o', true},   {"size", '\0', true},     {"batch", '\0', true},
+        {"level", 'l', true},    {"version", 'v', true},   {"mono", '\0', false},
+        {"contrast", '\0', true}, {"brightness", '\0', true},
     };
     const auto read = readOptions(std::span(args).subspan(1), kQrOptions);
     if (!read) return refuse(context, "qr", read.error());
     if (read->help) return page(context, "qr", kQrHelp);
+    auto options = readCodeOptions(*read);
+    if (!options) return refuse(context, "qr", options.error());
     std::optional<std::string> output;
     std::optional<std::string> batch;
-    int side = 0;
     if (const auto* o = read->last("output")) output = o->value;
     if (const auto* o = read->last("batch")) batch = o->value;
-    if (const auto* o = read->last("size")) {
-        const auto n = readAsciiDigits(o->value, 4);
-        if (!n || *n < 1 || *n > qrgen::kMaxSide)
-            return refuse(context, "qr", "--size 应为1到" + std::to_string(qrgen::kMaxSide) + "之间的整数，而不是“" + o->value + "”");
-        side = *n;
-    }
     const std::vector<std::string>& operands = read->operands;
 
     if (batch) {
@@ -284,7 +353,7 @@ int runQr(const std::vector<std::string>& args, Context& context) {
             const auto fromInput = [&context] {
                 return LineReader([&context] { return context.streams.readInput(64 * 1024); });
             };
-            return runBatch(fromInput, false, side, context);
+            return runBatch(fromInput, false, *options, context);
         }
         std::filesystem::path path;
         try {
@@ -317,7 +386,7 @@ int runQr(const std::vector<std::string>& args, Context& context) {
             }
             return fromFile();
         };
-        return runBatch(fromList, rereadable, side, context);
+        return runBatch(fromList, rereadable, *options, context);
     }
 
     if (operands.size() < 2) return refuse(context, "qr", operands.empty() ? "缺少内容和图片" : "缺少图片");
@@ -327,7 +396,7 @@ int runQr(const std::vector<std::string>& args, Context& context) {
     if (toStandardOutput && context.streams.outIsTerminal())
         return refuse(context, "qr", "标准输出是终端，不写入PNG图片；请重定向到文件或管道");
 
-    platform::QrSettings settings;  // what 0011 asks for
+    platform::QrSettings settings = std::move(*options);
     settings.words = operands[0];
     if (operands[0] == "-") {
         auto text = readInputText(context.streams);
@@ -338,7 +407,6 @@ int runQr(const std::vector<std::string>& args, Context& context) {
     if (output && !toStandardOutput) settings.saveName = *output;
     // Without -o the code goes where 0011 puts it, and like 0011 the command makes that folder.
     settings.makeFolder = !output;
-    settings.side = side;
 
     if (toStandardOutput) {
         const auto png = context.qr.generatePng(settings);
