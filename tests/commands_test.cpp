@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <string>
@@ -9,6 +11,7 @@
 #include "cli/batch.h"
 #include "cli/commands.h"
 #include "fangjia.h"
+#include "scratch.h"
 
 namespace tarvo {
 namespace {
@@ -21,9 +24,11 @@ public:
     std::size_t chunk = 3;  // input handed over a few bytes at a time, as a pipe may
     bool outTerminal = false;
     bool errTerminal = false;
+    bool inputBroken = false;  // standard input fails once its bytes are read
     bool out(std::string_view bytes) override { return output.append(bytes), true; }
     bool err(std::string_view text) override { return errors.append(text), true; }
     Result<std::string> readInput(std::size_t most) override {
+        if (inputBroken && input.empty()) return failure("标准输入是一个文件夹，无法读取");
         const std::string next = input.substr(0, std::min({most, chunk, input.size()}));
         input.erase(0, next.size());
         return next;
@@ -300,6 +305,76 @@ TEST(Commands, ListLinesAreReadWholeAcrossChunksAndBoundedInLength) {
     EXPECT_EQ(got[3].text, "");  // the long line is not kept
     EXPECT_EQ(got[4].text, "last");
     EXPECT_FALSE(got[4].tooLong);
+}
+
+TEST(Commands, ListLinesDropTheByteOrderMarkAndEitherLineEnd) {
+    const std::vector<std::string> chunks{"\xEF\xBB", "\xBFhello\r\n\r\n", "\nnext\r\n", "\xEF\xBB\xBFkept"};
+    std::size_t next = 0;
+    cli::LineReader reader([&] { return next < chunks.size() ? chunks[next++] : std::string(); });
+    std::vector<std::string> got;
+    while (auto line = reader.line()) got.push_back(line->text);
+    // Only the mark at the very start is dropped.
+    EXPECT_EQ(got, (std::vector<std::string>{"hello", "", "", "next", "\xEF\xBB\xBFkept"}));
+    EXPECT_EQ(reader.error(), "");
+
+    cli::LineReader broken([] { return Result<std::string>(failure("读取时出错")); });
+    EXPECT_FALSE(broken.line());
+    EXPECT_EQ(broken.error(), "读取时出错");
+}
+
+TEST(Commands, StandardInputThatCannotBeReadIsNoContent) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"qr", "-o", "e.png", "-", "pic.png"}, std::vector<std::string>{"qr", "--batch", "-"}}) {
+        Fixture f;
+        f.streams.inputBroken = true;
+        EXPECT_EQ(f.run(args), 2);
+        EXPECT_NE(f.streams.errors.find("标准输入是一个文件夹"), std::string::npos) << f.streams.errors;
+        EXPECT_TRUE(f.qr.calls.empty());
+    }
+}
+
+TEST(Commands, BatchRefusesEveryLineThatWritesAnotherLinesFile) {
+    const testing::ScratchDir dir;
+    const testing::WorkingDir here(dir.path());
+    std::filesystem::create_directory("sub");
+    Fixture f;
+    f.streams.input = "a\tpic.png\tsame.png\nb\tpic.png\tother.png\n\nc\tpic.png\tsub/../same.png\nd\tpic.png\t./same.png\n";
+    EXPECT_EQ(f.run({"qr", "--batch", "-"}), 2);
+    EXPECT_TRUE(f.qr.calls.empty());
+    for (const char* line : {"第1行：与第4行写入同一个输出文件\n", "第4行：与第1行写入同一个输出文件\n", "第5行：与第1行写入同一个输出文件\n"})
+        EXPECT_NE(f.streams.errors.find(line), std::string::npos) << f.streams.errors;
+    EXPECT_EQ(f.streams.errors.find("第2行"), std::string::npos) << f.streams.errors;
+}
+
+/// A first line that fails only once a later line has failed and a third has begun.
+class SlowFirstQr final : public platform::QrGenerator {
+public:
+    Result<void> generate(const platform::QrSettings& s) override {
+        std::unique_lock lock(mutex_);
+        if (s.words == "third") {
+            thirdBegun_ = true;
+            begun_.notify_all();
+            return {};
+        }
+        if (s.words == "slow") begun_.wait_for(lock, std::chrono::seconds(30), [this] { return thirdBegun_; });
+        return failure("失败：" + s.words);
+    }
+    Result<std::string> generatePng(const platform::QrSettings&) override { return failure("unused"); }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable begun_;
+    bool thirdBegun_ = false;
+};
+
+TEST(Commands, BatchFailuresComeInLineOrderWhateverOrderTheyFinishIn) {
+    FakeStreams streams;
+    SlowFirstQr qr;
+    // Two workers: the second finishes "fast" and reports it before it takes "third".
+    cli::Context context{streams, qr, [] { return platform::LocalDateTime{}; }, [] { return LoadedCalendar{}; }, 2};
+    streams.input = "slow\tp.png\t1.png\nfast\tp.png\t2.png\nthird\tp.png\t3.png\n";
+    EXPECT_EQ(cli::runCommand({"qr", "--batch", "-"}, context), 1);
+    EXPECT_EQ(streams.errors, "第1行：失败：slow\n第2行：失败：fast\n共3行：生成1个，失败2个\n");
 }
 
 }  // namespace

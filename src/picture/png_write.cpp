@@ -77,7 +77,7 @@ Result<CheckedOutput> checkOutput(const std::filesystem::path& path, MissingFold
         // Replacing it would drop the protection its owner gave it.
         case OutputKind::ReadOnly: return failure("输出文件是只读的：" + name);
         case OutputKind::LinkLoop: return failure("输出文件的符号链接形成循环：" + name);
-        case OutputKind::Console: return failure("标准输出是终端，不写入PNG图片；请重定向到文件或管道");
+        case OutputKind::Console: return failure("输出文件是终端，不写入PNG图片：" + name + "；请重定向到文件或管道");
         case OutputKind::Unusable: break;
     }
     return failure("无法使用输出文件：" + name);

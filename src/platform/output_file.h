@@ -16,7 +16,7 @@ enum class OutputKind {
     Regular,         // a regular file that may be written
     WriteThrough,    // a FIFO, a device or anything else that is not a regular file
     StandardOutput,  // Windows' console device (CON) with standard output redirected
-    Console,         // Windows' console device (CON) with standard output on the console
+    Console,         // a terminal (CON with standard output on the console, /dev/stdout at one)
     Folder,
     NoFolder,        // the folder it would go in is missing (or is no folder)
     ReadOnly,

@@ -45,6 +45,9 @@ ln -s /proc/self/fd/1 out-link.png
 "$tarvo" qr -o out-link.png 'into a pipe' pic.png | cat >x.png || fail "link to a pipe: status ${PIPESTATUS[0]}"
 [[ -L out-link.png ]] || fail "the link to standard output was replaced"
 reads x.png 'into a pipe'
+"$tarvo" qr -o /dev/stdout 'dev stdout' pic.png | cat >y.png || fail "-o /dev/stdout: status ${PIPESTATUS[0]}"
+reads y.png 'dev stdout'
+[[ -L /dev/stdout || -c /dev/stdout ]] || fail "/dev/stdout was replaced"
 # A FIFO with a reader at its other end.
 mkfifo fifo.png
 cat fifo.png >got.png &

@@ -264,7 +264,7 @@ if [[ $status -eq 0 ]]; then
   [[ $(zbarimg -q --raw -Sbinary con.png 2>/dev/null) == con ]] || { echo "qr -o CON piped does not read back"; fail=1; }
 else
   # Where Wine gives the program a console of its own, CON is that console and is refused.
-  grep -q '标准输出是终端' cmd-err.txt || { echo "qr -o CON: status $status: $(cat cmd-err.txt)"; fail=1; }
+  grep -q '终端' cmd-err.txt || { echo "qr -o CON: status $status: $(cat cmd-err.txt)"; fail=1; }
   [[ ! -s con.png ]] || { echo "qr -o CON refused but wrote bytes"; fail=1; }
 fi
 printf old >ro.png && chmod 444 ro.png

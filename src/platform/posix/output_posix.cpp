@@ -125,6 +125,14 @@ std::optional<fs::path> endOfLinks(fs::path path) {
     return std::nullopt;
 }
 
+/// A terminal would only be garbled by a PNG's bytes. Opened without waiting and without becoming
+/// the controlling terminal, just to ask.
+bool isTerminal(const fs::path& named, const struct stat& st) {
+    if (!S_ISCHR(st.st_mode)) return false;
+    const Descriptor fd(::open(named.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    return fd.get() >= 0 && ::isatty(fd.get()) == 1;
+}
+
 }  // namespace
 
 OutputTarget examineOutput(const fs::path& named) {
@@ -145,7 +153,7 @@ OutputTarget examineOutput(const fs::path& named) {
             target.kind = locked ? OutputKind::ReadOnly : OutputKind::Regular;
         } else {
             // Written through the name as given: /proc/self/fd/1 names a pipe no path reaches.
-            target.kind = OutputKind::WriteThrough;
+            target.kind = isTerminal(named, st) ? OutputKind::Console : OutputKind::WriteThrough;
             target.key = "device " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
         }
         return target;
