@@ -291,6 +291,23 @@ timeout 120 "$wine" "$exe" qr --size 2000 -o - piped noise.png </dev/null 2>cmd-
 status=${PIPESTATUS[0]}
 set -e
 [[ $status -eq 1 ]] || { echo "closed pipe: status $status: $(cat cmd-err.txt)"; fail=1; }
+# Ctrl-C in the middle of a batch (Wine hands the program SIGINT as Ctrl-C): status 130, no
+# temporary file, every file under its name whole.
+mkdir -p stopped
+for i in $(seq 1 300); do printf 'code %s\tnoise.png\tstopped/%s.png\n' "$i" "$i"; done >stop.tsv
+"$wine" "$exe" qr --size 2000 --batch stop.tsv </dev/null >/dev/null 2>&1 &
+batch=$!
+timeout 120 bash -c 'until compgen -G "stopped/*.png" >/dev/null; do :; done' || { echo "the batch to stop made nothing"; fail=1; }
+program=$(pgrep -f "tarvo.exe qr --size 2000 --batch stop.tsv" | head -1 || true)
+[[ -n $program ]] && kill -INT "$program"
+status=0
+wait "$batch" || status=$?
+[[ $status -eq 130 ]] || { echo "Ctrl-C: status $status, expected 130"; fail=1; }
+[[ -z $(ls stopped | grep -v '\.png$' || true) ]] || { echo "left after Ctrl-C: $(ls stopped | grep -v '\.png$')"; fail=1; }
+for f in stopped/*.png; do
+  python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.exit(not d.endswith(b"IEND\xaeB`\x82"))' "$f" ||
+    { echo "$f is not a whole PNG"; fail=1; }
+done
 for pair in 2027-02-05:1:休息日 2027-01-31:0:工作日 2027-02-30:2:; do
   IFS=: read -r day want said <<<"$pair"
   status=0
