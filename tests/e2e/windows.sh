@@ -267,6 +267,18 @@ else
   grep -q '终端' cmd-err.txt || { echo "qr -o CON: status $status: $(cat cmd-err.txt)"; fail=1; }
   [[ ! -s con.png ]] || { echo "qr -o CON refused but wrote bytes"; fail=1; }
 fi
+# A device name with an extension is what the system says it is: here (as Wine says) the device.
+rm -f con.png
+status=0
+timeout 120 "$wine" "$exe" qr -o con.png dotted "图片 夹/风景 1.png" </dev/null >con-dotted.bin 2>cmd-err.txt || status=$?
+if [[ -e con.png ]]; then
+  [[ $status -eq 0 && $(zbarimg -q --raw -Sbinary con.png 2>/dev/null) == dotted ]] || { echo "con.png as a file: $status"; fail=1; }
+else
+  [[ $status -eq 0 && $(zbarimg -q --raw -Sbinary con-dotted.bin 2>/dev/null) == dotted ]] || { echo "con.png as CON: $status $(cat cmd-err.txt)"; fail=1; }
+fi
+status=0
+timeout 120 "$wine" "$exe" qr -o nul.png dotted "图片 夹/风景 1.png" </dev/null >/dev/null 2>cmd-err.txt || status=$?
+[[ $status -eq 0 ]] || { echo "nul.png: status $status $(cat cmd-err.txt)"; fail=1; }
 printf old >ro.png && chmod 444 ro.png
 status=0
 timeout 120 "$wine" "$exe" qr -o ro.png x "图片 夹/风景 1.png" </dev/null >cmd-out.txt 2>cmd-err.txt || status=$?
