@@ -57,13 +57,18 @@ private:
     std::mutex mutex_;
 };
 
+CalendarFolders shippedFolders() {
+    return CalendarFolders{{TARVO_SHIPPED_HOLIDAYS}, std::filesystem::path(TARVO_SHIPPED_HOLIDAYS) / kFestivalTableName};
+}
+
 struct Fixture {
     FakeStreams streams;
     ThreadSafeQr qr;
     platform::LocalDateTime time{2027, 2, 8, 9, 30, 0, 0};
     cli::Context context{streams, qr, [this] { return time; },
-                         [] { return loadHolidayCalendar(CalendarFolders{{TARVO_SHIPPED_HOLIDAYS}, std::filesystem::path(TARVO_SHIPPED_HOLIDAYS) / kFestivalTableName}); },
-                         4};
+                         [] { return loadHolidayCalendar(shippedFolders()); },
+                         4,
+                         [](int year) { return loadHolidayCalendarFor(shippedFolders(), year); }};
     int run(const std::vector<std::string>& args) { return cli::runCommand(args, context); }
 };
 
@@ -81,7 +86,11 @@ TEST(Commands, WorkdayAnswersInItsStatus) {
         {{"workday"}, 1, "休息日\n", ""},              // today, in the break
         {{"workday", "2030-10-02"}, 1, "休息日\n", "2030年的放假安排尚未发布，以上按法定节假日推算"},
         {{"workday", "2030-10-09"}, 0, "工作日\n", "按法定节假日推算"},
-        {{"workday", "2019-06-03"}, 2, "", "节假日日历没有2019年的安排"},
+        {{"workday", "2101-06-04"}, 2, "", "tarvo workday：节假日日历没有2101年的安排，无法判断2101-06-04是否上班"},
+        {{"workday", "2019-04-28"}, 0, "工作日\n", ""},  // a published year before the built-in one
+        {{"workday", "2010-02-20"}, 0, "工作日\n", ""},
+        {{"workday", "2010-02-19"}, 1, "休息日\n", ""},
+        {{"workday", "2021-04-25"}, 0, "工作日\n", ""},
         {{"workday", "2027-02-30"}, 2, "", "“2027-02-30”不是日期"},
         {{"workday", "2027-2-5"}, 2, "", "不是日期"},
         {{"workday", "２０２７-02-05"}, 2, "", "不是日期"},
@@ -121,6 +130,16 @@ TEST(Commands, HolidayPrintsTheScreensLinesAtMidnightOfTheDate) {
     Fixture bad;
     EXPECT_EQ(bad.run({"holiday", "tomorrow"}), 2);
     EXPECT_EQ(bad.streams.output, "");
+}
+
+TEST(Commands, AYearOutsideTheCalendarIsOneAnswerForBothCommands) {
+    Fixture holiday, workday;
+    EXPECT_EQ(holiday.run({"holiday", "2101-01-01"}), 2);
+    EXPECT_EQ(workday.run({"workday", "2101-01-01"}), 2);
+    EXPECT_EQ(holiday.streams.output, "");
+    const std::string message = "节假日日历没有2101年的安排，无法判断2101-01-01是否上班\n";
+    EXPECT_EQ(holiday.streams.errors, "tarvo holiday：" + message);
+    EXPECT_EQ(workday.streams.errors, "tarvo workday：" + message);
 }
 
 TEST(Commands, HelpIsTheSamePageBothWays) {

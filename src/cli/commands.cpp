@@ -77,7 +77,7 @@ const char* const kHolidayHelp =
     "打印菜单 0006 显示的内容，不等待：今天是工作日还是休息日、距离下一个节假日还有多久，以及它的放假安排。\n"
     "给出日期（YYYY-MM-DD）时按那一天的 00:00:00 计算；日历文件的问题在标准错误说明。\n"
     "\n"
-    "退出状态：0 成功；2 不是日期。\n";
+    "退出状态：0 成功；2 不是日期，或日历没有那一年。\n";
 
 const char* const kHelpHelp =
     "用法：tarvo help [命令]\n"
@@ -184,11 +184,20 @@ DayArgument readDayArgument(const std::vector<std::string>& args, Context& conte
     return day;
 }
 
-/// The calendar, its load messages on standard error.
-HolidayCalendar loadCalendar(Context& context) {
-    LoadedCalendar loaded = context.calendar();
+/// The calendar (as far as the year needs, when one is given), its load messages on standard error.
+HolidayCalendar loadCalendar(Context& context, std::optional<int> year = std::nullopt) {
+    LoadedCalendar loaded = year && context.calendarOfYear ? context.calendarOfYear(*year) : context.calendar();
     for (const auto& m : loaded.messages) context.streams.err(unicode::shownSafely(m) + "\n");
     return std::move(loaded.calendar);
+}
+
+/// Outside the calendar only weekends would be known: a script is better told than misled. The
+/// one refusal of workday and holiday for such a year; true when it was given.
+bool refuseUncovered(Context& context, std::string_view command, const HolidayCalendar& calendar, const Date& date) {
+    if (calendar.sourceOf(date.year) != HolidayCalendar::YearSource::Uncovered) return false;
+    context.streams.err("tarvo " + std::string(command) + "：节假日日历没有" + std::to_string(date.year) +
+                        "年的安排，无法判断" + isoText(date) + "是否上班\n");
+    return true;
 }
 
 int runWorkday(const std::vector<std::string>& args, Context& context) {
@@ -196,15 +205,10 @@ int runWorkday(const std::vector<std::string>& args, Context& context) {
     if (day.help) return page(context, "workday", kWorkdayHelp);
     if (day.refused) return day.refused;
     const Date date = day.date ? *day.date : dateOf(context.now());
-    const HolidayCalendar calendar = loadCalendar(context);
+    const HolidayCalendar calendar = loadCalendar(context, date.year);
     using Source = HolidayCalendar::YearSource;
     const Source source = calendar.sourceOf(date.year);
-    // Outside the calendar only weekends would be known: a script is better told than misled.
-    if (source == Source::Uncovered) {
-        context.streams.err("tarvo workday：节假日日历没有" + std::to_string(date.year) + "年的安排，无法判断" +
-                            isoText(date) + "是否上班\n");
-        return 2;
-    }
+    if (refuseUncovered(context, "workday", calendar, date)) return 2;
     const bool dayOff = calendar.isholiday(date);
     if (!context.streams.out(dayOff ? "休息日\n" : "工作日\n")) return lostOutput(context, "workday");
     if (source == Source::WorkedOut) {
@@ -227,6 +231,7 @@ int runHoliday(const std::vector<std::string>& args, Context& context) {
         time = context.now();
     }
     const HolidayCalendar calendar = loadCalendar(context);
+    if (refuseUncovered(context, "holiday", calendar, dateOf(time))) return 2;
     std::string text;
     for (const auto& line : holidayLines(calendar, time)) text += line + "\n";
     if (!context.streams.out(text)) return lostOutput(context, "holiday");
