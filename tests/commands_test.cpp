@@ -390,7 +390,7 @@ TEST(Commands, BatchFailuresComeInLineOrderWhateverOrderTheyFinishIn) {
     FakeStreams streams;
     SlowFirstQr qr;
     // Two workers: the second finishes "fast" and reports it before it takes "third".
-    cli::Context context{streams, qr, [] { return platform::LocalDateTime{}; }, [] { return LoadedCalendar{}; }, 2};
+    cli::Context context{streams, qr, [] { return platform::LocalDateTime{}; }, [] { return LoadedCalendar{}; }, 2, {}};
     streams.input = "slow\tp.png\t1.png\nfast\tp.png\t2.png\nthird\tp.png\t3.png\n";
     EXPECT_EQ(cli::runCommand({"qr", "--batch", "-"}, context), 1);
     EXPECT_EQ(streams.errors, "第1行：失败：slow\n第2行：失败：fast\n共3行：生成1个，失败2个\n");
