@@ -230,7 +230,6 @@ struct ListCheck {
 ListCheck checkList(LineReader& reader, bool keep) {
     ListCheck check;
     std::unordered_map<std::string, std::vector<long>> byOutput;
-    std::unordered_map<std::string, std::string> named;
     long number = 0;
     while (auto line = reader.line()) {
         ++number;
