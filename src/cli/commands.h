@@ -1,6 +1,7 @@
 #pragma once
-// The commands a script runs instead of the menu: `tarvo qr`, `tarvo workday`, `tarvo holiday`
-// and `tarvo help`. Each answers on the streams it is handed and returns its exit status.
+// The commands a script runs instead of the menu: `tarvo qr`, `tarvo workday` (one date, a count,
+// a step, or dates from standard input), `tarvo holiday` (with `import` and `export`) and
+// `tarvo help`. Each answers on the streams it is handed and returns its exit status.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -39,6 +40,9 @@ struct Context {
     int workers = 1;
     /// The calendar as far as one year needs (a lookup of one date); `calendar` when unset.
     std::function<LoadedCalendar(int year)> calendarOfYear;
+    /// The festival date table `holiday import` checks a notice against; when unset, the one
+    /// installed with the program.
+    std::function<Result<std::vector<FestivalDates>>()> festivals = {};
 };
 
 /// True when the first argument names a command.

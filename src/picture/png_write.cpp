@@ -77,13 +77,41 @@ Result<CheckedOutput> checkOutput(const std::filesystem::path& path, MissingFold
         // Replacing it would drop the protection its owner gave it.
         case OutputKind::ReadOnly: return failure("输出文件是只读的：" + name);
         case OutputKind::LinkLoop: return failure("输出文件的符号链接形成循环：" + name);
-        case OutputKind::Console: return failure("输出文件是终端，不写入PNG图片：" + name + "；请重定向到文件或管道");
+        case OutputKind::Console: return failure("输出文件是终端，不写入图片：" + name + "；请重定向到文件或管道");
         case OutputKind::Unusable: break;
     }
     return failure("无法使用输出文件：" + name);
 }
 
-Result<void> writePng(const CheckedOutput& output, const RgbImage& image) {
+/// A stream buffer that hands its bytes on to an output being written, a chunk at a time.
+class OutputBuffer final : public std::streambuf {
+public:
+    explicit OutputBuffer(platform::OutputStream& out) : out_(out), buffer_(64 * 1024) {
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+    }
+
+protected:
+    int overflow(int c) override {
+        if (!push()) return traits_type::eof();
+        if (c != traits_type::eof()) {
+            *pptr() = static_cast<char>(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return push() ? 0 : -1; }
+
+private:
+    bool push() {
+        const std::string_view bytes(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        return bytes.empty() || out_.write(bytes);
+    }
+    platform::OutputStream& out_;
+    std::vector<char> buffer_;
+};
+
+Result<void> writeImageFile(const CheckedOutput& output, const std::function<Result<void>(std::ostream&)>& fill) {
     namespace fs = std::filesystem;
     const fs::path folder = output.target.file.parent_path();
     const std::string where = folder.empty() ? std::string("当前目录") : shown(folder);
@@ -92,21 +120,43 @@ Result<void> writePng(const CheckedOutput& output, const RgbImage& image) {
         fs::create_directories(folder, ec);
         if (ec || !fs::is_directory(folder, ec)) return failure("无法创建输出文件夹：" + where);
     }
-    std::ostringstream out(std::ios::binary);
-    if (!writePngTo(&out, image)) return failure("无法生成PNG图片");
-    const std::string bytes = std::move(out).str();
-    const auto failed = platform::writeOutput(output.target, bytes);
-    if (!failed) return {};
-    switch (*failed) {
-        case platform::WriteStep::Temporary: return failure("无法写入输出文件夹：" + where);
-        case platform::WriteStep::Write:
-            if (output.target.kind == platform::OutputKind::New || output.target.kind == platform::OutputKind::Regular)
-                return failure("无法写入输出文件夹（磁盘已满或没有权限？）：" + where);
-            return failure("无法写入输出文件：" + shown(output.target.file));
-        case platform::WriteStep::Replace: return failure("无法保存图片：" + shown(output.target.file));
-        case platform::WriteStep::Open: break;
-    }
-    return failure("无法打开输出文件：" + shown(output.target.file));
+    const auto named = [&](platform::WriteStep step) -> Result<void> {
+        switch (step) {
+            case platform::WriteStep::Temporary: return failure("无法写入输出文件夹：" + where);
+            case platform::WriteStep::Write:
+                if (output.target.kind == platform::OutputKind::New || output.target.kind == platform::OutputKind::Regular)
+                    return failure("无法写入输出文件夹（磁盘已满或没有权限？）：" + where);
+                return failure("无法写入输出文件：" + shown(output.target.file));
+            case platform::WriteStep::Replace: return failure("无法保存图片：" + shown(output.target.file));
+            case platform::WriteStep::Open: break;
+        }
+        return failure("无法打开输出文件：" + shown(output.target.file));
+    };
+    // Written as it is made: a long animation costs no more memory than a frame. Until finish()
+    // the bytes sit in a temporary file, which goes when anything fails or the program is ended.
+    platform::OutputStream file(output.target);
+    if (const auto failed = file.failedToOpen()) return named(*failed);
+    OutputBuffer buffer(file);
+    std::ostream out(&buffer);
+    if (auto filled = fill(out); !filled) return filled;
+    out.flush();
+    if (!out) return named(platform::WriteStep::Write);
+    if (const auto failed = file.finish()) return named(*failed);
+    return {};
+}
+
+Result<void> writeImageFile(const std::filesystem::path& path, const std::function<Result<void>(std::ostream&)>& fill,
+                            MissingFolder missing) {
+    const auto checked = checkOutput(path, missing);
+    if (!checked) return failure(checked.error());
+    return writeImageFile(*checked, fill);
+}
+
+Result<void> writePng(const CheckedOutput& output, const RgbImage& image) {
+    return writeImageFile(output, [&image](std::ostream& out) -> Result<void> {
+        if (!writePngTo(&out, image)) return failure("无法生成PNG图片");
+        return {};
+    });
 }
 
 Result<void> writePng(const std::filesystem::path& path, const RgbImage& image, MissingFolder missing) {

@@ -1,6 +1,8 @@
 #pragma once
-// Writing the result as PNG without ever leaving half a file.
+// Writing the result as PNG (or any image file) without ever leaving half a file.
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <string>
 
 #include "picture/image.h"
@@ -31,6 +33,14 @@ Result<void> writePng(const CheckedOutput& output, const RgbImage& image);
 /// checkOutput, then writePng.
 Result<void> writePng(const std::filesystem::path& path, const RgbImage& image,
                       MissingFolder missing = MissingFolder::Refuse);
+
+/// Writes a file as writePng does, its bytes made by `fill` into the stream, only when `fill`
+/// succeeded: fill's failure is returned as it is, and nothing is written.
+Result<void> writeImageFile(const CheckedOutput& output, const std::function<Result<void>(std::ostream&)>& fill);
+
+/// checkOutput, then writeImageFile.
+Result<void> writeImageFile(const std::filesystem::path& path, const std::function<Result<void>(std::ostream&)>& fill,
+                            MissingFolder missing = MissingFolder::Refuse);
 
 /// The same PNG file's bytes, for a caller that sends them elsewhere (standard output).
 Result<std::string> encodePng(const RgbImage& image);

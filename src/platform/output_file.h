@@ -4,6 +4,7 @@
 // what the commands do when they are interrupted, so no temporary file outlives them. The system
 // calls are each platform's (output_*.cpp).
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,11 +46,35 @@ enum class WriteStep {
     Open,       // a file written straight through could not be opened
 };
 
-/// Writes the bytes to an examined target: New and Regular through a temporary file in the same
-/// folder, renamed over the target when whole (on failure it is removed and the target is left
-/// as it was); WriteThrough and StandardOutput straight into the open file. Other kinds are the
-/// caller's to refuse.
-std::optional<WriteStep> writeOutput(const OutputTarget& target, std::string_view bytes);
+/// An examined target being written, for New and Regular through a temporary file in the same
+/// folder, renamed over the target by finish() only when every byte went (removed when finish is
+/// never reached, or the command is interrupted); for WriteThrough and StandardOutput straight
+/// into the open file. Other kinds are the caller's to refuse.
+class OutputStream {
+public:
+    explicit OutputStream(const OutputTarget& target);
+    ~OutputStream();
+    OutputStream(const OutputStream&) = delete;
+    OutputStream& operator=(const OutputStream&) = delete;
+    /// Why nothing could be opened (Temporary or Open); nullopt when it is open.
+    std::optional<WriteStep> failedToOpen() const;
+    /// False once a write has failed; later writes are not tried.
+    bool write(std::string_view bytes);
+    /// Closes it and puts the temporary file in the target's place; nullopt when all went.
+    std::optional<WriteStep> finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+/// The bytes written whole to an examined target through an OutputStream.
+inline std::optional<WriteStep> writeOutput(const OutputTarget& target, std::string_view bytes) {
+    OutputStream out(target);
+    if (const auto failed = out.failedToOpen()) return failed;
+    out.write(bytes);
+    return out.finish();
+}
 
 /// For the commands, not the menu: from now on SIGINT, SIGTERM and SIGHUP (on Windows Ctrl-C,
 /// Ctrl-Break and the console closing) remove the temporary files being written and end the

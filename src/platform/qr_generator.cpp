@@ -29,7 +29,14 @@ auto fromAnswer(const QrSettings& settings, const paths::HandedPathRules& rules,
 }  // namespace
 
 Result<void> makeColourQrFromAnswer(const QrSettings& settings, const paths::HandedPathRules& rules) {
-    const auto made = fromAnswer(settings, rules, [](const QrSettings& s) { return qrgen::makeColourQr(s); });
+    const auto made = fromAnswer(settings, rules, [](const QrSettings& s) -> Result<void> {
+        if (qrgen::wantsGif(s.saveName)) {
+            if (auto animated = qrgen::makeAnimatedQr(s); !animated) return failure(animated.error());
+            return {};
+        }
+        if (auto still = qrgen::makeColourQr(s); !still) return failure(still.error());
+        return {};
+    });
     if (made) return {};
     return failure(made.error());
 }
@@ -43,6 +50,13 @@ Result<std::string> ColourQrGenerator::generatePng(const QrSettings& settings) {
         const auto made = qrgen::renderColourQr(s);
         if (!made) return failure(made.error());
         return qrgen::encodePng(made->image);
+    });
+}
+
+Result<void> ColourQrGenerator::generateGif(const QrSettings& settings, const qrgen::ByteSink& write) {
+    return fromAnswer(settings, paths::localHandedPathRules(), [&write](const QrSettings& s) -> Result<void> {
+        if (auto made = qrgen::writeAnimatedQr(s, write); !made) return failure(made.error());
+        return {};
     });
 }
 

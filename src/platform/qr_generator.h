@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "picture/gif_write.h"
 #include "qrcode/qr_settings.h"
 #include "paths/handed_path.h"
 #include "result.h"
@@ -10,7 +11,8 @@ namespace tarvo::platform {
 /// What the QR screen asks the generator for: the code maker's own settings.
 using QrSettings = qrgen::QrSettings;
 
-/// Makes a colour QR code image with a picture worked in and writes it as PNG.
+/// Makes a colour QR code image with a picture worked in and writes it as PNG, or as a GIF
+/// (animated as the picture is) when settings.saveName ends in ".gif".
 class QrGenerator {
 public:
     virtual ~QrGenerator() = default;
@@ -18,6 +20,9 @@ public:
     virtual Result<void> generate(const QrSettings& settings) = 0;
     /// The same code as the bytes of a PNG file, settings.saveName unused (for standard output).
     virtual Result<std::string> generatePng(const QrSettings& settings) = 0;
+    /// The code as a GIF, handed to `write` piece by piece as each frame is made, settings.saveName
+    /// unused (for standard output). On failure `write` may have had part of the file.
+    virtual Result<void> generateGif(const QrSettings& settings, const qrgen::ByteSink& write) = 0;
 };
 
 /// The generator of every platform: the portable code maker, paths as UTF-8 (they become wide
@@ -26,6 +31,7 @@ class ColourQrGenerator final : public QrGenerator {
 public:
     Result<void> generate(const QrSettings& settings) override;
     Result<std::string> generatePng(const QrSettings& settings) override;
+    Result<void> generateGif(const QrSettings& settings, const qrgen::ByteSink& write) override;
 };
 
 /// The portable generator, the picture taken as handed over (quoted, a file URI, "~/") where

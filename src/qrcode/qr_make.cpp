@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <new>
+#include <ostream>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "picture/gif_write.h"
 #include "picture/picture_io.h"
 #include "picture/png_write.h"
 #include "picture/tone.h"
@@ -38,9 +43,12 @@ struct Prepared {
     RgbImage backdrop;
 };
 
+/// Hands the picture (or a frame of it) row by row to a sink that wants at least this side.
+using PictureFeed = std::function<Result<void>(RowSink& sink, int wantedSide)>;
+
 /// The first step: the symbol for these words, the backdrop at its size, and the mask and free
-/// bits that follow the picture.
-Result<Prepared> prepare(const QrSettings& settings, const BlendTuning& tuning) {
+/// bits that follow the picture (read from settings.picture unless `feed` gives it).
+Result<Prepared> prepare(const QrSettings& settings, const BlendTuning& tuning, const PictureFeed& feed = {}) {
     const EcLevel level = settings.level;
     const std::string& words = settings.words;
     if (settings.version < 1 || settings.version > kMaxVersion)
@@ -70,7 +78,8 @@ Result<Prepared> prepare(const QrSettings& settings, const BlendTuning& tuning) 
 
     // The picture goes straight from the file into the small backdrop, never held whole.
     BackdropBuilder builder(encoded->size() * m);
-    if (auto read = readPictureRows(settings.picture, builder, encoded->size() * m); !read) return failure(read.error());
+    const auto read = feed ? feed(builder, encoded->size() * m) : readPictureRows(settings.picture, builder, encoded->size() * m);
+    if (!read) return failure(read.error());
     RgbImage backdrop = builder.finish();
     // The picture's tone is set before anything follows it: the free choices aim at what shows.
     adjustTone(backdrop, PictureTone{settings.contrast, settings.brightness, !settings.colorized});
@@ -81,9 +90,11 @@ Result<Prepared> prepare(const QrSettings& settings, const BlendTuning& tuning) 
 /// The rounds: blend, run the battery, and strengthen where the failing capture shows weak
 /// modules, until every capture reads or the rounds run out (nullopt). excused gathers the pairs
 /// that cannot read even the plain code so captured; plain is the plain code, made when first
-/// needed.
+/// needed. finish, when given, turns each blend into what will be saved (its colours reduced for a
+/// GIF, say), so that what the battery proves is what the file shows.
 std::optional<MadeQr> strengthen(const Prepared& in, std::span<const Reader> readers, const std::string& words,
-                                 const BlendTuning& tuning, std::vector<bool>& excused, RgbImage& plain) {
+                                 const BlendTuning& tuning, std::vector<bool>& excused, RgbImage& plain,
+                                 const std::function<void(RgbImage&)>& finish = {}) {
     const ModuleGrid& grid = in.grid;
     const int m = in.modulePixels;
     const int n = grid.size();
@@ -99,6 +110,7 @@ std::optional<MadeQr> strengthen(const Prepared& in, std::span<const Reader> rea
     for (int round = 0; round < kMaxRounds;) {
         if (grey.width == 0) {
             image = blend(grid, in.backdrop, m, margins, tuning, &scratch);
+            if (finish) finish(image);
             grey = toGrey(image);
         }
         const BatteryOutcome outcome = runBattery(readers, grey, across, words, &excused);
@@ -167,6 +179,89 @@ Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning) {
     return std::move(*made);
 }
 
+/// The frame centred on a square of `side` pixels in the quiet zone's colour.
+IndexedImage onSide(const IndexedImage& frame, int side) {
+    if (side <= frame.width || frame.indices.empty()) return frame;
+    IndexedImage out;
+    out.width = out.height = side;
+    out.palette = frame.palette;
+    out.indices.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), frame.indices.front());
+    const int at = (side - frame.width) / 2;
+    for (int y = 0; y < frame.height; ++y)
+        std::copy_n(frame.indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width),
+                    static_cast<std::size_t>(frame.width),
+                    out.indices.data() + static_cast<std::size_t>(at + y) * static_cast<std::size_t>(side) + static_cast<std::size_t>(at));
+    return out;
+}
+
+/// The animated code: the symbol and its free choices from the first frame, then every frame in
+/// turn read, blended, reduced to its palette, proven and written, so that one frame at a time is
+/// held.
+Result<MadeAnimation> animate(const QrSettings& settings, const BlendTuning& tuning, const ByteSink& sink) {
+    std::unique_ptr<PictureFrames> frames;
+    int firstDelay = 0;
+    const PictureFeed first = [&](RowSink& rows, int wantedSide) -> Result<void> {
+        auto opened = openPictureFrames(settings.picture, wantedSide);
+        if (!opened) return failure(opened.error());
+        frames = std::move(*opened);
+        const auto delay = frames->next(rows);
+        if (!delay) return failure(delay.error());
+        firstDelay = *delay;
+        return {};
+    };
+    auto prepared = prepare(settings, tuning, first);
+    if (!prepared) return failure(prepared.error());
+    const auto loaded = qrReaders();
+    if (!loaded) return failure("生成二维码时出错：" + loaded.error() + "，未保存");
+    const std::span<const Reader> readers = *loaded;
+
+    const ModuleGrid& grid = prepared->grid;
+    const int m = prepared->modulePixels;
+    const int drawn = (grid.size() + 2 * kQuietZone) * m;
+    const int side = std::max(drawn, settings.side);
+    GifWriter writer(sink);
+    if (auto begun = writer.begin(side, side, frames->loops()); !begun) return failure(begun.error());
+
+    MadeAnimation made;
+    made.frames = frames->count();
+    made.version = grid.version();
+    made.modulePixels = m;
+    // Which pairs cannot read even the plain code depends on the symbol alone: shared by the frames.
+    std::vector<bool> excused(captures().size() * readers.size(), false);
+    RgbImage plain;
+    for (int i = 0; i < made.frames; ++i) {
+        int delay = firstDelay;
+        if (i > 0) {
+            BackdropBuilder builder(grid.size() * m);
+            const auto next = frames->next(builder);
+            if (!next) return failure(next.error());
+            delay = *next;
+            prepared->backdrop = builder.finish();
+            adjustTone(prepared->backdrop, PictureTone{settings.contrast, settings.brightness, !settings.colorized});
+        }
+        IndexedImage indexed;
+        const auto reduce = [&indexed](RgbImage& image) {
+            auto reduced = quantise(image);
+            if (!reduced) throw std::bad_alloc();
+            indexed = std::move(*reduced);
+        };
+        const std::optional<MadeQr> frame = strengthen(*prepared, readers, settings.words, tuning, excused, plain, reduce);
+        if (frame) {
+            made.rounds.push_back(frame->rounds);
+        } else {
+            // As for a still code, the last resort is the plain code, proven as the file holds it.
+            RgbImage image = plainCodeImage(grid, m);
+            reduce(image);
+            if (!decodesTo(readers, image, settings.words)) return failure("生成的二维码无法被识别，已放弃保存");
+            made.rounds.push_back(kMaxRounds);
+            made.plainFrames.push_back(i);
+        }
+        if (auto written = writer.frame(onSide(indexed, side), delay); !written) return failure(written.error());
+    }
+    if (auto finished = writer.finish(); !finished) return failure(finished.error());
+    return made;
+}
+
 /// The image centred on a white square of `side` pixels: the quiet zone made wider.
 RgbImage onSide(const RgbImage& image, int side) {
     if (side <= image.width) return image;
@@ -189,6 +284,48 @@ Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tun
     } catch (const std::exception& e) {
         return failure(std::string("生成二维码时出错：") + e.what());
     }
+}
+
+bool wantsGif(std::string_view saveName) {
+    if (saveName.size() < 4) return false;
+    std::string end(saveName.substr(saveName.size() - 4));
+    for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return end == ".gif";
+}
+
+Result<MadeAnimation> writeAnimatedQr(const QrSettings& settings, const ByteSink& sink, const BlendTuning& tuning) {
+    try {
+        return animate(settings, tuning, sink);
+    } catch (const std::bad_alloc&) {
+        return failure("内存不足，无法生成二维码");
+    } catch (const std::exception& e) {
+        return failure(std::string("生成二维码时出错：") + e.what());
+    }
+}
+
+Result<MadeAnimation> makeAnimatedQr(const QrSettings& settings) {
+    std::optional<MadeAnimation> made;
+    try {
+        // The output is looked at first: a name that cannot be written costs no work.
+        const auto output =
+            checkOutput(pathFromUtf8(settings.saveName), settings.makeFolder ? MissingFolder::Make : MissingFolder::Refuse);
+        if (!output) return failure(output.error());
+        const auto written = writeImageFile(*output, [&](std::ostream& out) -> Result<void> {
+            auto animated = writeAnimatedQr(settings, [&out](std::string_view bytes) {
+                out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+                return static_cast<bool>(out);
+            });
+            if (!animated) return failure(animated.error());
+            made = std::move(*animated);
+            return {};
+        });
+        if (!written) return failure(written.error());
+    } catch (const std::bad_alloc&) {
+        return failure("内存不足，无法生成二维码");
+    } catch (const std::exception& e) {
+        return failure(std::string("保存图片时出错：") + e.what());
+    }
+    return std::move(*made);
 }
 
 Result<MadeQr> makeColourQr(const QrSettings& settings) {

@@ -73,12 +73,6 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
-    /// Closes it now; false when the system reports a write that failed late.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
 
 private:
     int fd_;
@@ -183,30 +177,63 @@ OutputTarget examineOutput(const fs::path& named) {
     return target;
 }
 
-std::optional<WriteStep> writeOutput(const OutputTarget& target, std::string_view bytes) {
+struct OutputStream::State {
+    int fd = -1;
+    fs::path target;
+    fs::path temp;  // empty when written straight through
+    std::unique_ptr<Registered> guard;
+    std::optional<WriteStep> openFailure;
+    bool failed = false;
+};
+
+OutputStream::OutputStream(const OutputTarget& target) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.target = target.file;
     if (target.kind == OutputKind::WriteThrough || target.kind == OutputKind::StandardOutput) {
         // Never created, never truncated: a device or a pipe is written into as it is.
-        Descriptor fd(::open(target.file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-        if (fd.get() < 0) return WriteStep::Open;
-        if (!writeAll(fd.get(), bytes) || !fd.close()) return WriteStep::Write;
-        return std::nullopt;
+        s.fd = ::open(target.file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (s.fd < 0) s.openFailure = WriteStep::Open;
+        return;
     }
     // Same folder, so the rename never crosses file systems.
-    fs::path temp = target.file;
-    temp += "." + uniqueSuffix() + ".tmp";
-    const Registered guard(temp.string());
-    Descriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
-    if (fd.get() < 0) return WriteStep::Temporary;
+    s.temp = target.file;
+    s.temp += "." + uniqueSuffix() + ".tmp";
+    s.guard = std::make_unique<Registered>(s.temp.string());
+    s.fd = ::open(s.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (s.fd < 0) {
+        s.openFailure = WriteStep::Temporary;
+        return;
+    }
     // A file replaced keeps the permissions its owner gave it.
-    if (target.kind == OutputKind::Regular) (void)::fchmod(fd.get(), static_cast<mode_t>(target.mode));
-    if (!writeAll(fd.get(), bytes) || !fd.close()) {
-        ::unlink(temp.c_str());
-        return WriteStep::Write;
-    }
-    if (::rename(temp.c_str(), target.file.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return WriteStep::Replace;
-    }
+    if (target.kind == OutputKind::Regular) (void)::fchmod(s.fd, static_cast<mode_t>(target.mode));
+}
+
+OutputStream::~OutputStream() {
+    State& s = *state_;
+    if (s.fd >= 0) ::close(s.fd);
+    if (!s.temp.empty() && !s.openFailure) ::unlink(s.temp.c_str());  // not finished: nothing is left
+}
+
+std::optional<WriteStep> OutputStream::failedToOpen() const { return state_->openFailure; }
+
+bool OutputStream::write(std::string_view bytes) {
+    State& s = *state_;
+    if (s.fd < 0 || s.failed) return false;
+    if (!writeAll(s.fd, bytes)) s.failed = true;
+    return !s.failed;
+}
+
+std::optional<WriteStep> OutputStream::finish() {
+    State& s = *state_;
+    if (s.openFailure) return s.openFailure;
+    const int fd = s.fd;
+    s.fd = -1;
+    // A failed close is a write that failed late (a full disk over NFS, say).
+    if (::close(fd) != 0) s.failed = true;
+    if (s.failed) return WriteStep::Write;
+    if (s.temp.empty()) return std::nullopt;
+    if (::rename(s.temp.c_str(), s.target.c_str()) != 0) return WriteStep::Replace;
+    s.temp.clear();
     return std::nullopt;
 }
 

@@ -64,26 +64,6 @@ BOOL WINAPI endOnControl(DWORD event) {
     ExitProcess(status);
 }
 
-class Handle {
-public:
-    explicit Handle(HANDLE h) : h_(h) {}
-    ~Handle() {
-        if (valid()) CloseHandle(h_);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-    HANDLE get() const { return h_; }
-    bool close() {
-        const HANDLE h = h_;
-        h_ = INVALID_HANDLE_VALUE;
-        return CloseHandle(h) != 0;
-    }
-
-private:
-    HANDLE h_;
-};
-
 bool writeAll(HANDLE h, std::string_view bytes) {
     while (!bytes.empty()) {
         const DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
@@ -193,35 +173,65 @@ OutputTarget examineOutput(const fs::path& named) {
     return target;
 }
 
-std::optional<WriteStep> writeOutput(const OutputTarget& target, std::string_view bytes) {
+struct OutputStream::State {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    bool own = true;  // standard output's handle is the process's, not closed here
+    std::wstring target;
+    std::wstring temp;  // empty when written straight through
+    std::unique_ptr<Registered> guard;
+    std::optional<WriteStep> openFailure;
+    bool failed = false;
+};
+
+OutputStream::OutputStream(const OutputTarget& target) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.target = target.file.wstring();
     if (target.kind == OutputKind::StandardOutput) {
-        if (!writeAll(GetStdHandle(STD_OUTPUT_HANDLE), bytes)) return WriteStep::Write;
-        return std::nullopt;
+        s.h = GetStdHandle(STD_OUTPUT_HANDLE);
+        s.own = false;
+        if (s.h == nullptr || s.h == INVALID_HANDLE_VALUE) s.openFailure = WriteStep::Open;
+        return;
     }
     if (target.kind == OutputKind::WriteThrough) {
-        Handle h(CreateFileW(target.file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!h.valid()) return WriteStep::Open;
-        if (!writeAll(h.get(), bytes) || !h.close()) return WriteStep::Write;
-        return std::nullopt;
+        s.h = CreateFileW(s.target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (s.h == INVALID_HANDLE_VALUE) s.openFailure = WriteStep::Open;
+        return;
     }
     // Same folder, so the rename never crosses volumes.
-    const std::wstring temp = target.file.wstring() + L"." + uniqueSuffix() + L".tmp";
-    const Registered guard(temp);
-    {
-        // Delete sharing lets the control handler remove it while it is being written.
-        Handle h(CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!h.valid()) return WriteStep::Temporary;
-        if (!writeAll(h.get(), bytes) || !h.close()) {
-            DeleteFileW(temp.c_str());
-            return WriteStep::Write;
-        }
-    }
-    if (!MoveFileExW(temp.c_str(), target.file.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileW(temp.c_str());
-        return WriteStep::Replace;
-    }
+    s.temp = s.target + L"." + uniqueSuffix() + L".tmp";
+    s.guard = std::make_unique<Registered>(s.temp);
+    // Delete sharing lets the control handler remove it while it is being written.
+    s.h = CreateFileW(s.temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (s.h == INVALID_HANDLE_VALUE) s.openFailure = WriteStep::Temporary;
+}
+
+OutputStream::~OutputStream() {
+    State& s = *state_;
+    if (s.own && s.h != INVALID_HANDLE_VALUE && s.h != nullptr) CloseHandle(s.h);
+    if (!s.temp.empty() && !s.openFailure) DeleteFileW(s.temp.c_str());  // not finished: nothing is left
+}
+
+std::optional<WriteStep> OutputStream::failedToOpen() const { return state_->openFailure; }
+
+bool OutputStream::write(std::string_view bytes) {
+    State& s = *state_;
+    if (s.openFailure || s.h == INVALID_HANDLE_VALUE || s.failed) return false;
+    if (!writeAll(s.h, bytes)) s.failed = true;
+    return !s.failed;
+}
+
+std::optional<WriteStep> OutputStream::finish() {
+    State& s = *state_;
+    if (s.openFailure) return s.openFailure;
+    const HANDLE h = s.h;
+    s.h = INVALID_HANDLE_VALUE;
+    if (s.own && !CloseHandle(h)) s.failed = true;
+    if (s.failed) return WriteStep::Write;
+    if (s.temp.empty()) return std::nullopt;
+    if (!MoveFileExW(s.temp.c_str(), s.target.c_str(), MOVEFILE_REPLACE_EXISTING)) return WriteStep::Replace;
+    s.temp.clear();
     return std::nullopt;
 }
 
