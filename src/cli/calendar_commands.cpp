@@ -305,7 +305,8 @@ int runHolidayImport(const std::vector<std::string>& args, Context& context) {
     } catch (const std::exception&) {
         return fail("无法写入“" + target + "”");
     }
-    if (const auto written = writeWholeFile(path, calendar); !written)
+    // Only the default holidays/ folder is made; a folder named with -o must exist.
+    if (const auto written = writeWholeFile(path, calendar, !output); !written)
         return fail("无法写入“" + target + "”：" + written.error());
     context.streams.out(understood + unicode::shownSafely("已写入 " + target) + "\n");
     return 0;

@@ -139,6 +139,16 @@ set -e
 [[ $status == 1 ]] || fail "after the import, 2027-06-10 is not a day off"
 "$tarvo" holiday export 2027 | grep -q $'^DTSTART;VALUE=DATE:20270609\r$' || fail "the export lacks the imported break"
 rm -r holidays
+# -o of the import is written as every output is: a missing folder and a read-only file refused.
+printf 'old' >ro.ics && chmod 444 ro.ics
+for target in missing/x.ics ro.ics; do
+  set +e
+  "$tarvo" holiday import -o "$target" notice.txt >/dev/null 2>err.txt
+  status=$?
+  set -e
+  [[ $status == 1 ]] || fail "holiday import -o $target: status $status"
+done
+[[ ! -e missing && $(cat ro.ics) == old ]] || fail "a refused import changed something"
 
 [[ $("$tarvo" help qr) == "$("$tarvo" qr --help)" ]] || fail "help qr differs from qr --help"
 set +e
