@@ -204,6 +204,9 @@ TEST(PosixCommandRunner, ClsAndTheReportsWriteToTheConsole) {
     PosixCommandRunner runner(console);
     EXPECT_TRUE(runner.run(SystemCommand::ClearScreen).ok());
     EXPECT_EQ(console.output, "\x1b[H\x1b[2J\x1b[3J");
+    // Only a cast makes a value outside the list; it is refused and nothing is written.
+    EXPECT_EQ(runner.run(static_cast<SystemCommand>(99)).error(), "不支持的系统命令：99");
+    EXPECT_EQ(console.output, "\x1b[H\x1b[2J\x1b[3J");
 
     char host[256] = {};
     gethostname(host, sizeof host - 1);

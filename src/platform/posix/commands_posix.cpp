@@ -18,7 +18,7 @@ std::string userName() {
 
 Result<void> PosixCommandRunner::run(SystemCommand command) {
     console_.flush();
-    // No default: a command left out here is a warning at build time.
+    // No default: GCC warns of a command left out here.
     switch (command) {
     case SystemCommand::ClearScreen:
         // Home the cursor, clear the screen and the scroll-back.
