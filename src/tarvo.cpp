@@ -102,25 +102,34 @@ namespace {
 Result<void> openInBrowser(const std::string& path) { return platform::services().browser->openUrl(path); }
 Result<void> openAsProgram(const std::string& path) { return platform::services().shell->open(path); }
 
-}  // namespace
+using RowsStep = void (*)(const std::vector<RowMap>& data_dct);
+using Step = void (*)();
 
-void open_url() {
+/// One visit of a shortcut screen: clear, read the list, show it with the screen's own list
+/// step, then run the screen's own step for the action typed.
+void visit(const shortcuts::ShortcutKind& kind, RowsStep query, Step add, Step edit, Step del, RowsStep dakai) {
     runCommand(platform::SystemCommand::ClearScreen);
-    const auto data_dct = shortcuts::readList(shortcuts::kWebAddresses, sqlh);
+    const auto data_dct = shortcuts::readList(kind, sqlh);
     if (!data_dct) return;
-    open_url_query(*data_dct);
-    const auto action = shortcuts::askAction(shortcuts::kWebAddresses);
+    query(*data_dct);
+    const auto action = shortcuts::askAction(kind);
     if (!action) return;
     switch (*action) {
     case shortcuts::Action::Add:
-        return open_url_add();
+        return add();
     case shortcuts::Action::Edit:
-        return open_url_edit();
+        return edit();
     case shortcuts::Action::Delete:
-        return open_url_del();
+        return del();
     case shortcuts::Action::Open:
-        return open_url_dakai(*data_dct);
+        return dakai(*data_dct);
     }
+}
+
+}  // namespace
+
+void open_url() {
+    visit(shortcuts::kWebAddresses, open_url_query, open_url_add, open_url_edit, open_url_del, open_url_dakai);
 }
 void open_url_query(const std::vector<RowMap>& data_dct) { shortcuts::showList(shortcuts::kWebAddresses, data_dct); }
 void open_url_add() { shortcuts::add(shortcuts::kWebAddresses, sqlh); }
@@ -131,22 +140,7 @@ void open_url_dakai(const std::vector<RowMap>& data_dct) {
 }
 
 void open_app() {
-    runCommand(platform::SystemCommand::ClearScreen);
-    const auto data_dct = shortcuts::readList(shortcuts::kPrograms, sqlh);
-    if (!data_dct) return;
-    open_app_query(*data_dct);
-    const auto action = shortcuts::askAction(shortcuts::kPrograms);
-    if (!action) return;
-    switch (*action) {
-    case shortcuts::Action::Add:
-        return open_app_add();
-    case shortcuts::Action::Edit:
-        return open_app_edit();
-    case shortcuts::Action::Delete:
-        return open_app_del();
-    case shortcuts::Action::Open:
-        return open_app_dakai(*data_dct);
-    }
+    visit(shortcuts::kPrograms, open_app_query, open_app_add, open_app_edit, open_app_del, open_app_dakai);
 }
 void open_app_query(const std::vector<RowMap>& data_dct) { shortcuts::showList(shortcuts::kPrograms, data_dct); }
 void open_app_add() { shortcuts::add(shortcuts::kPrograms, sqlh); }
