@@ -70,6 +70,13 @@ Result<std::string> FakeQr::generatePng(const platform::QrSettings& settings) {
     return std::string("PNG of ") + settings.words;
 }
 
+Result<void> FakeQr::generateGif(const platform::QrSettings& settings, const qrgen::ByteSink& write) {
+    calls.push_back(settings);
+    if (!succeed) return failure("图片不存在");
+    if (!write("GIF of " + settings.words)) return failure("无法写入");
+    return {};
+}
+
 void FakeSet::install() {
     platform::setServices(platform::Services{&console, &commands, &locker, &shell, &browser, &speech, &progress,
                                              &qr, &clock, &pauser, &tcp, &data});

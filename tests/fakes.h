@@ -80,6 +80,7 @@ public:
     bool succeed = true;
     Result<void> generate(const platform::QrSettings& settings) override;
     Result<std::string> generatePng(const platform::QrSettings& settings) override;
+    Result<void> generateGif(const platform::QrSettings& settings, const qrgen::ByteSink& write) override;
 };
 
 class FakeClock : public platform::Clock {

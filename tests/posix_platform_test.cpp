@@ -2,7 +2,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -282,6 +284,38 @@ TEST(SharedLibrary, GivesTypedFunctionsOrTheLoadersReason) {
     const auto none = maths->function<double (*)(double)>("tarvo_no_such_function");
     ASSERT_FALSE(none.ok());
     EXPECT_NE(none.error().find("tarvo_no_such_function"), std::string::npos) << none.error();
+}
+
+// Under an address-space limit the loader cannot map a large library: that reason is told from a
+// missing or broken file. Tried in a child, whose limit the tests' own process does not share.
+TEST(SharedLibrary, TellsALackOfAddressSpaceFromAMissingFile) {
+    EXPECT_FALSE(loaderLackedMemory(SharedLibrary::open("libtarvo-no-such-library.so").error()));
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        std::ifstream statm("/proc/self/statm");
+        unsigned long pages = 0;
+        statm >> pages;
+        // A little more than what is mapped now: no room for ICU's 30 MB of data.
+        const rlim_t most = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + 4 * 1024 * 1024;
+        const rlimit limit{most, most};
+        char answer = 'e';
+        if (setrlimit(RLIMIT_AS, &limit) == 0) {
+            const auto opened = SharedLibrary::open("libicudata.so.72");
+            answer = opened ? 'o' : (loaderLackedMemory(opened.error()) ? 'm' : 'n');
+        }
+        [[maybe_unused]] const auto written = write(pipeFds[1], &answer, 1);
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    char answer = 0;
+    ASSERT_EQ(read(pipeFds[0], &answer, 1), 1);
+    close(pipeFds[0]);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(answer, 'm');
 }
 
 /// A listening socket on a loopback address and an ephemeral port.

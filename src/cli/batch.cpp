@@ -5,10 +5,13 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "cli/budget.h"
 #include "platform/console.h"
 #include "unicode.h"
 
@@ -32,19 +35,42 @@ private:
 struct Job {
     long line = 0;
     platform::QrSettings settings;
+    bool retried = false;  // already tried again, alone, after running out of memory
 };
 
 struct Outcome {
     long line = 0;
     std::string reason;  // empty when the code was made
+    Job job{};           // handed back for a second try
 };
+
+/// Makes the job's code; a failure of any kind becomes its reason.
+Outcome make(platform::QrGenerator& qr, Job job) {
+    Outcome outcome{job.line, {}, {}};
+    try {
+        if (const auto made = qr.generate(job.settings); !made) outcome.reason = made.error();
+    } catch (const std::bad_alloc&) {
+        outcome.reason = "内存不足，无法生成二维码";
+    } catch (const std::exception& e) {
+        outcome.reason = std::string("生成二维码时出错：") + e.what();
+    } catch (...) {
+        outcome.reason = "生成二维码时出错";
+    }
+    if (!outcome.reason.empty()) outcome.job = std::move(job);
+    return outcome;
+}
 
 /// Workers that take jobs from a queue and hand back outcomes. Jobs wait as settings only: a
 /// picture is read when a worker takes its job, so no more pictures are open than workers.
 class Workers {
 public:
     Workers(int count, platform::QrGenerator& qr) : qr_(qr) {
-        for (int i = 0; i < count; ++i) threads_.emplace_back([this] { work(); });
+        // Those that start: with none (no memory for a thread), the codes are made on the
+        // caller's thread.
+        try {
+            for (int i = 0; i < count; ++i) threads_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+        }
     }
     ~Workers() {
         {
@@ -61,6 +87,11 @@ public:
     /// outcome that comes in meanwhile (on this thread).
     template <typename Report>
     void add(Job job, int most, Report report) {
+        if (threads_.empty()) {
+            Outcome outcome = make(qr_, std::move(job));
+            report(outcome);
+            return;
+        }
         std::unique_lock lock(mutex_);
         for (;;) {
             drain(lock, report);
@@ -105,14 +136,7 @@ private:
             Job job = std::move(jobs_.front());
             jobs_.pop_front();
             lock.unlock();
-            Outcome outcome{job.line, {}};
-            try {
-                if (const auto made = qr_.generate(job.settings); !made) outcome.reason = made.error();
-            } catch (const std::exception& e) {
-                outcome.reason = std::string("生成二维码时出错：") + e.what();
-            } catch (...) {
-                outcome.reason = "生成二维码时出错";
-            }
+            Outcome outcome = make(qr_, std::move(job));
             lock.lock();
             outcomes_.push_back(std::move(outcome));
             lock.unlock();
@@ -196,9 +220,33 @@ int runBatch(LineReader& lines, int total, const platform::QrSettings& shared, C
         if (showBar) bar.advance();
     };
 
-    const int workers = std::max(1, context.workers);
+    // The decoders are loaded once, before the workers start, and what memory is left is
+    // measured with them in it.
+    context.qr.prepare();
+    const int workers = codesAtOnce(context.workers, context.qr.peakMemory(shared.side),
+                                    context.memoryRoom ? context.memoryRoom() : platform::MemoryRoom{});
+    // A code that ran out of memory beside others is tried again alone, once they are done.
+    std::deque<Job> retries;
+    const auto settle = [&](Outcome& outcome) {
+        if (!outcome.reason.empty() && !outcome.job.retried && lackedMemory(outcome.reason)) {
+            outcome.job.retried = true;
+            retries.push_back(std::move(outcome.job));
+            return;
+        }
+        report(outcome);
+    };
     {
         Workers pool(workers, context.qr);
+        const auto retryAlone = [&] {
+            if (retries.empty()) return;
+            pool.finish(settle);
+            while (!retries.empty()) {
+                Job job = std::move(retries.front());
+                retries.pop_front();
+                pool.add(std::move(job), 1, settle);
+                pool.finish(settle);
+            }
+        };
         long number = 0;
         int seen = 0;
         while (auto line = lines.line()) {
@@ -219,9 +267,11 @@ int runBatch(LineReader& lines, int total, const platform::QrSettings& shared, C
             job.settings.picture = std::move(fields->picture);
             job.settings.saveName = std::move(fields->output);
             // Twice the workers: the next job is waiting whenever one finishes.
-            pool.add(std::move(job), 2 * workers, report);
+            pool.add(std::move(job), 2 * workers, settle);
+            retryAlone();
         }
-        pool.finish(report);
+        pool.finish(settle);
+        retryAlone();
     }
     if (showBar) bar.close();
     return failed ? 1 : 0;

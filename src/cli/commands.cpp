@@ -9,9 +9,11 @@
 #include <utility>
 
 #include "cli/batch.h"
+#include "cli/calendar_commands.h"
 #include "cli/options.h"
 #include "fangjia.h"
 #include "numbers.h"
+#include "picture/picture_io.h"
 #include "picture/utf8_path.h"
 #include "platform/console.h"
 #include "qrcode/qr_make.h"
@@ -24,6 +26,9 @@ namespace {
 /// Content read from standard input is at most this long (far more than any code holds).
 constexpr std::size_t kMaxInputText = 1024 * 1024;
 
+// The help page states the animation's limits in words.
+static_assert(qrgen::kMaxGifFrames == 500 && qrgen::kMaxAnimationPixels == 16'000'000);
+
 const char* const kQrHelp =
     "用法：tarvo qr [选项] [-o 文件] 内容 图片\n"
     "      tarvo qr [选项] --batch 列表\n"
@@ -34,8 +39,13 @@ const char* const kQrHelp =
     "不给选项时的设置与菜单 0011 相同：版本1、纠错等级H、彩色、对比度和亮度1.0。\n"
     "\n"
     "选项：\n"
-    "  -o 文件            输出的PNG文件，默认 qrimg/myqr.png；为 - 时写到标准输出\n"
-    "  --size 像素        图片边长，用于打印（最大4096）；默认约640\n"
+    "  -o 文件            输出的PNG文件，默认 qrimg/myqr.png；为 - 时写到标准输出。\n"
+    "                     文件名以 .gif 结尾时输出GIF：图片是GIF动画时生成动态二维码，\n"
+    "                     每一帧对应图片的一帧，时长和循环次数不变，各帧的二维码模块完全相同，\n"
+    "                     每一帧都单独确认能识别；其他图片生成单帧GIF\n"
+    "  --gif              与 -o - 一起使用：向标准输出写GIF而不是PNG\n"
+    "  --size 像素        图片边长，用于打印（最大4096）；默认约640。大于默认时按默认大小生成\n"
+    "                     并检验，只把最终图片画到这个边长\n"
     "  -l, --level 等级   纠错等级 L、M、Q 或 H，默认 H。等级越低，同样的内容所用模块越少、\n"
     "                     每个模块越大，但能纠正的错误越少，融入的图片要为识别让出更多：\n"
     "                       L 可纠正约7%的码字，图片与原图的相似度约0.43\n"
@@ -49,11 +59,16 @@ const char* const kQrHelp =
     "  --brightness 倍数  图片的亮度，各颜色乘以这个倍数，0.1到10，默认1.0\n"
     "                     （两者都在图片融入二维码之前调整，先对比度后亮度，如同修图软件）\n"
     "  --batch 列表       按列表批量生成，列表为 - 时从标准输入读取。每行一个二维码：\n"
-    "                     内容<TAB>图片<TAB>输出文件；空行跳过。以上选项（-o 除外）对每一行都有效。\n"
-    "                     各行在所有CPU核心上并行生成，每个失败在标准错误占一行，注明行号和原因；\n"
+    "                     内容<TAB>图片<TAB>输出文件（以 .gif 结尾时输出GIF）；空行跳过。\n"
+    "                     以上选项（-o 和 --gif 除外）对每一行都有效。\n"
+    "                     各行在所有CPU核心上并行生成，同时生成的个数不超出可用内存；内存不足的行\n"
+    "                     在其余完成后单独再试一次。每个失败在标准错误占一行，注明行号和原因；\n"
     "                     标准错误是终端时显示进度条\n"
     "  --                 其后的参数都不是选项（内容以 - 开头时）\n"
     "  -h, --help         显示本帮助并退出\n"
+    "\n"
+    "GIF动画最多500帧，画面最大1600万像素；逐帧读取、生成和写入，动画再长也只占用一帧的内存。\n"
+    "输出为PNG时（包括菜单 0011），GIF动画只取第一帧。\n"
     "\n"
     "退出状态：0 全部生成；1 有二维码未能生成；2 用法错误（包括超出范围的值）或列表无法读取。\n"
     "例如：tarvo qr -l M --mono --contrast 1.6 -o a.png 'https://example.com' photo.jpg\n"
@@ -61,20 +76,40 @@ const char* const kQrHelp =
 
 const char* const kWorkdayHelp =
     "用法：tarvo workday [日期]\n"
+    "      tarvo workday --count 开始 结束\n"
+    "      tarvo workday --add N [日期]\n"
+    "      tarvo workday -\n"
     "\n"
     "在标准输出打印日期（YYYY-MM-DD，默认今天）是“工作日”还是“休息日”。日历与菜单 0006 相同：\n"
     "法定节假日、调休上班日和周末；放假安排尚未发布的年份按法定节假日推算，并在标准错误说明。\n"
     "\n"
-    "退出状态：0 工作日；1 休息日；2 不是日期，或日历没有那一年。\n"
+    "  --count 开始 结束  打印从开始到结束（两天都算）共有几个工作日\n"
+    "  --add N [日期]     打印日期（默认今天）之后第N个工作日；N为负数时往前数；\n"
+    "                     N为0时打印日期本身，是休息日则打印其后第一个工作日\n"
+    "  -                  从标准输入逐行读取日期，按原顺序回答“日期<TAB>工作日”或“日期<TAB>休息日”；\n"
+    "                     读不懂的行在标准错误注明行号，其余各行照常回答\n"
+    "  -h, --help         显示本帮助并退出\n"
+    "\n"
+    "退出状态：0 工作日（--count、--add 和 - 为成功）；1 休息日；2 不是日期、日历没有那一年，\n"
+    "或 - 读到了有问题的行。\n"
     "例如在 cron 里：tarvo workday && backup.sh\n";
 
 const char* const kHolidayHelp =
     "用法：tarvo holiday [日期]\n"
+    "      tarvo holiday import [-o 文件] 通知\n"
+    "      tarvo holiday export 年份\n"
     "\n"
     "打印菜单 0006 显示的内容，不等待：今天是工作日还是休息日、距离下一个节假日还有多久，以及它的放假安排。\n"
     "给出日期（YYYY-MM-DD）时按那一天的 00:00:00 计算；日历文件的问题在标准错误说明。\n"
     "\n"
-    "退出状态：0 成功；2 不是日期，或日历没有那一年。\n";
+    "import  读取国务院办公厅的节假日安排通知（从网页复制的文字，存为UTF-8文件；为 - 时从标准输入读取），\n"
+    "        逐个节日打印读到的放假和上班日期，把这一年写成日历文件 holidays/年份.ics（在当前目录）。\n"
+    "        此后菜单 0006 和各命令都按这份通知计算。有读不懂的节日、或缺少法定假日时不写任何文件。\n"
+    "        -o 文件  写到别的文件；为 - 时写到标准输出（读到的内容改在标准错误）\n"
+    "export  把一年的放假和调休上班日期以日历文件（.ics，全天事件）的形式打印到标准输出，\n"
+    "        可导入日历软件；按法定节假日推算的年份在每个事件中注明\n"
+    "\n"
+    "退出状态：0 成功；1 通知无法导入；2 用法错误、不是日期，或日历没有那一年。\n";
 
 const char* const kHelpHelp =
     "用法：tarvo help [命令]\n"
@@ -166,6 +201,7 @@ bool refuseUncovered(Context& context, std::string_view command, const HolidayCa
 }
 
 int runWorkday(const std::vector<std::string>& args, Context& context) {
+    if (const int status = runWorkdayTools(args, context); status >= 0) return status;
     const DayArgument day = readDayArgument(args, context);
     if (day.help) return page(context, kWorkdayHelp);
     if (day.refused) return day.refused;
@@ -184,6 +220,8 @@ int runWorkday(const std::vector<std::string>& args, Context& context) {
 }
 
 int runHoliday(const std::vector<std::string>& args, Context& context) {
+    if (args.size() > 1 && args[1] == "import") return runHolidayImport(args, context);
+    if (args.size() > 1 && args[1] == "export") return runHolidayExport(args, context);
     const DayArgument day = readDayArgument(args, context);
     if (day.help) return page(context, kHolidayHelp);
     if (day.refused) return day.refused;
@@ -312,7 +350,7 @@ int runQr(const std::vector<std::string>& args, Context& context) {
     static constexpr OptionSpec kQrOptions[] = {
         {"output", 'o', true},   {"size", '\0', true},     {"batch", '\0', true},
         {"level", 'l', true},    {"version", 'v', true},   {"mono", '\0', false},
-        {"contrast", '\0', true}, {"brightness", '\0', true},
+        {"contrast", '\0', true}, {"brightness", '\0', true}, {"gif", '\0', false},
     };
     const auto read = readOptions(std::span(args).subspan(1), kQrOptions);
     if (!read) return refuse(context, "qr", read.error());
@@ -325,7 +363,9 @@ int runQr(const std::vector<std::string>& args, Context& context) {
     if (const auto* o = read->last("batch")) batch = o->value;
     const std::vector<std::string>& operands = read->operands;
 
+    const bool gifWanted = read->last("gif") != nullptr;
     if (batch) {
+        if (gifWanted) return refuse(context, "qr", "--batch 与 --gif 不能同时使用：以 .gif 结尾的输出文件自动生成GIF");
         if (output) return refuse(context, "qr", "--batch 与 -o 不能同时使用：输出文件写在列表里");
         if (!operands.empty()) return refuse(context, "qr", "--batch 之外多余的参数“" + operands.front() + "”");
         std::ifstream file;
@@ -354,9 +394,13 @@ int runQr(const std::vector<std::string>& args, Context& context) {
     if (operands.size() < 2) return refuse(context, "qr", operands.empty() ? "缺少内容和图片" : "缺少图片");
     if (operands.size() > 2) return refuse(context, "qr", "多余的参数“" + operands[2] + "”");
     const bool toStandardOutput = output && *output == "-";
-    // A PNG's bytes would only garble a terminal.
+    // A file's name says its format; --gif is for standard output, which has none.
+    if (gifWanted && !toStandardOutput && !(output && qrgen::wantsGif(*output)))
+        return refuse(context, "qr", "--gif 只能与 -o - 一起使用（输出文件名以 .gif 结尾时自动生成GIF）");
+    // An image's bytes would only garble a terminal.
     if (toStandardOutput && context.streams.outIsTerminal())
-        return refuse(context, "qr", "标准输出是终端，不写入PNG图片；请重定向到文件或管道");
+        return refuse(context, "qr", gifWanted ? "标准输出是终端，不写入GIF图片；请重定向到文件或管道"
+                                               : "标准输出是终端，不写入PNG图片；请重定向到文件或管道");
 
     platform::QrSettings settings = std::move(*options);
     settings.words = operands[0];
@@ -368,6 +412,22 @@ int runQr(const std::vector<std::string>& args, Context& context) {
     settings.picture = operands[1];
     if (output && !toStandardOutput) settings.saveName = *output;
 
+    if (toStandardOutput && gifWanted) {
+        bool outFailed = false;
+        const auto made = context.qr.generateGif(settings, [&context, &outFailed](std::string_view bytes) {
+            outFailed = outFailed || !context.streams.out(bytes);
+            return !outFailed;
+        });
+        if (outFailed) {
+            context.streams.err("tarvo qr：无法写入标准输出\n");
+            return 1;
+        }
+        if (!made) {
+            context.streams.err(unicode::shownSafely("tarvo qr：生成失败：" + made.error()) + "\n");
+            return 1;
+        }
+        return 0;
+    }
     if (toStandardOutput) {
         const auto png = context.qr.generatePng(settings);
         if (!png) {
@@ -414,8 +474,10 @@ std::string commandHelp(std::string_view name) {
 std::string commandSummary() {
     return "命令（tarvo help 命令 显示其帮助）：\n"
            "  qr        生成彩色二维码（同菜单 0011），或按列表并行批量生成\n"
-           "  workday   某天是工作日还是休息日，以退出状态回答（0 工作日，1 休息日）\n"
-           "  holiday   距离下一个节假日还有多久（同菜单 0006，不等待）\n"
+           "  workday   某天是工作日还是休息日，以退出状态回答（0 工作日，1 休息日）；\n"
+           "            也可数两天之间的工作日、往后或往前数N个工作日、逐行回答标准输入中的日期\n"
+           "  holiday   距离下一个节假日还有多久（同菜单 0006，不等待）；\n"
+           "            也可导入国务院办公厅的放假通知（import）、导出一年的日历（export）\n"
            "  help      显示命令的帮助\n";
 }
 

@@ -67,6 +67,13 @@ std::string uniqueSuffix() {
 }  // namespace
 
 Result<void> writePng(const std::filesystem::path& path, const RgbImage& image) {
+    return writeImageFile(path, [&image](std::ostream& out) -> Result<void> {
+        if (!writePngTo(&out, image)) return failure("无法生成PNG图片");
+        return {};
+    });
+}
+
+Result<void> writeImageFile(const std::filesystem::path& path, const std::function<Result<void>(std::ostream&)>& fill) {
     namespace fs = std::filesystem;
     const fs::path folder = path.parent_path();
     const std::string where = folder.empty() ? std::string("当前目录") : shown(folder);
@@ -80,15 +87,24 @@ Result<void> writePng(const std::filesystem::path& path, const RgbImage& image) 
     temp += fs::path("." + uniqueSuffix() + ".tmp");
 
     bool written = false;
+    Result<void> filled;
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) return failure("无法写入输出文件夹：" + where);
-        written = writePngTo(&out, image);
+        try {
+            filled = fill(out);
+        } catch (...) {
+            out.close();
+            fs::remove(temp, ec);  // nothing half-written is left behind
+            throw;
+        }
+        written = !out.fail();
         out.close();
         written = written && !out.fail();
     }
-    if (!written) {
+    if (!written || !filled) {
         fs::remove(temp, ec);
+        if (written) return filled;
         return failure("无法写入输出文件夹（磁盘已满或没有权限？）：" + where);
     }
     fs::rename(temp, path, ec);
@@ -96,6 +112,37 @@ Result<void> writePng(const std::filesystem::path& path, const RgbImage& image) 
         fs::remove(temp, ec);
         return failure("无法保存图片：" + shown(path));
     }
+    return {};
+}
+
+Result<void> checkOutput(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    const fs::path folder = path.parent_path();
+    const std::string where = folder.empty() ? std::string("当前目录") : shown(folder);
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return failure("无法保存图片：" + shown(path) + " 是文件夹");
+    // The part of the folder that is there already: the rest is made as the image is written.
+    fs::path there = folder.empty() ? fs::path(".") : folder;
+    while (!fs::exists(there, ec)) {
+        const fs::path up = there.parent_path();
+        if (up.empty() || up == there) {
+            there = up.empty() ? fs::path(".") : up;
+            break;
+        }
+        there = up;
+    }
+    if (!fs::is_directory(there, ec)) return failure("无法创建输出文件夹：" + where);
+    if (there != (folder.empty() ? fs::path(".") : folder)) return {};
+    // A new file is the one proof that the folder takes one (permissions, a read-only mount).
+    fs::path probe = path;
+    probe += fs::path("." + uniqueSuffix() + ".tmp");
+    bool opened = false;
+    {
+        std::ofstream out(probe, std::ios::binary | std::ios::trunc);
+        opened = static_cast<bool>(out);
+    }
+    fs::remove(probe, ec);
+    if (!opened) return failure("无法写入输出文件夹：" + where);
     return {};
 }
 

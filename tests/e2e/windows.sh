@@ -7,7 +7,7 @@
 # JPEG photo in a Chinese folder, its path quoted as Explorer copies it, meets a damaged PNG and a
 # path that is not UTF-8, and opens a saved program that is not there; and a
 # Chinese command-line argument, refused by name; and the holiday screen with the calendars beside
-# the program and one of the working directory's own.
+# the program and one of the working directory's own; an animated code from an animated GIF.
 #   Usage: windows.sh path/to/tarvo.exe
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -251,6 +251,19 @@ timeout 120 "$wine" "$exe" qr --batch list.tsv </dev/null >cmd-out.txt 2>cmd-err
 for n in 1 3; do
   [[ $(zbarimg -q --raw -Sbinary "批/$n.png" 2>/dev/null) == "$(sed -n "${n}s/\t.*//p" list.tsv)" ]] || { echo "batch code $n does not read back"; fail=1; }
 done
+# An animated code: 8 frames at 120 ms in, 8 frames at 120 ms out, every frame read by zbar here;
+# the same to standard output with --gif (binary on Windows' standard output too).
+python3 "$here/animated_gif.py" make "图片 夹/动图.gif" 8 12
+status=0
+timeout 180 "$wine" "$exe" qr -o "输出/动态.gif" "$words" "图片 夹/动图.gif" </dev/null >cmd-out.txt 2>cmd-err.txt || status=$?
+[[ $status -eq 0 ]] || { echo "animated code: status $status: $(cat cmd-err.txt)"; fail=1; }
+info=$(python3 "$here/animated_gif.py" info "输出/动态.gif")
+[[ $info == "frames=8 delays=12,12,12,12,12,12,12,12 loops=0 "* ]] || { echo "animated code: $info"; fail=1; }
+frames_read=$(zbarimg -q --raw -Sbinary "输出/动态.gif" 2>/dev/null | grep -oF "$words" | wc -l) || true
+[[ $frames_read == 8 ]] || { echo "zbar read $frames_read of the animated code's 8 frames"; fail=1; }
+timeout 180 "$wine" "$exe" qr -o - --gif piped "图片 夹/动图.gif" </dev/null >cmd-stdout.gif 2>cmd-err.txt || { echo "qr -o - --gif: $(cat cmd-err.txt)"; fail=1; }
+info=$(python3 "$here/animated_gif.py" info cmd-stdout.gif)
+[[ $info == "frames=8 delays=12,12,12,12,12,12,12,12 loops=0 "* ]] || { echo "animated code to standard output: $info"; fail=1; }
 for pair in 2027-02-05:1:休息日 2027-01-31:0:工作日 2027-02-30:2:; do
   IFS=: read -r day want said <<<"$pair"
   status=0
@@ -259,10 +272,33 @@ for pair in 2027-02-05:1:休息日 2027-01-31:0:工作日 2027-02-30:2:; do
 done
 got=$(timeout 60 "$wine" "$exe" holiday 2027-01-20 </dev/null 2>/dev/null | head -1)
 [[ $got == '今天是工作日 距离下一个节假日2027-02-05还差17天0小时0分0秒 敬请期待！' ]] || { echo "holiday command: $got"; fail=1; }
+# Working days counted and stepped over, many dates at once, and a notice imported from a file with
+# a Chinese name into holidays\ in the working directory, which the commands then read first.
+got=$(timeout 60 "$wine" "$exe" workday --count 2027-02-01 2027-02-28 </dev/null 2>/dev/null | tr -d '\r')
+[[ $got == 15 ]] || { echo "workday --count: $got"; fail=1; }
+got=$(timeout 60 "$wine" "$exe" workday --add -1 2027-02-15 </dev/null 2>/dev/null | tr -d '\r')
+[[ $got == 2027-02-14 ]] || { echo "workday --add -1: $got"; fail=1; }
+status=0
+got=$(printf '2027-02-05\r\nx\r\n2027-01-31\r\n' | timeout 60 "$wine" "$exe" workday - 2>cmd-err.txt | tr -d '\r') || status=$?
+[[ $got == $'2027-02-05\t休息日\n2027-01-31\t工作日' ]] || { echo "workday -: $got"; fail=1; }
+grep -qF '第2行“x”不是日期' cmd-err.txt || { echo "workday - on a bad line said: $(cat cmd-err.txt)"; fail=1; }
+cp "$here/../notices/2027-web.txt" "通知 2027.txt"
+sed 's/6 月 9 日(周三)放假 1 天,不调休/6 月 9 日(周三)至 10 日(周四)放假/' "通知 2027.txt" >"端午 2027.txt"
+status=0
+timeout 60 "$wine" "$exe" holiday import "端午 2027.txt" </dev/null >cmd-out.txt 2>cmd-err.txt || status=$?
+[[ $status -eq 0 ]] || { echo "holiday import: status $status: $(cat cmd-err.txt)"; fail=1; }
+grep -qF '端午节：2027-06-09至2027-06-10放假，共2天；不调休' cmd-out.txt || { echo "holiday import said: $(cat cmd-out.txt)"; fail=1; }
+[[ -s holidays/2027.ics ]] || { echo "holiday import wrote no holidays\\2027.ics"; fail=1; }
+status=0
+timeout 60 "$wine" "$exe" workday 2027-06-10 </dev/null >/dev/null 2>&1 || status=$?
+[[ $status -eq 1 ]] || { echo "after the import, 2027-06-10: status $status, expected 1 (a day off)"; fail=1; }
+timeout 60 "$wine" "$exe" holiday export 2027 </dev/null >export.ics 2>/dev/null || { echo "holiday export failed"; fail=1; }
+grep -q $'^DTSTART;VALUE=DATE:20270609\r$' export.ics || { echo "the export lacks the imported Dragon Boat break"; fail=1; }
+rm -r holidays
 
 if ((fail)); then
   echo "--- output"; cat -A out.txt | head -80
   echo "--- stderr"; head -20 err.txt
   exit 1
 fi
-echo "windows e2e: menu, unknown code, shortcut added and listed, port ${port} in use, port ${closed} free, QR codes from a PNG and a JPEG photo read by zbar, damaged and non-UTF-8 pictures answered in Chinese, 9999, the next holiday ($next) from the calendar files, a deeply nested one refused, an unknown argument refused, the qr, workday and holiday commands: all as expected"
+echo "windows e2e: menu, unknown code, shortcut added and listed, port ${port} in use, port ${closed} free, QR codes from a PNG and a JPEG photo read by zbar, damaged and non-UTF-8 pictures answered in Chinese, 9999, the next holiday ($next) from the calendar files, a deeply nested one refused, an unknown argument refused, the qr, workday and holiday commands, working days counted, stepped and answered from standard input, a notice imported and a year exported: all as expected"
