@@ -21,7 +21,9 @@ int main(int argc, char** argv) {
                                             [] { return tarvo::platform::services().clock->now(); },
                                             [] { return tarvo::loadHolidayCalendar(tarvo::holidayFolders()); },
                                             tarvo::platform::usableProcessors(),
-                                            [](int year) { return tarvo::loadHolidayCalendarFor(tarvo::holidayFolders(), year); }};
+                                            [](int year) { return tarvo::loadHolidayCalendarFor(tarvo::holidayFolders(), year); },
+                                            {},
+                                            &tarvo::platform::memoryRoom};
                 return tarvo::cli::runCommand(args, context);
             }
             const auto answer = tarvo::readCommandLine(args);

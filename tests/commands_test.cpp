@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "calendar/holiday_file.h"
 #include "cli/batch.h"
+#include "cli/budget.h"
 #include "cli/commands.h"
 #include "fangjia.h"
 #include "scratch.h"
@@ -611,6 +613,96 @@ TEST(Commands, AYearIsExportedAsACalendarThatSaysWhenItIsWorkedOut) {
         EXPECT_EQ(f.run(args), 2);
         EXPECT_EQ(f.streams.output, "");
     }
+}
+
+TEST(Commands, CodesAtOnceFollowTheCoresAndTheMemoryLeft) {
+    constexpr std::uint64_t kMiB = 1024 * 1024;
+    struct Case {
+        int cores;
+        std::uint64_t perCode;
+        platform::MemoryRoom room;
+        int expected;
+    };
+    const Case cases[] = {
+        {8, 0, {1 * kMiB, 1 * kMiB, 0}, 8},                      // no estimate: the cores alone
+        {8, 100 * kMiB, {}, 8},                                  // nothing known of the memory
+        {0, 100 * kMiB, {}, 1},
+        {8, 100 * kMiB, {400 * kMiB, std::nullopt, 0}, 3},       // three quarters of the free memory
+        {8, 100 * kMiB, {std::nullopt, 1024 * kMiB, 72 * kMiB}, 5},  // 7/8 of the address space, threads' own included
+        {8, 100 * kMiB, {4000 * kMiB, 1024 * kMiB, 72 * kMiB}, 5},   // the smaller bound
+        {8, 100 * kMiB, {10 * kMiB, 0, 72 * kMiB}, 1},           // never none: one is still tried
+        {2, 10 * kMiB, {4000 * kMiB, 4000 * kMiB, 0}, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cli::codesAtOnce(c.cores, c.perCode, c.room), c.expected) << c.cores << " " << c.perCode / kMiB;
+    EXPECT_TRUE(cli::lackedMemory("生成二维码时出错：内存不足，无法加载二维码识别模块"));
+    EXPECT_FALSE(cli::lackedMemory("找不到图片：x.png"));
+}
+
+/// Runs out of memory on the first try of one output and on every try of another, and records
+/// how many codes were being made at each try.
+class ShortOfMemoryQr final : public platform::QrGenerator {
+public:
+    struct Call {
+        std::string output;
+        int alongside;  // codes being made at the time, this one included
+    };
+    std::vector<Call> calls;
+    int prepared = 0;
+    int preparedBeforeFirst = -1;
+    Result<void> generate(const platform::QrSettings& s) override {
+        int alongside = 0;
+        {
+            const std::lock_guard lock(mutex_);
+            if (preparedBeforeFirst < 0) preparedBeforeFirst = prepared;
+            alongside = ++active_;
+        }
+        bool fails = s.saveName == "out/always.png";
+        {
+            const std::lock_guard lock(mutex_);
+            fails = fails || (s.saveName == "out/once.png" && std::none_of(calls.begin(), calls.end(), [](const Call& c) {
+                                  return c.output == "out/once.png";
+                              }));
+            calls.push_back({s.saveName, alongside});
+            --active_;
+        }
+        if (fails) return failure("内存不足，无法生成二维码");
+        return {};
+    }
+    Result<std::string> generatePng(const platform::QrSettings&) override { return failure("unused"); }
+    Result<void> generateGif(const platform::QrSettings&, const qrgen::ByteSink&) override { return failure("unused"); }
+    void prepare() override {
+        const std::lock_guard lock(mutex_);
+        ++prepared;
+    }
+    std::uint64_t peakMemory(int) const override { return 100; }
+
+private:
+    std::mutex mutex_;
+    int active_ = 0;
+};
+
+TEST(Commands, BatchTriesACodeThatRanOutOfMemoryAgainAloneBeforeCountingItFailed) {
+    FakeStreams streams;
+    ShortOfMemoryQr qr;
+    cli::Context context{streams, qr, [] { return platform::LocalDateTime{}; }, [] { return LoadedCalendar{}; }, 4,
+                         nullptr, {}, [] { return platform::MemoryRoom{1u << 20, std::nullopt, 0}; }};
+    for (int i = 0; i < 12; ++i) streams.input += "t\tpic.png\tout/" + std::to_string(i) + ".png\n";
+    streams.input += "t\tpic.png\tout/once.png\nt\tpic.png\tout/always.png\n";
+    for (int i = 12; i < 20; ++i) streams.input += "t\tpic.png\tout/" + std::to_string(i) + ".png\n";
+    EXPECT_EQ(cli::runCommand({"qr", "--batch", "-"}, context), 1);
+    EXPECT_EQ(qr.prepared, 1);
+    EXPECT_EQ(qr.preparedBeforeFirst, 1);
+    std::map<std::string, std::vector<int>> tries;
+    for (const auto& c : qr.calls) tries[c.output].push_back(c.alongside);
+    EXPECT_EQ(tries.size(), 22u);
+    ASSERT_EQ(tries["out/once.png"].size(), 2u);
+    ASSERT_EQ(tries["out/always.png"].size(), 2u);
+    EXPECT_EQ(tries["out/once.png"][1], 1);  // the second try alone
+    EXPECT_EQ(tries["out/always.png"][1], 1);
+    EXPECT_EQ(tries["out/0.png"].size(), 1u);
+    // Only the line that failed twice is a failure, once.
+    EXPECT_EQ(streams.errors, "第14行：内存不足，无法生成二维码\n共22行：生成21个，失败1个\n");
 }
 
 }  // namespace

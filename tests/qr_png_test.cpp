@@ -174,5 +174,26 @@ TEST(PngWrite, FailureLeavesTheTargetAsItWas) {
     EXPECT_EQ(text, "old");
 }
 
+TEST(PngWrite, AnOutputThatCannotBeWrittenIsFoundBeforehandAndNothingIsLeft) {
+    const ScratchDir dir;
+    std::ofstream(dir.path() / "file") << "x";
+    fs::create_directories(dir.path() / "folder.png");
+    struct Case {
+        const char* output;
+        const char* reason;  // empty: writable
+    };
+    for (const Case& c : {Case{"new.png", ""}, Case{"a/b/new.png", "输出文件夹不存在"}, Case{"folder.png", "是一个文件夹"},
+                          Case{"file/x.png", "输出文件夹不存在"}, Case{"file/deeper/x.png", "输出文件夹不存在"}}) {
+        SCOPED_TRACE(c.output);
+        const auto checked = qrgen::checkOutput(dir.path() / c.output);
+        EXPECT_EQ(checked.ok(), std::string(c.reason).empty());
+        if (!checked) {
+            EXPECT_NE(checked.error().find(c.reason), std::string::npos) << checked.error();
+        }
+    }
+    // Nothing made by looking: no probe file, no folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
 }  // namespace
 }  // namespace tarvo::testing

@@ -5,11 +5,14 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "cli/budget.h"
 #include "picture/utf8_path.h"
 #include "platform/console.h"
 #include "platform/output_file.h"
@@ -35,19 +38,42 @@ private:
 struct Job {
     long line = 0;  // the place of the line among those that hold a code
     platform::QrSettings settings;
+    bool retried = false;  // already tried again, alone, after running out of memory
 };
 
 struct Outcome {
     long line = 0;
     std::string reason;  // empty when the code was made
+    Job job{};           // handed back for a second try
 };
+
+/// Makes the job's code; a failure of any kind becomes its reason.
+Outcome make(platform::QrGenerator& qr, Job job) {
+    Outcome outcome{job.line, {}, {}};
+    try {
+        if (const auto made = qr.generate(job.settings); !made) outcome.reason = made.error();
+    } catch (const std::bad_alloc&) {
+        outcome.reason = "内存不足，无法生成二维码";
+    } catch (const std::exception& e) {
+        outcome.reason = std::string("生成二维码时出错：") + e.what();
+    } catch (...) {
+        outcome.reason = "生成二维码时出错";
+    }
+    if (!outcome.reason.empty()) outcome.job = std::move(job);
+    return outcome;
+}
 
 /// Workers that take jobs from a queue and hand back outcomes. Jobs wait as settings only: a
 /// picture is read when a worker takes its job, so no more pictures are open than workers.
 class Workers {
 public:
     Workers(int count, platform::QrGenerator& qr) : qr_(qr) {
-        for (int i = 0; i < count; ++i) threads_.emplace_back([this] { work(); });
+        // Those that start: with none (no memory for a thread), the codes are made on the
+        // caller's thread.
+        try {
+            for (int i = 0; i < count; ++i) threads_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+        }
     }
     ~Workers() {
         {
@@ -64,6 +90,11 @@ public:
     /// outcome that comes in meanwhile (on this thread).
     template <typename Report>
     void add(Job job, int most, Report report) {
+        if (threads_.empty()) {
+            Outcome outcome = make(qr_, std::move(job));
+            report(outcome);
+            return;
+        }
         std::unique_lock lock(mutex_);
         for (;;) {
             drain(lock, report);
@@ -116,14 +147,7 @@ private:
             Job job = std::move(jobs_.front());
             jobs_.pop_front();
             lock.unlock();
-            Outcome outcome{job.line, {}};
-            try {
-                if (const auto made = qr_.generate(job.settings); !made) outcome.reason = made.error();
-            } catch (const std::exception& e) {
-                outcome.reason = std::string("生成二维码时出错：") + e.what();
-            } catch (...) {
-                outcome.reason = "生成二维码时出错";
-            }
+            Outcome outcome = make(qr_, std::move(job));
             lock.lock();
             outcomes_.push_back(std::move(outcome));
             lock.unlock();
@@ -319,14 +343,44 @@ int runBatch(const std::function<LineReader()>& open, bool rereadable, const pla
         release();
     };
 
-    const int workers = std::max(1, context.workers);
+    // The decoders are loaded once, before the workers start, and what memory is left is
+    // measured with them in it.
+    context.qr.prepare();
+    const int workers = codesAtOnce(context.workers, context.qr.peakMemory(shared.side),
+                                    context.memoryRoom ? context.memoryRoom() : platform::MemoryRoom{});
+    // A code that ran out of memory beside others is tried again alone, once they are done.
+    std::deque<Job> retries;
+    const auto settle = [&](Outcome& outcome) {
+        if (!outcome.reason.empty() && !outcome.job.retried && lackedMemory(outcome.reason)) {
+            outcome.job.retried = true;
+            retries.push_back(std::move(outcome.job));
+            return;
+        }
+        report(outcome);
+    };
     // Outcomes held behind a slow line are bounded: past this many, the list waits.
     const std::size_t mostWaiting = static_cast<std::size_t>(64 + 4 * workers);
     {
         Workers pool(workers, context.qr);
+        const auto retryAlone = [&] {
+            if (retries.empty()) return;
+            pool.finish(settle);
+            while (!retries.empty()) {
+                Job job = std::move(retries.front());
+                retries.pop_front();
+                pool.add(std::move(job), 1, settle);
+                pool.finish(settle);
+            }
+        };
         long place = told;
         const auto take = [&](long number, const platform::InputLine& line) {
-            while (waiting.size() >= mostWaiting) pool.waitSome(report);
+            while (waiting.size() >= mostWaiting) {
+                // The line holding the others back may be one waiting for its second try.
+                if (!retries.empty())
+                    retryAlone();
+                else
+                    pool.waitSome(settle);
+            }
             waiting.push_back({number, false, {}});
             const long at = place++;
             if (line.tooLong) {
@@ -343,7 +397,8 @@ int runBatch(const std::function<LineReader()>& open, bool rereadable, const pla
             job.settings.picture = std::move(fields->picture);
             job.settings.saveName = std::move(fields->output);
             // Twice the workers: the next job is waiting whenever one finishes.
-            pool.add(std::move(job), 2 * workers, report);
+            pool.add(std::move(job), 2 * workers, settle);
+            retryAlone();
         };
         if (rereadable) {
             LineReader again = open();
@@ -357,7 +412,8 @@ int runBatch(const std::function<LineReader()>& open, bool rereadable, const pla
         } else {
             for (auto& [number, line] : check.kept) take(number, line);
         }
-        pool.finish(report);
+        pool.finish(settle);
+        retryAlone();
     }
     if (showBar) bar.close();
     tell("共" + std::to_string(made + failed) + "行：生成" + std::to_string(made) + "个，失败" + std::to_string(failed) +

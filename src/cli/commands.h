@@ -10,6 +10,7 @@
 
 #include "calendar/calendar_files.h"
 #include "platform/clock.h"
+#include "platform/processors.h"
 #include "platform/qr_generator.h"
 #include "result.h"
 
@@ -36,13 +37,15 @@ struct Context {
     platform::QrGenerator& qr;
     std::function<platform::LocalDateTime()> now;
     std::function<LoadedCalendar()> calendar;
-    /// Codes made at once by `qr --batch`.
+    /// Codes made at once by `qr --batch`, at most.
     int workers = 1;
     /// The calendar as far as one year needs (a lookup of one date); `calendar` when unset.
     std::function<LoadedCalendar(int year)> calendarOfYear;
     /// The festival date table `holiday import` checks a notice against; when unset, the one
     /// installed with the program.
     std::function<Result<std::vector<FestivalDates>>()> festivals = {};
+    /// The memory left, which may make `workers` fewer; none: no bound but the workers.
+    std::function<platform::MemoryRoom()> memoryRoom{};
 };
 
 /// True when the first argument names a command.

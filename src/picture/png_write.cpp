@@ -62,7 +62,16 @@ Result<CheckedOutput> checkOutput(const std::filesystem::path& path, MissingFold
     const std::string name = shown(path);
     switch (checked.target.kind) {
         case OutputKind::New:
-        case OutputKind::Regular:
+        case OutputKind::Regular: {
+            // A new file is the one proof that the folder takes one (permissions, a read-only
+            // mount): the temporary file, opened and gone again.
+            const platform::OutputStream probe(checked.target);
+            if (probe.failedToOpen()) {
+                const auto folder = checked.target.file.parent_path();
+                return failure("无法写入输出文件夹：" + (folder.empty() ? std::string("当前目录") : shown(folder)));
+            }
+            return checked;
+        }
         case OutputKind::WriteThrough:
         case OutputKind::StandardOutput: return checked;
         case OutputKind::NoFolder:

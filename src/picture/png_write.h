@@ -21,8 +21,9 @@ struct CheckedOutput {
     bool makeFolder = false;
 };
 
-/// Looks at an output before any work goes into it: a folder, a missing folder, a read-only file
-/// or a loop of links is refused with a reason that names it; nothing is changed.
+/// Looks at an output before any work goes into it: a folder, a missing folder, a read-only file,
+/// a loop of links or a folder that takes no new file is refused with a reason that names it;
+/// nothing is left changed.
 Result<CheckedOutput> checkOutput(const std::filesystem::path& path, MissingFolder missing = MissingFolder::Refuse);
 
 /// Writes the image as an 8-bit RGB PNG: a file through a temporary file in the same folder,

@@ -5,6 +5,7 @@
 
 #include "picture/png_write.h"
 #include "qrcode/qr_make.h"
+#include "qrcode/verify/decoders.h"
 
 namespace tarvo::platform {
 
@@ -59,5 +60,8 @@ Result<void> ColourQrGenerator::generateGif(const QrSettings& settings, const qr
         return {};
     });
 }
+void ColourQrGenerator::prepare() { [[maybe_unused]] const auto loaded = qrgen::qrReaders(); }
+
+std::uint64_t ColourQrGenerator::peakMemory(int side) const { return qrgen::peakMemory(side); }
 
 }  // namespace tarvo::platform

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "picture/gif_write.h"
@@ -23,6 +24,12 @@ public:
     /// The code as a GIF, handed to `write` piece by piece as each frame is made, settings.saveName
     /// unused (for standard output). On failure `write` may have had part of the file.
     virtual Result<void> generateGif(const QrSettings& settings, const qrgen::ByteSink& write) = 0;
+    /// Loads ahead what every code needs (the decoders), so that codes made at once share what
+    /// was loaded once; a failure here is met again, with its reason, by the codes.
+    virtual void prepare() {}
+    /// About the most memory making one code of this side takes (0: the usual size), in bytes;
+    /// 0 when it does not matter.
+    virtual std::uint64_t peakMemory(int /*side*/) const { return 0; }
 };
 
 /// The generator of every platform: the portable code maker, paths as UTF-8 (they become wide
@@ -32,6 +39,8 @@ public:
     Result<void> generate(const QrSettings& settings) override;
     Result<std::string> generatePng(const QrSettings& settings) override;
     Result<void> generateGif(const QrSettings& settings, const qrgen::ByteSink& write) override;
+    void prepare() override;
+    std::uint64_t peakMemory(int side) const override;
 };
 
 /// The portable generator, the picture taken as handed over (quoted, a file URI, "~/") where

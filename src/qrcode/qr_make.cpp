@@ -39,8 +39,9 @@ using tuned::kWideRaise;
 /// The symbol with its free choices made, and the picture it is drawn over.
 struct Prepared {
     ModuleGrid grid;
-    int modulePixels;
+    int modulePixels;  // as made and proven
     RgbImage backdrop;
+    int drawnPixels;  // as drawn in the final picture: more for a poster
 };
 
 /// Hands the picture (or a frame of it) row by row to a sink that wants at least this side.
@@ -67,13 +68,18 @@ Result<Prepared> prepare(const QrSettings& settings, const BlendTuning& tuning, 
     if (!encoded) return failure("内容无法编码成二维码");
     const int across = encoded->size() + 2 * kQuietZone;
     int m = chooseModulePixels(encoded->size());
+    int drawn = m;
     if (settings.side != 0) {
         // Whole pixels a module; what is left of the side widens the quiet zone.
         if (settings.side < 0 || settings.side > kMaxSide)
             return failure("图片边长须在1到" + std::to_string(kMaxSide) + "像素之间");
-        m = settings.side / across;
-        if (m < kMinModulePixels)
+        const int fits = settings.side / across;
+        if (fits < kMinModulePixels)
             return failure("图片边长太小：这段内容的二维码至少需要" + std::to_string(across * kMinModulePixels) + "像素");
+        // Larger than the usual scale, only the final picture is: a camera sees no more detail
+        // in a poster than in the code on a screen, and the work would grow with the square.
+        drawn = fits;
+        m = std::min(m, fits);
     }
 
     // The picture goes straight from the file into the small backdrop, never held whole.
@@ -84,7 +90,7 @@ Result<Prepared> prepare(const QrSettings& settings, const BlendTuning& tuning, 
     // The picture's tone is set before anything follows it: the free choices aim at what shows.
     adjustTone(backdrop, PictureTone{settings.contrast, settings.brightness, !settings.colorized});
     ModuleGrid grid = chooseFreely(*encoded, level, words, backdrop, m, tuning);
-    return Prepared{std::move(grid), m, std::move(backdrop)};
+    return Prepared{std::move(grid), m, std::move(backdrop), drawn};
 }
 
 /// The rounds: blend, run the battery, and strengthen where the failing capture shows weak
@@ -158,7 +164,11 @@ Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning) {
     // Without a decoder nothing can be proved: an image that may not scan must not be saved, and
     // "does not scan" would be the wrong reason.
     const auto loaded = qrReaders();
-    if (!loaded) return failure("生成二维码时出错：" + loaded.error() + "，未保存");
+    if (!loaded) {
+        // A lack of memory is said first, as every other one is.
+        const bool memory = loaded.error().starts_with("内存不足");
+        return failure((memory ? "" : "生成二维码时出错：") + loaded.error() + "，未保存");
+    }
     const std::span<const Reader> readers = *loaded;
 
     std::vector<bool> excused(captures().size() * readers.size(), false);
@@ -174,23 +184,85 @@ Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning) {
         made->plain = true;
     }
     made->version = prepared->grid.version();
-    made->modulePixels = prepared->modulePixels;
+    made->provenPixels = prepared->modulePixels;
+    made->modulePixels = prepared->drawnPixels;
     made->excused = std::move(excused);
     return std::move(*made);
 }
 
-/// The frame centred on a square of `side` pixels in the quiet zone's colour.
-IndexedImage onSide(const IndexedImage& frame, int side) {
-    if (side <= frame.width || frame.indices.empty()) return frame;
+/// Where one pixel of the final picture takes its colour along one axis: between two pixels of
+/// the image as made, weighted in 256ths.
+struct Tap {
+    int from, to, weight;  // weight of `to`
+};
+
+/// The taps of one axis: each module's pixels spread over `drawn`, smoothly between that module's
+/// own pixels and never a neighbour's, so that module edges stay sharp.
+std::vector<Tap> taps(int modules, int made, int drawn) {
+    std::vector<Tap> out(static_cast<std::size_t>(modules) * static_cast<std::size_t>(drawn));
+    for (int k = 0; k < modules; ++k)
+        for (int u = 0; u < drawn; ++u) {
+            // The centre of pixel u in the module's pixels as made, in 256ths: (u + ½)·made/drawn − ½.
+            const int at = std::clamp(((2 * u + 1) * made * 256 / drawn - 256) / 2, 0, (made - 1) * 256);
+            const int i = at / 256;
+            const int weight = i + 1 < made ? at % 256 : 0;
+            out[static_cast<std::size_t>(k) * static_cast<std::size_t>(drawn) + static_cast<std::size_t>(u)] =
+                Tap{k * made + i, k * made + std::min(i + 1, made - 1), weight};
+        }
+    return out;
+}
+
+/// The final picture: the image as made, at `drawn` pixels a module instead of `made`, centred on
+/// a white square of `side` pixels (the quiet zone made wider). A module's pixels come from its
+/// own alone, so every module keeps the lightness it was proven with; in whole numbers, the same
+/// on every platform.
+RgbImage drawFinal(const RgbImage& image, int made, int drawn, int side) {
+    const int modules = image.width / made;
+    const int width = modules * drawn;
+    RgbImage out(std::max(side, width), std::max(side, width), 255);
+    const int at = (out.width - width) / 2;
+    const std::vector<Tap> axis = taps(modules, made, drawn);
+    for (int y = 0; y < width; ++y) {
+        const Tap& ty = axis[static_cast<std::size_t>(y)];
+        const std::uint8_t* r0 = image.at(0, ty.from);
+        const std::uint8_t* r1 = image.at(0, ty.to);
+        std::uint8_t* o = out.at(at, at + y);
+        for (int x = 0; x < width; ++x) {
+            const Tap& tx = axis[static_cast<std::size_t>(x)];
+            const std::uint8_t* a = r0 + 3 * tx.from;
+            const std::uint8_t* b = r0 + 3 * tx.to;
+            const std::uint8_t* c = r1 + 3 * tx.from;
+            const std::uint8_t* d = r1 + 3 * tx.to;
+            for (int ch = 0; ch < 3; ++ch, ++o) {
+                const int top = a[ch] * (256 - tx.weight) + b[ch] * tx.weight;
+                const int bottom = c[ch] * (256 - tx.weight) + d[ch] * tx.weight;
+                *o = static_cast<std::uint8_t>((top * (256 - ty.weight) + bottom * ty.weight + 32768) >> 16);
+            }
+        }
+    }
+    return out;
+}
+
+/// The frame as the final picture: at `drawn` pixels a module instead of `made`, centred on a
+/// square of `side` pixels in the quiet zone's colour. A palette has no in-between colours, so each
+/// pixel takes the nearer of its two taps, both within its own module.
+IndexedImage drawFinal(const IndexedImage& frame, int made, int drawn, int side) {
+    if (frame.indices.empty()) return frame;
+    const int modules = frame.width / made;
+    const int width = modules * drawn;
+    if (drawn == made && side <= width) return frame;
     IndexedImage out;
-    out.width = out.height = side;
+    out.width = out.height = std::max(side, width);
     out.palette = frame.palette;
-    out.indices.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), frame.indices.front());
-    const int at = (side - frame.width) / 2;
-    for (int y = 0; y < frame.height; ++y)
-        std::copy_n(frame.indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width),
-                    static_cast<std::size_t>(frame.width),
-                    out.indices.data() + static_cast<std::size_t>(at + y) * static_cast<std::size_t>(side) + static_cast<std::size_t>(at));
+    out.indices.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height), frame.indices.front());
+    const int at = (out.width - width) / 2;
+    const std::vector<Tap> axis = taps(modules, made, drawn);
+    const auto nearest = [](const Tap& t) { return static_cast<std::size_t>(t.weight < 128 ? t.from : t.to); };
+    for (int y = 0; y < width; ++y) {
+        const std::uint8_t* row = frame.indices.data() + nearest(axis[static_cast<std::size_t>(y)]) * static_cast<std::size_t>(frame.width);
+        std::uint8_t* o = out.indices.data() + static_cast<std::size_t>(at + y) * static_cast<std::size_t>(out.width) + static_cast<std::size_t>(at);
+        for (int x = 0; x < width; ++x) o[x] = row[nearest(axis[static_cast<std::size_t>(x)])];
+    }
     return out;
 }
 
@@ -217,7 +289,8 @@ Result<MadeAnimation> animate(const QrSettings& settings, const BlendTuning& tun
 
     const ModuleGrid& grid = prepared->grid;
     const int m = prepared->modulePixels;
-    const int drawn = (grid.size() + 2 * kQuietZone) * m;
+    const int drawnModule = prepared->drawnPixels;
+    const int drawn = (grid.size() + 2 * kQuietZone) * drawnModule;
     const int side = std::max(drawn, settings.side);
     GifWriter writer(sink);
     if (auto begun = writer.begin(side, side, frames->loops()); !begun) return failure(begun.error());
@@ -225,7 +298,7 @@ Result<MadeAnimation> animate(const QrSettings& settings, const BlendTuning& tun
     MadeAnimation made;
     made.frames = frames->count();
     made.version = grid.version();
-    made.modulePixels = m;
+    made.modulePixels = drawnModule;
     // Which pairs cannot read even the plain code depends on the symbol alone: shared by the frames.
     std::vector<bool> excused(captures().size() * readers.size(), false);
     RgbImage plain;
@@ -256,28 +329,28 @@ Result<MadeAnimation> animate(const QrSettings& settings, const BlendTuning& tun
             made.rounds.push_back(kMaxRounds);
             made.plainFrames.push_back(i);
         }
-        if (auto written = writer.frame(onSide(indexed, side), delay); !written) return failure(written.error());
+        if (auto written = writer.frame(drawFinal(indexed, m, drawnModule, side), delay); !written) return failure(written.error());
     }
     if (auto finished = writer.finish(); !finished) return failure(finished.error());
     return made;
 }
 
-/// The image centred on a white square of `side` pixels: the quiet zone made wider.
-RgbImage onSide(const RgbImage& image, int side) {
-    if (side <= image.width) return image;
-    RgbImage out(side, side, 255);
-    const int at = (side - image.width) / 2;
-    for (int y = 0; y < image.height; ++y)
-        std::copy_n(image.at(0, y), static_cast<std::size_t>(image.width) * 3, out.at(at, at + y));
-    return out;
-}
 
 }  // namespace
+
+std::uint64_t peakMemory(int side) {
+    // Measured at the usual scale with the largest symbols, with room to spare: the backdrop,
+    // the blend's lightness buffers, the captures of the battery and the decoders' own memory.
+    constexpr std::uint64_t kWork = 32ull * 1024 * 1024;
+    const auto s = static_cast<std::uint64_t>(std::clamp(side, 0, kMaxSide));
+    return kWork + 3 * s * s;  // the final picture, RGB
+}
 
 Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tuning) {
     try {
         auto made = render(settings, tuning);
-        if (made && settings.side > made->image.width) made->image = onSide(made->image, settings.side);
+        if (made && (made->modulePixels != made->provenPixels || settings.side > made->image.width))
+            made->image = drawFinal(made->image, made->provenPixels, made->modulePixels, settings.side);
         return made;
     } catch (const std::bad_alloc&) {
         return failure("内存不足，无法生成二维码");

@@ -1,6 +1,7 @@
 #pragma once
 // The whole colour QR code: grid, picture, proof by simulated captures, file. Portable; the
 // platform's QR generator calls it.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,8 @@ constexpr int kMaxSide = 4096;
 struct MadeQr {
     RgbImage image;
     int version = 0;
-    int modulePixels = 0;
+    int modulePixels = 0;  // in the image
+    int provenPixels = 0;  // as made and proven: fewer than modulePixels for a poster
     int rounds = 0;      // blends tried before one passed the capture battery (tuned::kMaxRounds
                          // when it is the plain code)
     bool plain = false;  // the last resort: the plain code without the picture
@@ -28,6 +30,10 @@ struct MadeQr {
     /// of this content so captured (a very large code at two pixels a module, say).
     std::vector<bool> excused;
 };
+
+/// About the most memory making one code takes at its peak, in bytes, for an image of `side`
+/// pixels (0: the usual size): the work at the usual scale, and the final picture.
+std::uint64_t peakMemory(int side);
 
 /// Makes the image without writing it, or fails with a Chinese reason.
 Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tuning = {});
