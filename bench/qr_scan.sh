@@ -3,7 +3,8 @@
 #   bash bench/qr_scan.sh [--quick] [--csv FILE] [--save DIR] [--seed N] [--margin N] [--windows [EXE]] [--mark-utf8]
 # --windows adds the Windows program's codes as a column (EXE defaults to build-win/tarvo.exe;
 # build it first with scripts/build-windows.sh): each is made under Wine through the QR screen.
-# The build lives in build-study/ (TARVO_QR_SCAN_BUILD to change it). Besides the pictures the
+# The build lives in build-study/ (TARVO_QR_SCAN_BUILD to change it), and each run's report and
+# times in its reports/. Besides the pictures the
 # study draws itself it uses real photographs: scikit-image's sample images, public domain or
 # CC0, taken from Debian's python3-skimage package (downloaded once, not installed).
 set -euo pipefail
@@ -29,6 +30,13 @@ if [[ ! -f $photos/.complete ]]; then
     echo "python3-skimage could not be downloaded: the study runs on its own pictures only" >&2
   fi
 fi
+# The report and its times are kept in the build folder, named after the options given (their
+# values left out: --csv and --save name files of their own), so that no run is written beside
+# the sources by hand.
+name=
+for a in "$@"; do [[ $a != --* ]] || name+=${name:+-}${a#--}; done
+report=$build/reports/${name:-full}
+mkdir -p "$build/reports"
 args=()
 [[ -f $photos/.complete ]] && args=(--photos "$photos")
 while (($#)); do
@@ -46,4 +54,6 @@ while (($#)); do
   fi
   shift
 done
-"$build/bench/tarvo_qr_scan" "${args[@]}"
+TIMEFORMAT=$'real\t%3lR\nuser\t%3lU\nsys\t%3lS'
+{ time "$build/bench/tarvo_qr_scan" "${args[@]}" 2>&3 | tee "$report.txt"; } 3>&2 2>"$report.time"
+echo "qr_scan: report in $report.txt, times in $report.time" >&2

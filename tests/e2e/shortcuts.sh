@@ -9,6 +9,8 @@ tarvo=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 FAST_CLOCK=$(realpath "$(dirname "${BASH_SOURCE[0]}")/fast-clock")
+# Each run returns once the programs it started detached have ended too, their records written.
+UNTIL_ALL_END=$(realpath "$(dirname "${BASH_SOURCE[0]}")/until-all-end")
 mkdir -p "$work/run" "$work/stubs" "$work/calls" "$work/empty"
 
 # Each call leaves one file with its arguments separated by NUL bytes.
@@ -30,7 +32,7 @@ fail() {
 run() {
   local path=$1
   shift
-  (cd "$work/run" && printf '%s\n' "$@" | "$FAST_CLOCK" '+0 x50' env PATH="$path" "$tarvo") >"$work/out" 2>&1
+  (cd "$work/run" && printf '%s\n' "$@" | "$UNTIL_ALL_END" "$FAST_CLOCK" '+0 x50' env PATH="$path" "$tarvo") >"$work/out" 2>&1
 }
 count() { grep -cF -- "$1" "$work/out" || true; }
 
@@ -54,12 +56,6 @@ run "$work/stubs:$PATH" \
 [[ $(count "请按要求操作") == 1 ]] || fail "the wrong action code was not answered once"
 [[ $(count "失败") == 0 ]] || fail "a store operation failed: $(grep -F 失败 "$work/out")"
 
-# The detached stub may still be starting: wait a little for both calls.
-for _ in $(seq 100); do
-  (($(find "$work/calls" -type f | wc -l) >= 2)) && break
-  sleep 0.1
-done
-sleep 0.2
 calls=$(find "$work/calls" -type f | wc -l)
 [[ $calls == 2 ]] || fail "expected 2 xdg-open calls (\" 1\" must open nothing), got $calls"
 seen_url=0 seen_app=0
@@ -101,11 +97,6 @@ chmod +x "$program"
 cp "$program" "$work/stubs/mytool"
 run "$work/stubs:$PATH" 0002 100 a "$program" 0002 100 b "\"$program\"" 0002 100 c mytool \
   0002 400 1 0002 400 2 0002 400 3 9999 || fail "the program did not end with success starting programs"
-for _ in $(seq 100); do
-  (($(find "$work/calls" -type f | wc -l) >= 3)) && break
-  sleep 0.1
-done
-sleep 0.2
 started=$(for f in "$work"/calls/*; do [[ -e $f ]] && tr '\0' ' ' <"$f" && echo; done | sort | tr '\n' '|')
 [[ $started == "mytool 0 |say 'hi' now.sh 0 |say 'hi' now.sh 0 |" ]] ||
   fail "the saved programs started as: $started"
@@ -116,11 +107,6 @@ rm -rf "$work/calls" "$work/run/my.db3" && mkdir "$work/calls"
 (cd "$work/run" && printf '0002\n100\nn1\np1\r' | "$FAST_CLOCK" '+0 x50' "$tarvo") >"$work/out" 2>&1 ||
   fail "the program did not end with success after a final CR"
 run "$work/stubs:$PATH" 0002 400 1 9999 || fail "the program did not end with success"
-for _ in $(seq 100); do
-  [[ -n $(find "$work/calls" -type f) ]] && break
-  sleep 0.1
-done
-sleep 0.2
 mapfile -d '' -t args < <(cat "$work"/calls/call.* 2>/dev/null)
 [[ ${args[*]-} == p1 ]] || fail "the path added before a final CR was opened as: $(printf '%q ' "${args[@]}")"
 
