@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${TARVO_BUILD_DIR:-build}
-# shellcheck source=tree.sh
+# shellcheck source=scripts/tree.sh
 source scripts/tree.sh
 # Static archives unless the arguments say otherwise; a tree that scripts/package.sh configured
 # on shared libraries (CI's) is configured anew.

@@ -38,7 +38,7 @@ done
 line=$({ cat "$logs"/{test-linux,sanitizers,windows-tests}.log 2>/dev/null || true; } |
   awk '/tests passed, [0-9]+ tests failed out of [0-9]+/ { failed += $4; total += $NF }
     END { printf "tests: %d passed, %d failed", total - failed, failed }')
-join() { local IFS=,; sed 's/,/, /g' <<<"$*"; }
+join() { local IFS=,; local s="$*"; echo "${s//,/, }"; }
 ((${#failed[@]} == 0)) || line+="; steps failed: $(join "${failed[@]}")"
 ((${#not_run[@]} == 0)) || line+="; not run: $(join "${not_run[@]}")"
 echo "$line"

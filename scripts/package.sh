@@ -53,7 +53,7 @@ ldflags=$(dpkg-buildflags --get LDFLAGS)
 # Run again on a tree made with --configure it changes nothing, so nothing is built twice. A new
 # tree is made for Ninja where it is there, as scripts/build.sh does.
 # A tree configured on static archives (scripts/run.sh's build/) is configured anew.
-# shellcheck source=tree.sh
+# shellcheck source=scripts/tree.sh
 source scripts/tree.sh
 fresh=()
 ! other_libs "$tree" OFF || fresh=(--fresh)

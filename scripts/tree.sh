@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/build.sh and scripts/package.sh, which configure build/ two ways: the run's
 # program on static archives, the package's on Debian's shared libraries (CI's tests run on the
 # latter, so that they test the program that is packaged).
