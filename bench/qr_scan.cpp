@@ -10,7 +10,7 @@
 // code. The last line sets the held-out figures against the targets.
 //
 //   tarvo_qr_scan [--quick] [--photos DIR] [--csv FILE] [--save DIR] [--seed N] [--margin N]
-//                 [--windows EXE] [--mark-utf8]
+//                 [--windows EXE] [--mark-utf8 | --no-mark-utf8] [--level L|M|Q|H]
 //
 // --quick (or TARVO_QR_SCAN_QUICK=1) runs a few pictures and contents only; --photos adds every
 // PNG and JPEG in DIR (bench/qr_scan.sh puts photographs from a Debian package there); --csv
@@ -18,8 +18,13 @@
 // another set of held-out draws (for trying changes without spending the reported set); --margin
 // sets the generator's starting margin (for the curve of margin against likeness); --windows runs
 // the Windows program EXE under Wine (started by the caller: bench/qr_scan.sh does it) through the
-// QR screen's dialogue for every code, and adds its codes as a column; --mark-utf8 makes the colour
-// codes of contents outside ASCII with the UTF-8 designator (ECI 26), for comparing read rates.
+// QR screen's dialogue for every code, and adds its codes as a column; the colour codes of contents
+// outside ASCII carry the UTF-8 designator (ECI 26), as the program's do (--mark-utf8, the
+// default, kept so that the earlier comparison's command still runs), or not with
+// --no-mark-utf8, for comparing read rates. Reads are compared byte for byte either way.
+// --level makes the colour and the plain codes at that error-correction level (default H, the
+// QR screen's): one run per level draws the frontier of read rate against likeness a user of
+// `tarvo qr -l` chooses from.
 // Decoders: ZXing-C++ and zbar (which the generator may use itself) and WeChat's reader from
 // OpenCV's contributed modules (which it does not).
 
@@ -94,15 +99,28 @@ cv::Mat toMat(const tarvo::qrgen::RgbImage& image) {
 /// Rounds the generator took for each code, and how many ended as the plain code.
 std::vector<int> roundsTaken;
 int plainMade = 0;
-/// --mark-utf8: contents outside ASCII after the UTF-8 designator (ECI 26), to measure what it costs.
-bool markUtf8 = false;
+/// Contents outside ASCII after the UTF-8 designator (ECI 26), as the program makes them;
+/// --no-mark-utf8 measures codes without it.
+bool markUtf8 = tarvo::qrgen::QrSettings{}.markUtf8;
+/// --level: the error-correction level of the colour and the plain codes.
+tarvo::qrgen::EcLevel level = tarvo::qrgen::EcLevel::H;
+
+QRecLevel libraryLevel() {
+    switch (level) {
+        case tarvo::qrgen::EcLevel::L: return QR_ECLEVEL_L;
+        case tarvo::qrgen::EcLevel::M: return QR_ECLEVEL_M;
+        case tarvo::qrgen::EcLevel::Q: return QR_ECLEVEL_Q;
+        case tarvo::qrgen::EcLevel::H: break;
+    }
+    return QR_ECLEVEL_H;
+}
 
 std::optional<Code> makeColourCode(const std::string& words, const fs::path& picture, int margin, std::string* error) {
     tarvo::qrgen::QrSettings settings;
     settings.words = words;
     settings.picture = picture.string();
     settings.version = 1;
-    settings.level = tarvo::qrgen::EcLevel::H;
+    settings.level = level;
     settings.markUtf8 = markUtf8;
     tarvo::qrgen::BlendTuning tuning;
     if (margin >= 0) tuning.margin = margin;
@@ -121,7 +139,7 @@ std::optional<Code> makeColourCode(const std::string& words, const fs::path& pic
 std::optional<Code> makePlainCode(const std::string& words, int modulePixels) {
     std::unique_ptr<QRcode, decltype(&QRcode_free)> qr(
         QRcode_encodeData(static_cast<int>(words.size()), reinterpret_cast<const unsigned char*>(words.data()), 0,
-                          QR_ECLEVEL_H),
+                          libraryLevel()),
         QRcode_free);
     if (!qr) return std::nullopt;
     const int n = qr->width, quiet = 4, m = modulePixels;
@@ -730,13 +748,27 @@ Options parse(int argc, char** argv) {
             options.windows = argv[++i];
         } else if (arg == "--mark-utf8") {
             markUtf8 = true;
+        } else if (arg == "--no-mark-utf8") {
+            markUtf8 = false;
+        } else if (arg == "--level" && i + 1 < argc && std::string_view("LMQH").find(argv[i + 1][0]) != std::string_view::npos &&
+                   argv[i + 1][0] != '\0' && argv[i + 1][1] == '\0') {
+            const char letter = argv[++i][0];
+            level = letter == 'L' ? tarvo::qrgen::EcLevel::L
+                    : letter == 'M' ? tarvo::qrgen::EcLevel::M
+                    : letter == 'Q' ? tarvo::qrgen::EcLevel::Q
+                                    : tarvo::qrgen::EcLevel::H;
         } else {
             std::fprintf(stderr,
                          "usage: %s [--quick] [--photos DIR] [--csv FILE] [--save DIR] [--seed N] [--margin N] "
-                         "[--windows EXE] [--mark-utf8]\n",
+                         "[--windows EXE] [--mark-utf8 | --no-mark-utf8] [--level L|M|Q|H]\n",
                          argv[0]);
             std::exit(2);
         }
+    }
+    // The Windows program is driven through the QR screen, which makes level H only.
+    if (!options.windows.empty() && level != tarvo::qrgen::EcLevel::H) {
+        std::fprintf(stderr, "--windows makes level H codes only (the QR screen's)\n");
+        std::exit(2);
     }
     return options;
 }
@@ -869,6 +901,7 @@ int study(const Options& options) {
                 pics.size(), texts.size(), nc, nh, draws, static_cast<unsigned long long>(options.seed), nd,
                 windows ? "; Windows generator under Wine" : "", options.quick ? " (quick)" : "");
     if (options.margin >= 0) std::printf("generator's starting margin: %d\n", options.margin);
+    std::printf("error-correction level %s (colour and plain codes)\n", tarvo::qrgen::levelName(level));
     std::fflush(stdout);
 
     // Reads every source's capture with every decoder into the table.

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The colour QR read-rate study: installs what is missing, builds the study and runs it.
-#   bash bench/qr_scan.sh [--quick] [--csv FILE] [--save DIR] [--seed N] [--margin N] [--windows [EXE]] [--mark-utf8]
+#   bash bench/qr_scan.sh [--quick] [--csv FILE] [--save DIR] [--seed N] [--margin N] [--windows [EXE]]
+#                         [--mark-utf8 | --no-mark-utf8]
+#                         [--level L|M|Q|H]
 # --windows adds the Windows program's codes as a column (EXE defaults to build-win/tarvo.exe;
 # build it first with scripts/build-windows.sh): each is made under Wine through the QR screen.
 # The build lives in build-study/ (TARVO_QR_SCAN_BUILD to change it), and each run's report and
-# times in its reports/. Besides the pictures the
-# study draws itself it uses real photographs: scikit-image's sample images, public domain or
-# CC0, taken from Debian's python3-skimage package (downloaded once, not installed).
+# times in its reports/. Besides the pictures the study draws itself it uses real photographs:
+# scikit-image's sample images, public domain or CC0, taken from Debian's python3-skimage package
+# (downloaded once, not installed).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 TARVO_SETUP_EXTRA="libopencv-contrib-dev libopencv-imgproc-dev libopencv-imgcodecs-dev ${TARVO_SETUP_EXTRA:-}" \
@@ -30,11 +32,11 @@ if [[ ! -f $photos/.complete ]]; then
     echo "python3-skimage could not be downloaded: the study runs on its own pictures only" >&2
   fi
 fi
-# The report and its times are kept in the build folder, named after the options given (their
-# values left out: --csv and --save name files of their own), so that no run is written beside
-# the sources by hand.
+# The report and its times are kept in the build folder, named after the options given and their
+# plain values (--seed 7 as seed-7; paths, as --csv's and --save's, left out), so that no run is
+# written beside the sources by hand.
 name=
-for a in "$@"; do [[ $a != --* ]] || name+=${name:+-}${a#--}; done
+for a in "$@"; do [[ $a != --* && ! $a =~ ^[A-Za-z0-9]+$ ]] || name+=${name:+-}${a#--}; done
 report=$build/reports/${name:-full}
 mkdir -p "$build/reports"
 args=()

@@ -3,15 +3,21 @@
 # system) of a run that makes one colour code from a 1024x1024 picture with a 100-character URL,
 # less that of a run that only quits, median of several runs each; the Windows one under Wine.
 # Then whether both programs wrote the same PNG bytes.
-# Usage: bash bench/qr_windows_time.sh [build dir] [tarvo.exe] [runs]
-#   (defaults build, build-win/tarvo.exe, 7; needs ImageMagick's convert and Wine)
+# Usage: bash bench/qr_windows_time.sh [build dir] [tarvo.exe] [runs] [picture] [content]
+#   (defaults build, build-win/tarvo.exe, 7, a 1024x1024 plasma, the URL below; needs Wine, and
+#   ImageMagick's convert for the default picture). For example, with scikit-image's coffee photo
+#   (bench/qr_scan.sh puts it in build-study/photos/):
+#   bash bench/qr_windows_time.sh build build-win/tarvo.exe 1 build-study/photos/coffee.png '你好，世界 https://example.com/路径'
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 linux=$(realpath "${1:-$root/build}/tarvo")
 exe=$(realpath "${2:-$root/build-win/tarvo.exe}")
 runs=${3:-7}
+picture=${4:+$(realpath "$4")}
+url=${5:-'https://www.example.com/products/tarvo/download?version=1.7&platform=windows&lang=zh-CN&ref=qr-1'}
 [[ -x $linux && -f $exe ]] || { echo "build both programs first: $linux, $exe"; exit 1; }
-command -v convert >/dev/null || { echo "ImageMagick's convert is missing"; exit 1; }
+[[ -z $picture || -f $picture ]] || { echo "no picture at $4"; exit 1; }
+[[ -n $picture ]] || command -v convert >/dev/null || { echo "ImageMagick's convert is missing"; exit 1; }
 
 work=$(mktemp -d)
 # shellcheck source=../scripts/windows-wine.sh
@@ -19,8 +25,7 @@ source "$root/scripts/windows-wine.sh"
 trap 'windows_wine_stop; rm -rf "$work"' EXIT
 windows_wine_start
 cd "$work"
-convert -seed 3 -size 1024x1024 plasma:fractal picture.png
-url='https://www.example.com/products/tarvo/download?version=1.7&platform=windows&lang=zh-CN&ref=qr-1'
+if [[ -n $picture ]]; then cp "$picture" picture.png; else convert -seed 3 -size 1024x1024 plasma:fractal picture.png; fi
 printf '0011\n%s\npicture.png\n9999\n' "$url" >make.txt
 printf '9999\n' >quit.txt
 

@@ -4,14 +4,14 @@ if(WIN32)
   # One folder to unpack: the program and its notices.
   install(TARGETS tarvo RUNTIME DESTINATION .)
   install(FILES LICENSE THIRD-PARTY.md DESTINATION .)
-  install(FILES ${TARVO_HOLIDAY_DATA} DESTINATION ${TARVO_HOLIDAY_DIR})
+  install(FILES ${TARVO_HOLIDAY_DATA} ${TARVO_HOLIDAY_INDEX} DESTINATION ${TARVO_HOLIDAY_DIR})
   return()
 endif()
 
 install(TARGETS tarvo RUNTIME DESTINATION bin)
 # Found from the program as <prefix>/bin/../share/tarvo/holidays: the calendars and the festival
 # date table.
-install(FILES ${TARVO_HOLIDAY_DATA} DESTINATION ${TARVO_HOLIDAY_DIR})
+install(FILES ${TARVO_HOLIDAY_DATA} ${TARVO_HOLIDAY_INDEX} DESTINATION ${TARVO_HOLIDAY_DIR})
 if(TARGET ${TARVO_DECODER_MODULE})
   install(TARGETS ${TARVO_DECODER_MODULE} LIBRARY DESTINATION ${TARVO_PRIVATE_LIBDIR})
 endif()

@@ -152,6 +152,16 @@ make_zip() {
   windows_text LICENSE >"$stage/$top/LICENSE.txt"
   windows_text THIRD-PARTY.md >"$stage/$top/THIRD-PARTY.txt"
   windows_text /usr/share/common-licenses/LGPL-2.1 >"$stage/$top/COPYING.LGPL-2.1.txt"
+  # ZXing-C++'s Apache licence asks for its licence and NOTICE beside a program that holds it;
+  # its Qt text codecs come under the LGPL with Qt's exception. Taken from the release tarball the
+  # program was built from.
+  local zxing_tar zxing_file
+  zxing_tar=scripts/$(awk '$1 == "zxing-cpp" && NF == 4 { print $4 }' scripts/windows-deps.lock)
+  [[ -f $zxing_tar ]] || { echo "package: no ZXing-C++ release tarball at $zxing_tar" >&2; exit 1; }
+  for zxing_file in LICENSE NOTICE LGPL_EXCEPTION.Qt; do
+    tar -xzOf "$zxing_tar" --wildcards "*/$zxing_file" >"$stage/zxing-$zxing_file"
+    windows_text "$stage/zxing-$zxing_file" >"$stage/$top/ZXing-C++.${zxing_file%.Qt}.txt"
+  done
   find "$stage/$top" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
   local zip=$root/dist/tarvo-$version-windows-x86_64.zip
   rm -f "$zip"

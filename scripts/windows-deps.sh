@@ -4,7 +4,9 @@
 #   SQLite 3    amalgamation made natively with tclsh, then cross-compiled
 #   libqrencode its CMake build
 #   libpng      its CMake build, on zlib from Debian's libz-mingw-w64-dev
-#   ZXing-C++   its CMake build (readers for the decode check, writers)
+#   ZXing-C++   its CMake build (readers for the decode check, writers), from
+#               the release tarball beside the lock (scripts/zxing-cpp-*.tar.gz):
+#               Debian's mirror does not serve its source package
 #   libjpeg-turbo its CMake build
 #   giflib      its own Makefile's static library target
 #   libwebp     its CMake build (libwebp, libwebpdemux)
@@ -15,7 +17,7 @@
 #   libical     its CMake build, the C library only (libical), static, without
 #               ICU (RSCALE calendars), Berkeley DB, GLib or the C++ bindings
 #   GoogleTest  from the sources Debian's googletest package installs
-# Nothing is fetched but Debian source packages, through a private deb-src list:
+# Nothing else is fetched but Debian source packages, through a private deb-src list:
 # the system's apt configuration and state are left as they are. Debian's own
 # changes (debian/patches, security fixes among them) are applied.
 #
@@ -23,7 +25,8 @@
 # is fixed by scripts/windows-deps.lock: a build uses exactly those files and
 # refuses any that differ, so a warm and a cold build are the same. Only
 #   bash scripts/windows-deps.sh --update-lock
-# moves the lock, to the newest versions that arrive intact (nothing is built).
+# moves the lock, to the newest versions that arrive intact (nothing is built);
+# a source the repository carries keeps its line, moved only with its file.
 #
 # Usage: scripts/windows-deps.sh [PREFIX]      (default build-win/deps)
 # Each component leaves a stamp holding the fingerprint of its build steps and
@@ -120,6 +123,23 @@ dsc_sha256() {  # dsc file
 # for an optional library that no version of arrived intact when it was made.
 locked_version() { awk -v p="$1" '$1 == p { print $2; exit }' "$lock_file"; }
 locked_files() { awk -v p="$1" '$1 == p && NF == 4 { print $3, $4 }' "$lock_file"; }
+
+# fetch_repository PACKAGE -> prints the directory of the release tarball that
+# the repository carries beside the lock, unpacked, once its sha256 is the
+# lock's. A clone is all it needs: no network.
+fetch_repository() {
+  local pkg=$1 dir=$work/src/$1 sha file
+  read -r sha file < <(locked_files "$pkg") || true
+  [[ -n ${file:-} ]] || { log "the lock names no file of $pkg"; return 1; }
+  [[ $file != */* && -f $root/scripts/$file ]] || { log "scripts/$file (locked) is not in the repository"; return 1; }
+  [[ $(sha256sum "$root/scripts/$file" | cut -d' ' -f1) == "$sha" ]] ||
+    { log "scripts/$file differs from its sha256 in the lock: refused"; return 1; }
+  log "release source $pkg $(locked_version "$pkg") (locked, from the repository)"
+  rm -rf "$dir/upstream"
+  mkdir -p "$dir/upstream"
+  tar -xzf "$root/scripts/$file" -C "$dir/upstream" || return 1
+  find "$dir/upstream" -mindepth 1 -maxdepth 1 -type d | head -1
+}
 
 # fetch PACKAGE [patched] -> prints the directory of the unpacked upstream
 # tarball with Debian's patches applied, from exactly the files the lock names.
@@ -335,20 +355,18 @@ cp "/usr/$triple/include/zlib.h" "/usr/$triple/include/zconf.h" "$prefix/include
 }
 
 # --- ZXing-C++ ---------------------------------------------------------------
+# The release Debian's libzxing-dev is built from, readers and writers as that
+# package has them: the Linux program's decoder module and the Windows program
+# then ask the same reader.
 build_zxing() {
 local zxing_src
-# Optional: the mirror may not serve its upstream tarball. Without it the QR
-# image is decoded on the Linux side of the tests instead.
-if ! zxing_src=$(fetch zxing-cpp); then
-  log "ZXing-C++ is not available for Windows; going on without it"
-  note_missing ZXing-C++ "upstream tarball not served by the Debian mirror"
-  return 0
-fi
-note_missing ZXing-C++
+zxing_src=$(fetch_repository zxing-cpp) || die "ZXing-C++ sources unavailable"
 log "ZXing-C++"
 cmake_cross "$zxing_src" "$work/build/zxing" -DBUILD_READERS=ON -DBUILD_WRITERS=ON \
   -DBUILD_EXAMPLES=OFF -DBUILD_BLACKBOX_TESTS=OFF -DBUILD_UNIT_TESTS=OFF -DBUILD_PYTHON_MODULE=OFF \
   -DBUILD_DEPENDENCIES=LOCAL
+# A prefix from before it was built names it as missing.
+note_missing ZXing-C++
 }
 
 # --- libjpeg-turbo -------------------------------------------------------------
@@ -496,17 +514,19 @@ fingerprint() {  # build function, source package
     if [[ $1 == build_zbar ]]; then cat "$root"/scripts/windows-iconv/iconv.{h,c}; fi
     if [[ $1 == build_png ]]; then dpkg-query -W libz-mingw-w64-dev 2>/dev/null || true; fi
     if [[ $1 == build_gtest ]]; then dpkg-query -W googletest 2>/dev/null || true; fi
+    if [[ $1 == build_zxing ]]; then declare -f fetch_repository; fi
     [[ $2 == - ]] || awk -v p="$2" '$1 == p' "$lock_file"
   } | sha256sum | cut -c1-16
 }
 
-# name, build function, Debian source package (- for none), its need:
-# "patched" (Debian's changes required), "optional" (may be missing) or -.
+# name, build function, source package (- for none), its need: "patched"
+# (Debian's changes required), "optional" (may be missing), "repository" (the
+# locked file lies beside the lock, not on Debian's mirror) or -.
 components=(
   sqlite build_sqlite sqlite3 -
   qrencode build_qrencode qrencode -
   libpng build_png libpng1.6 patched
-  zxing build_zxing zxing-cpp optional
+  zxing build_zxing zxing-cpp repository
   libjpeg build_jpeg libjpeg-turbo patched
   giflib build_gif giflib patched
   libwebp build_webp libwebp patched
@@ -524,10 +544,17 @@ if ((update_lock)); then
   {
     echo "# The Debian source packages of the Windows libraries: package, version, sha256, file."
     echo "# Written by: bash scripts/windows-deps.sh --update-lock"
+    echo "# zxing-cpp: a release tarball in scripts/ beside this lock, kept as it is by --update-lock."
   } >"$new_lock"
   for ((i = 0; i < ${#components[@]}; i += 4)); do
     pkg=${components[i + 2]} need=${components[i + 3]}
     [[ $pkg != - ]] || continue
+    if [[ $need == repository ]]; then
+      lines=$(awk -v p="$pkg" '$1 == p && NF == 4' "$lock_file")
+      [[ -n $lines ]] || die "$pkg has no line in $lock_file; the lock is left as it was"
+      echo "$lines" >>"$new_lock"
+      continue
+    fi
     lines=$(fetch_newest "$pkg" "$([[ $need == patched ]] && echo patched)") || lines=
     if [[ -z $lines ]]; then
       [[ $need == optional ]] || die "no version of $pkg arrived intact; the lock is left as it was"
@@ -609,8 +636,8 @@ PC
 fi
 
 wanted=(libsqlite3.a libqrencode.a libpng16.a libz.a libjpeg.a libgif.a libwebp.a libwebpdemux.a libzbar.a
-  libical.a pkgconfig/libical.pc libgtest.a libgtest_main.a pkgconfig/libwebp.pc pkgconfig/libwebpdemux.pc pkgconfig/zbar.pc)
-[[ -f $prefix/MISSING ]] && grep -q '^ZXing' "$prefix/MISSING" || wanted+=(libZXing.a)
+  libical.a pkgconfig/libical.pc libgtest.a libgtest_main.a pkgconfig/libwebp.pc pkgconfig/libwebpdemux.pc pkgconfig/zbar.pc
+  libZXing.a cmake/ZXing/ZXingConfig.cmake)
 for lib in "${wanted[@]}"; do
   [[ -f $prefix/lib/$lib ]] || die "expected $prefix/lib/$lib after the build"
 done

@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
                 tarvo::cli::Context context{tarvo::cli::standardStreams(), qr,
                                             [] { return tarvo::platform::services().clock->now(); },
                                             [] { return tarvo::loadHolidayCalendar(tarvo::holidayFolders()); },
-                                            tarvo::platform::usableProcessors()};
+                                            tarvo::platform::usableProcessors(),
+                                            [](int year) { return tarvo::loadHolidayCalendarFor(tarvo::holidayFolders(), year); }};
                 return tarvo::cli::runCommand(args, context);
             }
             const auto answer = tarvo::readCommandLine(args);

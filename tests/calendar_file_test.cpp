@@ -34,6 +34,21 @@ std::string nestedCalendar(int depth) {
 
 using Event = std::tuple<int, int, int, int, bool>;  // year, month, day, days, day off
 
+/// The spring calendar with a DESCRIPTION line of `bytes` bytes in all, name included, its text
+/// broken every 60 bytes by `breakWith`: nothing, a fold that goes on with the line, or a line end
+/// and the next line's name.
+std::string longLine(std::size_t bytes, std::string_view breakWith) {
+    std::string line = "DESCRIPTION:";
+    std::size_t content = line.size();
+    while (content < bytes) {
+        const std::size_t piece = std::min<std::size_t>(60, bytes - content);
+        line.append(piece, 'x');
+        content += piece;
+        if (content < bytes) line += breakWith;
+    }
+    return oneEventCalendar(line + "\r\nDTSTART;VALUE=DATE:20270201\r\nDTEND;VALUE=DATE:20270204\r\nSUMMARY:春节(休)\r\n");
+}
+
 TEST(CalendarFile, ReadsWhatOtherEditorsWriteAndNamesWhatItRefuses) {
     const std::string spring = oneEventCalendar("DTSTART;VALUE=DATE:20270201\r\nDTEND;VALUE=DATE:20270204\r\nSUMMARY:春节(休)\r\n");
     const Event springEvent{2027, 2, 1, 3, true};
@@ -82,6 +97,13 @@ TEST(CalendarFile, ReadsWhatOtherEditorsWriteAndNamesWhatItRefuses) {
         {"a megabyte of nesting", deep("BEGIN:VCALENDAR\n", "BEGIN:X\n", "END:X\n"), {}, "嵌套层数超过16层"},
         {"a megabyte of nesting after a byte-order mark, in lower case, CR only",
          deep("\xEF\xBB\xBF" "begin:vcalendar\r", "begin:x\r", "end:x\r"), {}, "嵌套层数超过16层"},
+        // libical joins a line's parts at a cost that grows with the square of its length.
+        {"a line at the bound", longLine(kMaxHolidayLineBytes, ""), {springEvent}},
+        {"a line one past the bound", longLine(kMaxHolidayLineBytes + 1, ""), {}, "有一行超过64 KiB"},
+        {"a megabyte line", longLine(1'000'000, ""), {}, "有一行超过64 KiB"},
+        {"a megabyte line in folded parts", longLine(1'000'000, "\r\n "), {}, "有一行超过64 KiB"},
+        {"a megabyte line in parts folded with CR and a tab", longLine(1'000'000, "\r\t"), {}, "有一行超过64 KiB"},
+        {"a megabyte of short lines", longLine(1'000'000, "\r\nX-A:"), {springEvent}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

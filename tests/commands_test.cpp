@@ -52,13 +52,18 @@ private:
     std::mutex mutex_;
 };
 
+CalendarFolders shippedFolders() {
+    return CalendarFolders{{TARVO_SHIPPED_HOLIDAYS}, std::filesystem::path(TARVO_SHIPPED_HOLIDAYS) / kFestivalTableName};
+}
+
 struct Fixture {
     FakeStreams streams;
     ThreadSafeQr qr;
     platform::LocalDateTime time{2027, 2, 8, 9, 30, 0, 0};
     cli::Context context{streams, qr, [this] { return time; },
-                         [] { return loadHolidayCalendar(CalendarFolders{{TARVO_SHIPPED_HOLIDAYS}, std::filesystem::path(TARVO_SHIPPED_HOLIDAYS) / kFestivalTableName}); },
-                         4};
+                         [] { return loadHolidayCalendar(shippedFolders()); },
+                         4,
+                         [](int year) { return loadHolidayCalendarFor(shippedFolders(), year); }};
     int run(const std::vector<std::string>& args) { return cli::runCommand(args, context); }
 };
 
@@ -76,7 +81,11 @@ TEST(Commands, WorkdayAnswersInItsStatus) {
         {{"workday"}, 1, "休息日\n", ""},              // today, in the break
         {{"workday", "2030-10-02"}, 1, "休息日\n", "2030年的放假安排尚未发布，以上按法定节假日推算"},
         {{"workday", "2030-10-09"}, 0, "工作日\n", "按法定节假日推算"},
-        {{"workday", "2019-06-03"}, 2, "", "节假日日历没有2019年的安排"},
+        {{"workday", "2101-06-04"}, 2, "", "tarvo workday：节假日日历没有2101年的安排，无法判断2101-06-04是否上班"},
+        {{"workday", "2019-04-28"}, 0, "工作日\n", ""},  // a published year before the built-in one
+        {{"workday", "2010-02-20"}, 0, "工作日\n", ""},
+        {{"workday", "2010-02-19"}, 1, "休息日\n", ""},
+        {{"workday", "2021-04-25"}, 0, "工作日\n", ""},
         {{"workday", "2027-02-30"}, 2, "", "“2027-02-30”不是日期"},
         {{"workday", "2027-2-5"}, 2, "", "不是日期"},
         {{"workday", "２０２７-02-05"}, 2, "", "不是日期"},
@@ -118,6 +127,16 @@ TEST(Commands, HolidayPrintsTheScreensLinesAtMidnightOfTheDate) {
     EXPECT_EQ(bad.streams.output, "");
 }
 
+TEST(Commands, AYearOutsideTheCalendarIsOneAnswerForBothCommands) {
+    Fixture holiday, workday;
+    EXPECT_EQ(holiday.run({"holiday", "2101-01-01"}), 2);
+    EXPECT_EQ(workday.run({"workday", "2101-01-01"}), 2);
+    EXPECT_EQ(holiday.streams.output, "");
+    const std::string message = "节假日日历没有2101年的安排，无法判断2101-01-01是否上班\n";
+    EXPECT_EQ(holiday.streams.errors, "tarvo holiday：" + message);
+    EXPECT_EQ(workday.streams.errors, "tarvo workday：" + message);
+}
+
 TEST(Commands, HelpIsTheSamePageBothWays) {
     for (const std::string name : {"qr", "workday", "holiday", "help"}) {
         Fixture byHelp, byOption;
@@ -146,6 +165,21 @@ TEST(Commands, QrUsageErrorsAreOneLineAndStatusTwo) {
         {"qr", "--batch", "list", "extra"},
         {"qr", "--batch", "no such list"},
         {"qr", "a", "\x1b[2Jb", "c"},
+        {"qr", "-l", "X", "a", "b"},
+        {"qr", "--level", "HH", "a", "b"},
+        {"qr", "-l", "", "a", "b"},
+        {"qr", "-v", "0", "a", "b"},
+        {"qr", "-v", "41", "a", "b"},
+        {"qr", "--version=4a", "a", "b"},
+        {"qr", "--contrast", "0", "a", "b"},
+        {"qr", "--contrast", "10.01", "a", "b"},
+        {"qr", "--contrast", "0.09", "a", "b"},
+        {"qr", "--brightness", "-1", "a", "b"},
+        {"qr", "--brightness", "1e0", "a", "b"},
+        {"qr", "--brightness", "nan", "a", "b"},
+        {"qr", "--brightness", ".", "a", "b"},
+        {"qr", "--mono=yes", "a", "b"},
+        {"qr", "--batch", "-", "-v", "99"},
     };
     for (const auto& args : cases) {
         Fixture f;
@@ -177,6 +211,28 @@ TEST(Commands, QrMakesWhatTheMenuMakesWhereItIsAsked) {
     EXPECT_EQ(made.version, menu.version);
     EXPECT_EQ(made.level, menu.level);
 
+    // The options of the settings table, each as asked, the value given last winning.
+    Fixture asked;
+    EXPECT_EQ(asked.run({"qr", "-l", "M", "-v5", "--mono", "--contrast=1.6", "--brightness", "0.8", "--level", "q",
+                         "a", "pic.png"}),
+              0)
+        << asked.streams.errors;
+    ASSERT_EQ(asked.qr.calls.size(), 1u);
+    EXPECT_EQ(asked.qr.calls[0].level, qrgen::EcLevel::Q);
+    EXPECT_EQ(asked.qr.calls[0].version, 5);
+    EXPECT_FALSE(asked.qr.calls[0].colorized);
+    EXPECT_DOUBLE_EQ(asked.qr.calls[0].contrast, 1.6);
+    EXPECT_DOUBLE_EQ(asked.qr.calls[0].brightness, 0.8);
+    // Without them, the table's values, as 0011 asks.
+    EXPECT_TRUE(made.colorized);
+    EXPECT_EQ(made.contrast, 1.0);
+    EXPECT_EQ(made.brightness, 1.0);
+    Fixture edges;
+    EXPECT_EQ(edges.run({"qr", "-v", "40", "-l", "L", "--contrast", "0.1", "--brightness", "10", "a", "pic.png"}), 0);
+    EXPECT_EQ(edges.qr.calls.at(0).version, 40);
+    EXPECT_EQ(edges.qr.calls.at(0).contrast, 0.1);
+    EXPECT_EQ(edges.qr.calls.at(0).brightness, 10.0);
+
     Fixture piped;
     piped.streams.input = "你好\r\n";
     EXPECT_EQ(piped.run({"qr", "-o", "-", "-", "pic.png"}), 0);
@@ -207,11 +263,17 @@ TEST(Commands, BatchMakesEveryGoodLineAndNamesTheBadOnes) {
             "six\tpic.png\t-\n"
             "seven\tpic.png\tout/7.png\n"
             "eight\tpic.png\tout/8.png";  // no line end
-        EXPECT_EQ(f.run({"qr", "--size", "800", "--batch", "-"}), 1);
+        // The options after the list hold for every line of it.
+        EXPECT_EQ(f.run({"qr", "--size", "800", "--batch", "-", "-l", "M", "--mono", "-v", "3", "--contrast", "2"}), 1);
         std::set<std::string> outputs;
         for (const auto& c : f.qr.calls) {
             outputs.insert(c.saveName);
             EXPECT_EQ(c.side, 800);
+            EXPECT_EQ(c.level, qrgen::EcLevel::M);
+            EXPECT_EQ(c.version, 3);
+            EXPECT_FALSE(c.colorized);
+            EXPECT_EQ(c.contrast, 2.0);
+            EXPECT_EQ(c.brightness, 1.0);
         }
         EXPECT_EQ(outputs, (std::set<std::string>{"out/1.png", "out/2.png", "out/3.png", "out/4.png", "out/7.png", "out/8.png"}));
         for (const char* line : {"第3行：找不到图片：missing.png\n", "第6行：应为三列：内容、图片、输出文件，以制表符分隔\n",

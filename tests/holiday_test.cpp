@@ -11,6 +11,7 @@
 
 #include "fakes.h"
 #include "fangjia.h"
+#include "calendar/calendar_index.h"
 #include "calendar/holiday_file.h"
 #include "scratch.h"
 
@@ -239,8 +240,15 @@ TEST(ShippedHolidays, RulesAndCountdownOverTheYears) {
     EXPECT_FALSE(isholiday("2026-02-14", calendar).value());  // Saturday, adjusted working day
     EXPECT_TRUE(isholiday("2026.10.1", calendar).value());
     EXPECT_TRUE(calendar.isholiday({2026, 3, 7}));  // an ordinary Saturday
-    // 2021 stays the built-in calendar.
+    // With the data, 2021 is the published year: 25 April was a working Sunday, which the
+    // built-in table lacks.
     EXPECT_FALSE(calendar.isholiday({2021, 2, 7}));
+    EXPECT_FALSE(calendar.isholiday({2021, 4, 25}));
+    EXPECT_TRUE(HolidayCalendar::builtIn().isholiday({2021, 4, 25}));
+    const auto qingming2021 = calendar.findNextHoliday({2021, 3, 1, 0, 0, 0, 0});
+    ASSERT_TRUE(qingming2021.has_value());
+    EXPECT_EQ(qingming2021->holiday.name, "清明节");
+    EXPECT_FALSE(qingming2021->holiday.builtIn);
 
     const auto springFestival = calendar.findNextHoliday({2026, 2, 14, 12, 0, 0, 0});
     ASSERT_TRUE(springFestival.has_value());
@@ -255,7 +263,7 @@ TEST(ShippedHolidays, RulesAndCountdownOverTheYears) {
     for (const auto& b : calendar.breaks()) starts.push_back(b.first);
     const auto has = [&](Date d) { return std::find(starts.begin(), starts.end(), d) != starts.end(); };
     EXPECT_TRUE(std::is_sorted(starts.begin(), starts.end()));
-    EXPECT_EQ(starts.front(), (Date{2021, 1, 1}));
+    EXPECT_EQ(starts.front(), (Date{2004, 1, 1}));  // the first published year shipped
     // Mid-Autumn Festival and National Day 2023 run on as one break: it starts once.
     EXPECT_TRUE(has({2023, 9, 29}));
     EXPECT_FALSE(has({2023, 9, 30}));
@@ -377,20 +385,52 @@ TEST(WorkedOutYears, DaysOffAndBreaksOfAYearWithoutItsNotice) {
 TEST(WorkedOutYears, APublishedYearTakesNoneAndTheGapsAreWorkedOut) {
     ScratchWorkingDir cwd;
     fs::create_directory("holidays");
-    // A notice for 2029 published by the user, with 31 December 2028 in it; 2028 stays worked out.
-    write("holidays/2029.ics", ics({"DTSTART;VALUE=DATE:20281230\r\nDTEND;VALUE=DATE:20290102\r\nSUMMARY:元旦(休)\r\n",
-                                    "DTSTART;VALUE=DATE:20290210\r\nDTEND;VALUE=DATE:20290218\r\nSUMMARY:春节(休)\r\n"}));
+    // A notice for 2029 published by the user, with 30 and 31 December 2028 in it and every
+    // statutory day of 2029 (a break of 1 to 8 October holds National Day's and Mid-Autumn's);
+    // 2028 stays worked out.
+    std::string events;
+    for (const char* e : {"20281230\r\nDTEND;VALUE=DATE:20290102", "20290210\r\nDTEND;VALUE=DATE:20290218",
+                          "20290404\r\nDTEND;VALUE=DATE:20290407", "20290501\r\nDTEND;VALUE=DATE:20290506",
+                          "20290616\r\nDTEND;VALUE=DATE:20290619", "20290922\r\nDTEND;VALUE=DATE:20290925",
+                          "20291001\r\nDTEND;VALUE=DATE:20291009"}) {
+        events += std::string("BEGIN:VEVENT\r\nUID:x\r\nDTSTAMP:20260101T000000Z\r\nDTSTART;VALUE=DATE:") + e +
+                  "\r\nSUMMARY:假(休)\r\nEND:VEVENT\r\n";
+    }
+    write("holidays/2029.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//test//ZH\r\n" + events + "END:VCALENDAR\r\n");
     const auto loaded = loadHolidayCalendar({{"holidays", kShipped}, kShipped / kFestivalTableName});
-    EXPECT_TRUE(loaded.messages.empty());
+    EXPECT_TRUE(loaded.messages.empty()) << loaded.messages.front();
     const auto& calendar = loaded.calendar;
+    EXPECT_EQ(calendar.sourceOf(2029), HolidayCalendar::YearSource::Published);
     EXPECT_TRUE(calendar.isholiday({2028, 5, 29}));   // 2028 worked out
     EXPECT_TRUE(calendar.isholiday({2029, 2, 17}));   // 2029 as published
-    EXPECT_FALSE(calendar.isholiday({2029, 5, 1}));   // and nothing else of it worked out (a Tuesday)
+    EXPECT_FALSE(calendar.isholiday({2029, 10, 9}));  // and nothing else of it worked out (a Tuesday)
     EXPECT_TRUE(calendar.isholiday({2030, 5, 1}));    // 2030 worked out again
     EXPECT_TRUE(calendar.isholiday({2028, 12, 29}) == false);
     const auto newYear = calendar.findNextHoliday({2028, 12, 1, 0, 0, 0, 0});
     EXPECT_EQ(newYear->next_day, "2028-12-30");
     EXPECT_FALSE(newYear->holiday.workedOut);
+}
+
+TEST(WorkedOutYears, APartialFileAddsItsDaysToTheWorkedOutYearAndIsNamed) {
+    ScratchWorkingDir cwd;
+    fs::create_directory("holidays");
+    // Only New Year's Day of 2028, and a working Saturday the user knows of.
+    write("holidays/2028.ics", ics({"DTSTART;VALUE=DATE:20280101\r\nSUMMARY:元旦(休)\r\n",
+                                    "DTSTART;VALUE=DATE:20280108\r\nSUMMARY:元旦(班)\r\n"}));
+    const auto loaded = loadHolidayCalendar({{"holidays", kShipped}, kShipped / kFestivalTableName});
+    ASSERT_EQ(loaded.messages.size(), 1U);
+    EXPECT_NE(loaded.messages[0].find("2028.ics 只有2028年的部分安排"), std::string::npos) << loaded.messages[0];
+    const auto& calendar = loaded.calendar;
+    EXPECT_EQ(calendar.sourceOf(2028), HolidayCalendar::YearSource::WorkedOut);
+    EXPECT_TRUE(calendar.isholiday({2028, 10, 2}));   // National Day, worked out
+    EXPECT_TRUE(calendar.isholiday({2028, 1, 1}));
+    EXPECT_FALSE(calendar.isholiday({2028, 1, 8}));   // the file's working Saturday
+    // Beside a file that publishes the year whole, a partial one is said nothing of.
+    write("holidays/2027.ics", ics({"DTSTART;VALUE=DATE:20270104\r\nSUMMARY:元旦(休)\r\n"}));
+    const auto both = loadHolidayCalendar({{"holidays", kShipped}, kShipped / kFestivalTableName});
+    ASSERT_EQ(both.messages.size(), 1U);
+    EXPECT_TRUE(both.calendar.isholiday({2027, 1, 4}));
+    EXPECT_EQ(both.calendar.sourceOf(2027), HolidayCalendar::YearSource::Published);
 }
 
 // --- the screen ---
@@ -548,14 +588,43 @@ TEST(HolidayMerge, ADateBothOffAndWorkingIsABadFileNamedAndSkipped) {
     EXPECT_FALSE(calendar.isholiday({2027, 1, 4}));  // a Monday: the file was left out whole
 }
 
-TEST(HolidayMerge, The2021CalendarIsNeverOverridden) {
+TEST(HolidayMerge, The2021TableStandsUntilAFilePublishesTheYear) {
     ScratchDir dir;
+    // 31 December 2021 in next year's file publishes no 2021: the built-in year stands, whole.
+    write(dir.path() / "2022.ics", ics({"DTSTART;VALUE=DATE:20211231\r\nSUMMARY:元旦(班)\r\n",
+                                        "DTSTART;VALUE=DATE:20220101\r\nDTEND;VALUE=DATE:20220104\r\nSUMMARY:元旦(休)\r\n"}));
+    const auto before = filesOnly(dir.path()).calendar;
+    EXPECT_TRUE(before.isholiday({2021, 2, 11}));
+    EXPECT_FALSE(before.isholiday({2021, 12, 31}));  // a Friday; the file's working day is not taken
+    EXPECT_TRUE(before.isholiday({2021, 4, 25}));  // the built-in table's Sunday
+    EXPECT_EQ(before.breaks().size(), fjlst.size() + 1);
+    EXPECT_TRUE(before.breaks().front().builtIn);
     write(dir.path() / "2021.ics", ics({"DTSTART;VALUE=DATE:20210211\r\nSUMMARY:春节(班)\r\n",
                                         "DTSTART;VALUE=DATE:20210222\r\nSUMMARY:假(休)\r\n"}));
     const auto calendar = filesOnly(dir.path()).calendar;
-    EXPECT_TRUE(calendar.isholiday({2021, 2, 11}));
-    EXPECT_FALSE(calendar.isholiday({2021, 2, 22}));
-    EXPECT_EQ(calendar.breaks().size(), fjlst.size());
+    EXPECT_FALSE(calendar.isholiday({2021, 2, 11}));
+    EXPECT_TRUE(calendar.isholiday({2021, 2, 22}));
+    EXPECT_TRUE(calendar.isholiday({2021, 2, 21}));  // a Sunday: no table, weekends rest
+    EXPECT_TRUE(calendar.isholiday({2021, 4, 25}));
+    EXPECT_FALSE(calendar.breaks().front().builtIn);
+}
+
+TEST(HolidayMerge, AWorkingDayGoesWithTheHolidayItNames) {
+    const auto calendar = shipped();
+    // 2026-09-20 is National Day's, though Mid-Autumn's break (25 to 27 September) is nearer.
+    const auto midAutumn = calendar.findNextHoliday({2026, 9, 21, 0, 0, 0, 0});
+    ASSERT_TRUE(midAutumn.has_value());
+    EXPECT_EQ(midAutumn->holiday.name, "中秋节");
+    EXPECT_TRUE(midAutumn->holiday.workdays.empty());
+    const auto nationalDay = calendar.findNextHoliday({2026, 9, 28, 0, 0, 0, 0});
+    ASSERT_TRUE(nationalDay.has_value());
+    EXPECT_EQ(nationalDay->holiday.name, "国庆节");
+    EXPECT_EQ(nationalDay->holiday.workdays, (std::vector<Date>{{2026, 9, 20}, {2026, 10, 10}}));
+    // Unnamed working days still go with the nearest break.
+    ScratchDir dir;
+    write(dir.path() / "2030.ics", ics({"DTSTART;VALUE=DATE:20300101\r\nSUMMARY:元旦(休)\r\n",
+                                        "DTSTART;VALUE=DATE:20300105\r\nSUMMARY:(班)\r\n"}));
+    EXPECT_EQ(filesOnly(dir.path()).calendar.breaks().back().workdays, (std::vector<Date>{{2030, 1, 5}}));
 }
 
 TEST(HolidayMerge, ADecemberDateMayComeInTheNextYearsFile) {
@@ -648,6 +717,85 @@ TEST(HolidayFile, EveryKindOfBadFileGetsOneLineAndTheRestIsUsed) {
     const std::string folderLine = "节假日文件 " + (fs::path("holidays") / "folder.ics").string() + " 无法使用（不是普通文件），已跳过";
     EXPECT_EQ(std::count(messages.begin(), messages.end(), folderLine), 1);
     EXPECT_EQ(messages.size(), all.size() + 1);
+}
+
+// --- the shipped files' index ---
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+using Seen = std::tuple<int, int, int, int, bool, std::string>;
+
+std::vector<Seen> seen(const std::vector<HolidayEvent>& events) {
+    std::vector<Seen> out;
+    for (const auto& e : events) out.emplace_back(e.year, e.month, e.day, e.days, e.dayOff, e.name);
+    return out;
+}
+
+TEST(CalendarIndex, SaysWhatTheReaderReadsOfEveryShippedFile) {
+    const auto index = readCalendarIndex(readAll(TARVO_BUILT_HOLIDAY_INDEX));
+    ASSERT_TRUE(index.has_value());
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(kShipped)) {
+        if (entry.path().extension() != ".ics") continue;
+        ++files;
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const auto at = index->find(name);
+        ASSERT_NE(at, index->end());
+        EXPECT_EQ(at->second.bytes, fs::file_size(entry.path()));
+        const auto read = readHolidayEvents(readAll(entry.path()));
+        ASSERT_TRUE(read) << read.error();
+        EXPECT_EQ(seen(at->second.events), seen(*read));
+    }
+    EXPECT_EQ(index->size(), files);
+}
+
+TEST(CalendarIndex, CountsForAFileOnlyWhileItIsTheOneItWasMadeFrom) {
+    ScratchDir dir;
+    const std::string real = ics({"DTSTART;VALUE=DATE:20300102\r\nSUMMARY:元旦(休)\r\n"});
+    write(dir.path() / "2030.ics", real);
+    write(dir.path() / "2031.ics", ics({"DTSTART;VALUE=DATE:20310102\r\nSUMMARY:元旦(休)\r\n"}));
+    // The index says 2030.ics gives 3 January instead, at the file's true size; for 2031.ics it
+    // gives a size the file does not have, so that file is read itself.
+    write(dir.path() / kHolidayIndexName, "tarvo-holiday-index\t1\nF\t2030.ics\t" + std::to_string(real.size()) +
+                                              "\nE\t20300103\t20300104\t1\t元旦\nF\t2031.ics\t1\nE\t20310103\t20310104\t1\t元旦\n");
+    auto calendar = filesOnly(dir.path()).calendar;
+    EXPECT_TRUE(calendar.isholiday({2030, 1, 3}));
+    EXPECT_FALSE(calendar.isholiday({2030, 1, 2}));
+    EXPECT_TRUE(calendar.isholiday({2031, 1, 2}));
+    EXPECT_FALSE(calendar.isholiday({2031, 1, 3}));
+    // An index that is not whole is no index: every file is read.
+    const std::string head = "tarvo-holiday-index\t1\nF\t2030.ics\t" + std::to_string(real.size()) + "\n";
+    const std::vector<std::string> brokenIndexes{
+        head + "E\t20300103",                             // cut short
+        "tarvo-holiday-index\t2\n" + head.substr(22) + "E\t20300103\t20300104\t1\tx\n",  // another form
+        "tarvo-holiday-index\t1\nE\t20300103\t20300104\t1\tx\n",  // an event of no file
+        head + "E\t20300103\t20300210\t1\tx\n",            // longer than the reader takes
+        head + "E\t20300103\t20300104\t2\tx\n",            // neither kind
+    };
+    for (const auto& broken : brokenIndexes) {
+        write(dir.path() / kHolidayIndexName, broken);
+        calendar = filesOnly(dir.path()).calendar;
+        EXPECT_TRUE(calendar.isholiday({2030, 1, 2})) << broken;
+        EXPECT_FALSE(calendar.isholiday({2030, 1, 3})) << broken;
+    }
+}
+
+TEST(CalendarIndex, AOneYearLoadAnswersThatYearAsTheWholeCalendarDoes) {
+    const CalendarFolders from{{kShipped}, kShipped / kFestivalTableName};
+    const auto whole = loadHolidayCalendar(from).calendar;
+    for (int year : {2004, 2010, 2021, 2026, 2027, 2028, 2100}) {
+        const auto one = loadHolidayCalendarFor(from, year);
+        EXPECT_TRUE(one.messages.empty()) << year;
+        EXPECT_EQ(one.calendar.sourceOf(year), whole.sourceOf(year)) << year;
+        for (Date d{year, 1, 1}; d.year == year; d = addDays(d, 1)) {
+            ASSERT_EQ(one.calendar.isholiday(d), whole.isholiday(d)) << isoText(d);
+        }
+    }
+    EXPECT_EQ(loadHolidayCalendarFor(from, 2101).calendar.sourceOf(2101), HolidayCalendar::YearSource::Uncovered);
 }
 
 }  // namespace

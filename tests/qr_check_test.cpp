@@ -36,37 +36,41 @@ TEST(QrBattery, BothReadersAreLoadedAndThePlainCodePassesEveryCapture) {
     const auto loaded = qrReaders();
     ASSERT_TRUE(loaded) << loaded.error();
     const std::span<const Reader> readers = *loaded;
-#ifdef _WIN32
-    // zbar is always among the Windows libraries; ZXing-C++ only when Debian's mirror serves its sources.
-    ASSERT_GE(readers.size(), 1u);
-    if (readers.size() == 2) {
-        EXPECT_STREQ(readers[0].name, "ZXing");
-    }
-    EXPECT_STREQ(readers.back().name, "zbar");
-#else
+    // The same two, in the same order, on Linux and on Windows: the battery decides alike.
     ASSERT_EQ(readers.size(), 2u);
     EXPECT_STREQ(readers[0].name, "ZXing");
     EXPECT_STREQ(readers[1].name, "zbar");
-#endif
     struct Case {
         const char* text;
         int modulePixels;
     };
     for (const Case c : {Case{"https://t.cn/x7Qa", 4}, Case{"你好，世界！二维码", 10}, Case{"https://www.example.com/products/category/item?id=1234567&ref=homepage", 7}}) {
         SCOPED_TRACE(c.text);
-        const auto grid = encodeBytes(c.text, 1, EcLevel::H);
+        const auto grid = encodeBytes(c.text, 1, EcLevel::H, true);
         ASSERT_TRUE(grid);
         const BatteryOutcome outcome = runBattery(readers, toGrey(plainCode(*grid, c.modulePixels)), grid->size() + 2 * kQuietZone, c.text);
         EXPECT_TRUE(outcome.passed) << (outcome.capture >= 0 ? captures()[static_cast<std::size_t>(outcome.capture)].name : "")
                                     << " / " << outcome.reader;
-        // The captures a build with a single reader adds are fair too.
-        const GreyImage grey = toGrey(plainCode(*grid, c.modulePixels));
-        for (std::size_t i = 0; i < captures().size(); ++i) {
-            if (!captures()[i].whenAlone) continue;
-            for (int r = 0; r < static_cast<int>(readers.size()); ++r)
-                EXPECT_TRUE(readsInCapture(readers, grey, grid->size() + 2 * kQuietZone, c.text, static_cast<int>(i), r))
-                    << captures()[i].name << " / " << r;
-        }
+    }
+}
+
+TEST(QrBattery, TheCheckComparesTheTextReadersShowSoAnUnmarkedChineseCodeFails) {
+    // Unmarked, zbar takes the bytes for ISO-8859-1 or Shift JIS ("ä½ å¥½", "隨ｬ1荳ｪ …"): the
+    // check must see that, and the UTF-8 designator must cure it. ASCII reads alike either way.
+    const std::span<const Reader> readers = loadedReaders();
+    struct Case {
+        const char* text;
+        bool unmarkedReads;
+    };
+    for (const Case c : {Case{"你好", false}, Case{"第1个 https://example.com/1", false}, Case{"https://example.com/大图", false},
+                         Case{"caf\xC3\xA9 cr\xC3\xA8me", false}, Case{"C:\\tarvo ~1 ¥", false},
+                         Case{"C:\\tarvo ~1 #$%", true}}) {
+        SCOPED_TRACE(c.text);
+        const auto unmarked = encodeBytes(c.text, 1, EcLevel::H, false);
+        const auto marked = encodeBytes(c.text, 1, EcLevel::H, true);
+        ASSERT_TRUE(unmarked && marked);
+        EXPECT_EQ(decodesTo(readers, plainCode(*unmarked, 6), c.text), c.unmarkedReads);
+        EXPECT_TRUE(decodesTo(readers, plainCode(*marked, 6), c.text));
     }
 }
 

@@ -31,6 +31,30 @@ TEST(QrGrid, SmallestVersionThatHoldsTheBytes) {
     EXPECT_EQ(maxBytes(EcLevel::H, true), 1272u);
 }
 
+TEST(QrGrid, OnlyContentOutsideAsciiIsMarkedAndOnlyWellFormedUtf8MayBe) {
+    // ASCII gives the very same symbol with or without the designator asked for.
+    const auto ascii = encodeBytes("https://example.com/1", 1, EcLevel::H);
+    const auto asciiAsked = encodeBytes("https://example.com/1", 1, EcLevel::H, true);
+    ASSERT_TRUE(ascii && asciiAsked);
+    EXPECT_FALSE(marksUtf8("https://example.com/1 ~\\"));
+    EXPECT_TRUE(marksUtf8("第1个"));
+    bool same = true;
+    for (int y = 0; y < ascii->size(); ++y)
+        for (int x = 0; x < ascii->size(); ++x) same = same && ascii->dark(x, y) == asciiAsked->dark(x, y);
+    EXPECT_TRUE(same);
+
+    struct Case {
+        std::string bytes;
+        bool utf8;
+    };
+    for (const Case& c : {Case{"", true}, Case{"ascii ~\\", true}, Case{"你好，世界", true}, Case{"\xF0\x9F\x98\x80", true},
+                          Case{"\xF4\x8F\xBF\xBF", true}, Case{"caf\xE9", false}, Case{"\xE4\xBD", false},
+                          Case{"\xC0\xAF", false}, Case{"\xE0\x80\xAF", false}, Case{"\xED\xA0\x80", false},
+                          Case{"\xF4\x90\x80\x80", false}, Case{"\x80", false}, Case{"\xE4\xBD\xE5", false}}) {
+        EXPECT_EQ(isUtf8(c.bytes), c.utf8) << ::testing::PrintToString(c.bytes);
+    }
+}
+
 TEST(QrGrid, AskedVersionIsALowerBound) {
     EXPECT_EQ(encodeBytes("abc", 5, EcLevel::H)->version(), 5);
     EXPECT_EQ(encodeBytes(std::string(100, 'a'), 5, EcLevel::H)->version(), 10);

@@ -183,22 +183,19 @@ TEST(RoundTripStrength, TheSameInputGivesTheSameFileByteForByte) {
 }
 
 // The Linux and Windows programs make the same decision on the same input: the same pixels on
-// both. A Windows build with zbar alone asks more captures of it, and may then decide otherwise:
-// its digest is given apart. A change to the generator changes the expected digests on both
+// both, from the same readers. A change to the generator changes the expected digests on both
 // platforms alike; the failure message gives the new value.
 TEST(RoundTripStrength, LinuxAndWindowsMakeTheSamePixels) {
     struct Case {
         Fixture picture;
         std::size_t text;
-        std::uint64_t digest;       // FNV-1a over width, height and the RGB pixels
-        std::uint64_t aloneDigest;  // the same, made by a build with zbar alone
+        std::uint64_t digest;  // FNV-1a over width, height and the RGB pixels
     };
     const auto readers = qrgen::qrReaders();
     ASSERT_TRUE(readers) << readers.error();
-    const bool alone = readers->size() == 1;
     const ScratchDir dir;
-    for (const Case& c : {Case{Fixture::Busy, 2, 0xa1ca9bb3234f09b0, 0xa1ca9bb3234f09b0},
-                          Case{Fixture::Dark, 1, 0x80a22476243f2135, 0x80a22476243f2135}}) {
+    // The Chinese text is marked as UTF-8; the long URL, ASCII, is not.
+    for (const Case& c : {Case{Fixture::Busy, 2, 0x0649f74fd5421b7b}, Case{Fixture::Dark, 1, 0x80a22476243f2135}}) {
         SCOPED_TRACE(fixtureName(c.picture) + " / " + texts()[c.text].name);
         const fs::path picture = dir.path() / (fixtureName(c.picture) + ".png");
         writeFixture(picture, c.picture);
@@ -217,7 +214,7 @@ TEST(RoundTripStrength, LinuxAndWindowsMakeTheSamePixels) {
             size[4 + i] = static_cast<std::uint8_t>(made.height >> (8 * i));
         }
         const std::uint64_t digest = fnv1a(made.pixels, fnv1a(size));
-        EXPECT_EQ(digest, alone ? c.aloneDigest : c.digest) << "0x" << std::hex << digest;
+        EXPECT_EQ(digest, c.digest) << "0x" << std::hex << digest;
     }
 }
 

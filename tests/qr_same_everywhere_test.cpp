@@ -49,12 +49,11 @@ TEST(QrSameEverywhere, BlendAndCapturesGiveTheseChecksums) {
     for (const qrgen::Capture& capture : qrgen::captures()) got.push_back(digest(capture.take(grey, across).image.pixels));
     EXPECT_EQ(got, (std::vector<std::uint64_t>{17366702620935035679ULL, 9191310469094550105ULL, 13155897102644838251ULL,
                                                6991697486602344406ULL, 9618069519231917509ULL, 17065005049147611735ULL,
-                                               1175172762805708907ULL, 5634549667126213723ULL, 9128676563065317492ULL}));
+                                               1175172762805708907ULL}));
 }
 
 TEST(QrSameEverywhere, TheGeneratorMakesTheSameImageFromTheSameFile) {
-    const auto readers = qrgen::qrReaders();
-    if (!readers) GTEST_SKIP() << "no QR reader in this build";
+    ASSERT_TRUE(qrgen::qrReaders()) << qrgen::qrReaders().error();
     const ScratchDir dir;
     const auto file = dir.path() / "picture.png";
     const auto written = qrgen::writePng(file, picture(640, 480));
@@ -65,16 +64,9 @@ TEST(QrSameEverywhere, TheGeneratorMakesTheSameImageFromTheSameFile) {
     const auto result = qrgen::renderColourQr(settings);
     ASSERT_TRUE(result) << result.error();
     const qrgen::MadeQr& made = *result;
-    if (readers->size() > 1) {
-        EXPECT_EQ(made.rounds, 3);
-        EXPECT_EQ(digest(made.image.pixels), 8006092125320353803ULL);
-    } else {
-        // zbar alone (Windows without ZXing) adds two captures but has no ZXing to satisfy, and
-        // this picture is done a round sooner: a different image from the same input, though the
-        // same on every such build.
-        EXPECT_EQ(made.rounds, 2);
-        EXPECT_EQ(digest(made.image.pixels), 5495977847077779876ULL);
-    }
+    // Marked as UTF-8, and proven by the same two readers on both platforms.
+    EXPECT_EQ(made.rounds, 3);
+    EXPECT_EQ(digest(made.image.pixels), 4030921239719833546ULL);
 }
 
 }  // namespace

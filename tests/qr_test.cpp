@@ -177,6 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoPicturePath", "text", "", "没有输入图片路径"},
         FailureCase{"ContentTooLong", std::string(1274, 'x'), "pics/ok.png",
                     "内容太长：纠错等级H的二维码最多容纳1273字节，当前内容有1274字节"},
+        // Marked as UTF-8, other bytes would show as other characters in every reader.
+        FailureCase{"ContentNotUtf8", "caf\xE9 cr\xE8me", "pics/ok.png", "内容不是有效的UTF-8文本，无法生成二维码"},
         FailureCase{"FolderNotWritable", "text", "pics/ok.png", "无法创建输出文件夹：qrimg"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,6 +1,6 @@
 #pragma once
-// The holiday calendar built into the program: the year 2021, which always stands, whatever files
-// say about it.
+// The holiday calendar built into the program: the year 2021, which stands unless a calendar file
+// publishes that year (the shipped data does: it knows the working Sunday 25 April 2021).
 #include <array>
 
 #include "calendar/date.h"

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <map>
 #include <queue>
+#include <set>
 
+#include "calendar/calendar_index.h"
 #include "calendar/holiday_reader.h"
 #include "files/regular_file.h"
 #include "platform/platform.h"
@@ -61,20 +63,99 @@ std::optional<int> publishedYear(const std::vector<HolidayEvent>& events) {
     return year;
 }
 
-/// Reads one calendar file into its folder's days and source, within the cap on the days all
-/// files give (daysSoFar of them already); how many days it gives.
-Result<std::size_t> addFile(const fs::path& file, std::size_t daysSoFar, std::map<Date, bool>& folderDays,
-                            HolidaySource& source) {
+/// The years a calendar is loaded for: all, or a lookup's year and the years beside it (a break
+/// may cross a year's end).
+struct Window {
+    int first = kFirstHolidayYear;
+    int last = kLastHolidayYear;
+    bool holds(int year) const { return year >= first && year <= last; }
+};
+
+/// The file's name as UTF-8 text.
+std::string nameText(const fs::path& file) {
+    const auto utf8 = file.filename().u8string();
+    return std::string(reinterpret_cast<const char*>(utf8.data()), utf8.size());
+}
+
+/// A calendar file's events, and whether they are all of them or only those that touch the
+/// window.
+struct FileEvents {
+    std::vector<HolidayEvent> events;
+    bool windowed = false;
+};
+
+/// A calendar file's events: from the folder's index (those the window needs) while the file is
+/// the one it was made from, else all, read from the file itself.
+Result<FileEvents> fileEvents(const fs::path& file, const CalendarIndex* index) {
+    if (index) {
+        if (const auto at = index->find(nameText(file)); at != index->end()) {
+            // One look at the file: file_size fails for anything but a regular file.
+            std::error_code ec;
+            const auto bytes = fs::file_size(file, ec);
+            if (!ec && bytes == at->second.bytes) return FileEvents{at->second.events, true};
+        }
+    }
     const auto text = readRegularFile(file, kMaxHolidayFileBytes);
     if (!text) return failure(text.error());
-    const auto events = readHolidayFile(*text);
+    auto events = readHolidayFile(*text);
     if (!events) return failure(events.error());
+    return FileEvents{std::move(*events), false};
+}
+
+/// The folder's index, when it has a usable one, with the events the window needs.
+std::optional<CalendarIndex> folderIndex(const fs::path& folder, const Window& window) {
+    const fs::path path = folder / kHolidayIndexName;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    const auto text = readRegularFile(path, kMaxHolidayIndexBytes);
+    if (!text) return std::nullopt;
+    return readCalendarIndex(*text, window.first, window.last);
+}
+
+/// Whether a file's events publish the year whole: for a year the regulation covers, every
+/// statutory day off of it (the make-up days included) is a day off in the file. A file for
+/// another year has nothing to be measured against, and publishes it.
+bool publishesWhole(const std::vector<HolidayEvent>& events, int year, const std::map<int, FestivalDates>& festivals) {
+    const auto row = festivals.find(year);
+    if (year < kFirstRuleYear || row == festivals.end()) return true;
+    std::set<Date> off;
+    forEachEventDay(events, [&](const Date& d, const HolidayEvent& e) {
+        if (e.dayOff) off.insert(d);
+        return true;
+    });
+    for (const auto& day : statutoryDaysOff(row->second)) {
+        if (!off.count(day.date)) return false;
+    }
+    return true;
+}
+
+/// Reads one calendar file into its folder's days and source, within the cap on the days all
+/// files give (daysSoFar of them already); how many days it gives. A file that gives only part
+/// of a year's arrangement adds its days without publishing the year; its year goes to partial.
+/// A file read itself is checked whole; of the shipped files the index gives (checked when the
+/// program is built), the events that touch the window. Only those are kept.
+Result<std::size_t> addFile(const fs::path& file, const CalendarIndex* index, std::size_t daysSoFar,
+                            const std::map<int, FestivalDates>& festivals, const Window& window,
+                            std::map<Date, bool>& folderDays, HolidaySource& source,
+                            std::vector<std::pair<int, fs::path>>& partial) {
+    const auto read = fileEvents(file, index);
+    if (!read) return failure(read.error());
+    const std::vector<HolidayEvent>* events = &read->events;
     std::size_t fileDays = 0;
     for (const auto& e : *events) fileDays += static_cast<std::size_t>(e.days);
     if (daysSoFar + fileDays > kMaxHolidayDataDays) return failure("节假日数据总量超过上限");
     if (const auto agreed = addFileDays(*events, &folderDays); !agreed) return failure(agreed.error());
-    source.events.insert(source.events.end(), events->begin(), events->end());
-    if (const auto year = publishedYear(*events)) source.years.insert(*year);
+    for (const auto& e : *events) {
+        // An event lasts at most a month, so one touching the window starts within a year of it.
+        if (window.holds(e.year) || window.holds(e.year + 1)) source.events.push_back(e);
+    }
+    if (const auto year = publishedYear(*events)) {
+        if (publishesWhole(*events, *year, festivals)) {
+            source.years.insert(*year);
+        } else {
+            partial.emplace_back(*year, file);
+        }
+    }
     return fileDays;
 }
 
@@ -95,6 +176,13 @@ std::pair<std::vector<fs::path>, std::size_t> calendarFiles(const fs::path& fold
     for (; !first.empty(); first.pop()) files.push_back(first.top());
     std::reverse(files.begin(), files.end());
     return {std::move(files), all};
+}
+
+/// The festival table's rows by year.
+std::map<int, FestivalDates> byYear(const std::vector<FestivalDates>& rows) {
+    std::map<int, FestivalDates> years;
+    for (const auto& row : rows) years.emplace(row.year, row);
+    return years;
 }
 
 std::vector<FestivalDates> readFestivals(const fs::path& table, std::vector<std::string>& messages) {
@@ -122,9 +210,14 @@ CalendarFolders holidayFolders() {
     return from;
 }
 
-LoadedCalendar loadHolidayCalendar(const CalendarFolders& from) {
+namespace {
+
+LoadedCalendar load(const CalendarFolders& from, const Window& window) {
     std::vector<std::string> messages;
     std::vector<HolidaySource> sources;
+    auto festivals = readFestivals(from.festivalTable, messages);
+    const auto festivalYears = byYear(festivals);
+    std::vector<std::pair<int, fs::path>> partial;  // files with part of a year's arrangement
     std::size_t days = 0;  // days the files give, over all folders
     for (const auto& folder : from.folders) {
         std::error_code ec;
@@ -141,8 +234,10 @@ LoadedCalendar loadHolidayCalendar(const CalendarFolders& from) {
         }
         HolidaySource source;
         std::map<Date, bool> folderDays;
+        const auto index = folderIndex(folder, window);
         for (const auto& file : files) {
-            const auto added = addFile(file, days, folderDays, source);
+            const auto added =
+                addFile(file, index ? &*index : nullptr, days, festivalYears, window, folderDays, source, partial);
             if (added) {
                 days += *added;
                 continue;
@@ -152,8 +247,22 @@ LoadedCalendar loadHolidayCalendar(const CalendarFolders& from) {
         }
         sources.push_back(std::move(source));
     }
-    const auto festivals = readFestivals(from.festivalTable, messages);
+    for (const auto& [year, file] : partial) {
+        const bool whole = std::any_of(sources.begin(), sources.end(), [&](const HolidaySource& s) { return s.years.count(year) > 0; });
+        if (whole) continue;
+        messages.push_back("节假日文件 " + shownPath(file) + " 只有" + std::to_string(year) +
+                           "年的部分安排，其中的日子已加在按法定节假日推算的日子上");
+    }
+    std::erase_if(festivals, [&](const FestivalDates& row) { return !window.holds(row.year); });
     return LoadedCalendar{HolidayCalendar(sources, festivals), std::move(messages)};
+}
+
+}  // namespace
+
+LoadedCalendar loadHolidayCalendar(const CalendarFolders& from) { return load(from, Window{}); }
+
+LoadedCalendar loadHolidayCalendarFor(const CalendarFolders& from, int year) {
+    return load(from, Window{std::max(kFirstHolidayYear, year - 1), std::min(kLastHolidayYear, year + 1)});
 }
 
 }  // namespace tarvo

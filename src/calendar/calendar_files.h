@@ -37,4 +37,10 @@ struct LoadedCalendar {
 /// publishes. Of a folder with more than the cap of files, the first in name order are read.
 LoadedCalendar loadHolidayCalendar(const CalendarFolders& from);
 
+/// The same calendar, as far as one year needs: its answers (day off, where the year comes from)
+/// for that year are those of the whole calendar, its breaks and its last year are not. The
+/// files are read and checked whole, and give the same messages; the shipped files' index spares
+/// the parse.
+LoadedCalendar loadHolidayCalendarFor(const CalendarFolders& from, int year);
+
 }  // namespace tarvo

@@ -10,8 +10,22 @@ namespace tarvo {
 
 namespace {
 
-/// An adjusted working day goes with the nearest break, when one lies this close.
+/// An adjusted working day goes with the nearest break of the holiday it names, when one lies
+/// this close (a Spring Festival's working day may come weeks before it); else with the nearest
+/// break, when one lies within kWorkdayReach.
+constexpr long long kNamedWorkdayReach = 45;
 constexpr long long kWorkdayReach = 14;
+
+/// Whether a break's joined names ("中秋节、国庆节") hold this one.
+bool holdsName(std::string_view joined, std::string_view name) {
+    while (!joined.empty()) {
+        const auto cut = joined.find("、");
+        if (joined.substr(0, cut) == name) return true;
+        if (cut == std::string_view::npos) break;
+        joined.remove_prefix(cut + std::string_view("、").size());
+    }
+    return false;
+}
 
 /// Seconds since 1970-01-01 00:00:00 of a wall-clock reading, fraction dropped. The calendar's
 /// local time has no daylight saving, so wall-clock arithmetic is exact.
@@ -22,12 +36,7 @@ long long wallSeconds(const platform::LocalDateTime& t) {
 
 /// The names in the order they come, each once: "中秋节、国庆节".
 void addName(std::string* joined, std::string_view name) {
-    if (name.empty()) return;
-    for (std::string_view rest = *joined; !rest.empty();) {
-        const auto cut = rest.find("、");
-        if (rest.substr(0, cut) == name) return;
-        rest.remove_prefix(cut == std::string_view::npos ? rest.size() : cut + std::string_view("、").size());
-    }
+    if (name.empty() || holdsName(*joined, name)) return;
     if (!joined->empty()) joined->append("、");
     joined->append(name);
 }
@@ -55,17 +64,20 @@ HolidayCalendar::HolidayCalendar() : HolidayCalendar({}, {}) {}
 
 HolidayCalendar::HolidayCalendar(const std::vector<HolidaySource>& sources, const std::vector<FestivalDates>& festivals) {
     std::set<int> published;
+    for (const auto& source : sources) published.insert(source.years.begin(), source.years.end());
+    // The built-in year stands unless a file publishes it: then the file's days, names and
+    // working days are the year's.
+    builtInYear_ = !published.count(kBuiltInYear);
     for (const auto& source : sources) {
         std::map<Date, Day> days;
         forEachEventDay(source.events, [&](const Date& d, const HolidayEvent& e) {
-            if (d.year == kBuiltInYear) return true;  // the built-in year always stands
+            if (builtInYear_ && d.year == kBuiltInYear) return true;
             auto [at, added] = days.emplace(d, Day{e.dayOff, e.name});
             if (!added && e.dayOff && !at->second.off) at->second = Day{true, e.name};
             return true;
         });
         // A date an earlier source gave keeps its answer.
         data_.insert(days.begin(), days.end());
-        published.insert(source.years.begin(), source.years.end());
     }
     for (const auto& year : festivals) {
         if (year.year < kFirstRuleYear || published.count(year.year)) continue;
@@ -81,7 +93,9 @@ HolidayCalendar::HolidayCalendar(const std::vector<HolidaySource>& sources, cons
     if (!data_.empty()) lastYear_ = std::max(kBuiltInYear, data_.rbegin()->first.year);
     if (!festivals.empty()) lastYear_ = std::max(lastYear_.value_or(kBuiltInYear), festivals.back().year);
 
-    for (const auto& period : HOLIDAY) breaks_.push_back(HolidayBreak{period.first, period.last, {}, {}, true, false});
+    if (builtInYear_) {
+        for (const auto& period : HOLIDAY) breaks_.push_back(HolidayBreak{period.first, period.last, {}, {}, true, false});
+    }
     addFileBreaks();
     addWorkedOutBreaks();
     std::stable_sort(breaks_.begin(), breaks_.end(), [](const HolidayBreak& a, const HolidayBreak& b) { return a.first < b.first; });
@@ -99,15 +113,20 @@ void HolidayCalendar::addFileBreaks() {
         }
         addName(&breaks_.back().name, day.name);
     }
-    // Their adjusted working days go with the nearest of them.
+    // Their adjusted working days go with the break of the holiday they name (2026-09-20 is
+    // National Day's, though Mid-Autumn's break is nearer), or else with the nearest break.
     for (const auto& [date, day] : data_) {
         if (day.off) continue;
+        HolidayBreak* named = nullptr;
         HolidayBreak* nearest = nullptr;
+        long long bestNamed = kNamedWorkdayReach + 1;
         long long best = kWorkdayReach + 1;
         for (auto b = breaks_.begin() + static_cast<std::ptrdiff_t>(firstOfFiles); b != breaks_.end(); ++b) {
             const long long gap = date < b->first ? daysBetween(date, b->first) : daysBetween(b->last, date);
             if (gap < best) best = gap, nearest = &*b;
+            if (!day.name.empty() && gap < bestNamed && holdsName(b->name, day.name)) bestNamed = gap, named = &*b;
         }
+        if (named) nearest = named;
         if (nearest) nearest->workdays.push_back(date);
     }
 }
@@ -116,7 +135,7 @@ void HolidayCalendar::addWorkedOutBreaks() {
     // The regulation's days off with the weekends that join them, which the notices count into
     // the break.
     const auto freeWeekend = [&](const Date& d) {
-        return d.year != kBuiltInYear && isWeekend(d) && !data_.count(d) && !rules_.count(d);
+        return !(builtInYear_ && d.year == kBuiltInYear) && isWeekend(d) && !data_.count(d) && !rules_.count(d);
     };
     const std::size_t firstWorkedOut = breaks_.size();
     for (const auto& [date, holiday] : rules_) {
@@ -150,7 +169,7 @@ HolidayCalendar::YearSource HolidayCalendar::sourceOf(int year) const {
 }
 
 bool HolidayCalendar::isholiday(const Date& date) const {
-    if (date.year == kBuiltInYear) return builtInDayOff(date);
+    if (builtInYear_ && date.year == kBuiltInYear) return builtInDayOff(date);
     if (const auto at = data_.find(date); at != data_.end()) return at->second.off;
     if (rules_.count(date)) return true;
     return isWeekend(date);

@@ -1,5 +1,5 @@
 #pragma once
-// The holiday calendar: the built-in 2021, the days of other years that calendar files give, and
+// The holiday calendar: the built-in 2021 (when no file publishes it), the days that calendar files give, and
 // for the years from 2025 on that no file gives, the days off the regulation fixes. One model for
 // whether a day is off and for the next holiday's countdown.
 #include <map>
@@ -58,9 +58,10 @@ class HolidayCalendar {
 public:
     /// The built-in year alone.
     HolidayCalendar();
-    /// The built-in year, then the sources, earlier ones winning for the dates they give (within
-    /// one source a date both off and working is off), then the regulation's days off for every
-    /// year of the festival table from 2025 on that no source publishes.
+    /// The built-in year unless a source publishes it, then the sources, earlier ones winning for
+    /// the dates they give (within one source a date both off and working is off), then the
+    /// regulation's days off for every year of the festival table from 2025 on that no source
+    /// publishes.
     HolidayCalendar(const std::vector<HolidaySource>& sources, const std::vector<FestivalDates>& festivals);
 
     /// Holiday period, then adjusted working day, then weekend.
@@ -94,6 +95,7 @@ private:
     std::optional<int> lastYear_;
     std::set<int> publishedYears_;
     std::set<int> workedOutYears_;
+    bool builtInYear_ = true;  // 2021 from the built-in table: no file publishes it
 };
 
 /// Whether the date in text is a day off (holiday period, then adjusted working day, then

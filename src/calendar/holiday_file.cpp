@@ -154,11 +154,33 @@ bool closedByParser(icalcomponent* c) {
     return false;
 }
 
+/// Whether every content line, its folded parts joined (a line end then a blank or a tab goes
+/// on with the line), holds at most kMaxHolidayLineBytes; in one pass over the text.
+bool linesWithinBound(std::string_view text) {
+    std::size_t line = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') {
+            if (++line > kMaxHolidayLineBytes) return false;
+            continue;
+        }
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        const bool folded = i + 1 < text.size() && (text[i + 1] == ' ' || text[i + 1] == '\t');
+        if (!folded) {
+            line = 0;
+        } else {
+            ++i;  // the blank that folds is not part of the line
+        }
+    }
+    return true;
+}
+
 /// The top-level components of the text, when it is whole iCalendar.
 Result<std::vector<Component>> parse(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) return failure("不是 iCalendar 日历文件");
     // The byte-order mark Windows editors put before UTF-8 text.
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (!linesWithinBound(text)) return failure("有一行超过" + std::to_string(kMaxHolidayLineBytes / 1024) + " KiB");
     const std::unique_ptr<icalparser, ParserFree> parser(icalparser_new());
     if (!parser) return failure("内存不足");
     std::vector<Component> roots;

@@ -19,12 +19,16 @@ struct HolidayEvent {
     std::string name;    // the holiday, from the summary without its "(休)" or "(班)"; may be empty
 };
 
-/// The longest holiday name kept, in bytes.
-inline constexpr std::size_t kMaxHolidayNameBytes = 63;
+/// The longest holiday name kept, in bytes: room for the longest a notice gave, 2015's
+/// "中国人民抗日战争暨世界反法西斯战争胜利70周年纪念日" (74 bytes).
+inline constexpr std::size_t kMaxHolidayNameBytes = 127;
 
 /// Limits on what one calendar file may hold.
 inline constexpr std::size_t kMaxHolidayFileBytes = 1024 * 1024;
 inline constexpr std::size_t kMaxHolidayFileEvents = 2000;
+/// One content line, folded parts joined: libical joins them by appending to a C string, which
+/// costs the square of the line's length; no calendar's line comes near.
+inline constexpr std::size_t kMaxHolidayLineBytes = 64 * 1024;
 inline constexpr int kMaxHolidayEventDays = 31;  // no public holiday period comes near
 /// Components open inside one another: calendars nest three (VCALENDAR, VEVENT, VALARM).
 inline constexpr int kMaxHolidayFileNesting = 16;
@@ -35,7 +39,7 @@ inline constexpr int kLastHolidayYear = 2199;
 /// (WORK-HOLIDAY, ALTERNATE-WORKDAY), else by a summary ending in "(休)" or "(班)", half- or
 /// full-width brackets; other events are left out. Lines may end in CR LF, LF or CR, names are
 /// read in any case, and a leading UTF-8 byte-order mark is skipped. Fails with the reason for a
-/// text that is not iCalendar, is cut short, nests too deep, holds too many events, or dates that
+/// text that is not iCalendar, is cut short, has a line longer than kMaxHolidayLineBytes, nests too deep, holds too many events, or dates that
 /// make no sense or do not exist.
 Result<std::vector<HolidayEvent>> readHolidayEvents(std::string_view text);
 

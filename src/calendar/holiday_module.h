@@ -18,7 +18,7 @@ typedef struct tarvo_holiday_event {
     int year, month, day;  // the first day
     int days;              // consecutive days, 1 or more
     int day_off;           // 1: a holiday period; 0: adjusted working days
-    char name[64];         // the holiday's name, UTF-8, NUL-terminated; may be empty
+    char name[128];        // the holiday's name, UTF-8, NUL-terminated; may be empty
 } tarvo_holiday_event;
 
 /// Reads the holiday events of an iCalendar text of size bytes into out (room for capacity

@@ -177,7 +177,7 @@ std::optional<platform::InputLine> LineReader::line() {
     return line;
 }
 
-int runBatch(LineReader& lines, int total, int side, Context& context) {
+int runBatch(LineReader& lines, int total, const platform::QrSettings& shared, Context& context) {
     Streams& streams = context.streams;
     ErrorConsole console(streams);
     platform::ConsoleProgressBar bar(console);
@@ -214,11 +214,10 @@ int runBatch(LineReader& lines, int total, int side, Context& context) {
                 report({number, fields.error()});
                 continue;
             }
-            Job job{number, {}};
+            Job job{number, shared};
             job.settings.words = std::move(fields->text);
             job.settings.picture = std::move(fields->picture);
             job.settings.saveName = std::move(fields->output);
-            job.settings.side = side;
             // Twice the workers: the next job is waiting whenever one finishes.
             pool.add(std::move(job), 2 * workers, report);
         }

@@ -41,9 +41,10 @@ private:
     bool ended_ = false;
 };
 
-/// Makes the code of every line of the list from `lines`, `context.workers` at a time, with the
-/// given image side (0: as the menu makes it). `total` is the number of lines when known
-/// beforehand (for the progress bar), else 0. Returns 0 when every code was made, 1 otherwise.
-int runBatch(LineReader& lines, int total, int side, Context& context);
+/// Makes the code of every line of the list from `lines`, `context.workers` at a time, each with
+/// the settings of `shared` (level, version, tone, side) and its line's content, picture and
+/// output. `total` is the number of lines when known beforehand (for the progress bar), else 0.
+/// Returns 0 when every code was made, 1 otherwise.
+int runBatch(LineReader& lines, int total, const platform::QrSettings& shared, Context& context);
 
 }  // namespace tarvo::cli

@@ -1,6 +1,8 @@
 #include "cli/commands.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <fstream>
 #include <optional>
 #include <span>
@@ -23,22 +25,39 @@ namespace {
 constexpr std::size_t kMaxInputText = 1024 * 1024;
 
 const char* const kQrHelp =
-    "用法：tarvo qr [-o 文件] [--size 像素] 内容 图片\n"
-    "      tarvo qr [--size 像素] --batch 列表\n"
+    "用法：tarvo qr [选项] [-o 文件] 内容 图片\n"
+    "      tarvo qr [选项] --batch 列表\n"
     "\n"
     "生成与菜单 0011 相同的彩色二维码：把图片融入二维码，确认各种拍摄条件下都能识别后才保存。\n"
     "内容为 - 时从标准输入读取（去掉末尾的一个换行）；图片路径可带引号、写成 file:// 网址或以 ~/ 开头。\n"
+    "内容须为UTF-8文本；含ASCII以外的字符时二维码标明UTF-8（ECI 26），扫码软件显示的就是输入的文字。\n"
+    "不给选项时的设置与菜单 0011 相同：版本1、纠错等级H、彩色、对比度和亮度1.0。\n"
     "\n"
     "选项：\n"
-    "  -o 文件         输出的PNG文件，默认 qrimg/myqr.png；为 - 时写到标准输出\n"
-    "  --size 像素     图片边长，用于打印（最大4096）；默认约640\n"
-    "  --batch 列表    按列表批量生成，列表为 - 时从标准输入读取。每行一个二维码：\n"
-    "                  内容<TAB>图片<TAB>输出文件；空行跳过。各行在所有CPU核心上并行生成，\n"
-    "                  每个失败在标准错误占一行，注明行号和原因；标准错误是终端时显示进度条\n"
-    "  --              其后的参数都不是选项（内容以 - 开头时）\n"
-    "  -h, --help      显示本帮助并退出\n"
+    "  -o 文件            输出的PNG文件，默认 qrimg/myqr.png；为 - 时写到标准输出\n"
+    "  --size 像素        图片边长，用于打印（最大4096）；默认约640\n"
+    "  -l, --level 等级   纠错等级 L、M、Q 或 H，默认 H。等级越低，同样的内容所用模块越少、\n"
+    "                     每个模块越大，但能纠正的错误越少，融入的图片要为识别让出更多：\n"
+    "                       L 可纠正约7%的码字，图片与原图的相似度约0.43\n"
+    "                       M 约15%，相似度约0.47\n"
+    "                       Q 约25%，相似度约0.48\n"
+    "                       H 约30%，相似度约0.50（纯黑白二维码约0.20）\n"
+    "                     各等级的二维码都经过同样的识别检查\n"
+    "  -v, --version N    最小版本，1到40，默认1；内容放不下时自动取更大的版本\n"
+    "  --mono             黑白二维码，图片取灰度\n"
+    "  --contrast 倍数    图片的对比度，以图片的平均灰度为中心拉开或收拢，0.1到10，默认1.0\n"
+    "  --brightness 倍数  图片的亮度，各颜色乘以这个倍数，0.1到10，默认1.0\n"
+    "                     （两者都在图片融入二维码之前调整，先对比度后亮度，如同修图软件）\n"
+    "  --batch 列表       按列表批量生成，列表为 - 时从标准输入读取。每行一个二维码：\n"
+    "                     内容<TAB>图片<TAB>输出文件；空行跳过。以上选项（-o 除外）对每一行都有效。\n"
+    "                     各行在所有CPU核心上并行生成，每个失败在标准错误占一行，注明行号和原因；\n"
+    "                     标准错误是终端时显示进度条\n"
+    "  --                 其后的参数都不是选项（内容以 - 开头时）\n"
+    "  -h, --help         显示本帮助并退出\n"
     "\n"
-    "退出状态：0 全部生成；1 有二维码未能生成；2 用法错误或列表无法读取。\n";
+    "退出状态：0 全部生成；1 有二维码未能生成；2 用法错误（包括超出范围的值）或列表无法读取。\n"
+    "例如：tarvo qr -l M --mono --contrast 1.6 -o a.png 'https://example.com' photo.jpg\n"
+    "      tarvo qr --batch list.tsv -l Q --brightness 0.8\n";
 
 const char* const kWorkdayHelp =
     "用法：tarvo workday [日期]\n"
@@ -55,7 +74,7 @@ const char* const kHolidayHelp =
     "打印菜单 0006 显示的内容，不等待：今天是工作日还是休息日、距离下一个节假日还有多久，以及它的放假安排。\n"
     "给出日期（YYYY-MM-DD）时按那一天的 00:00:00 计算；日历文件的问题在标准错误说明。\n"
     "\n"
-    "退出状态：0 成功；2 不是日期。\n";
+    "退出状态：0 成功；2 不是日期，或日历没有那一年。\n";
 
 const char* const kHelpHelp =
     "用法：tarvo help [命令]\n"
@@ -130,11 +149,20 @@ DayArgument readDayArgument(const std::vector<std::string>& args, Context& conte
     return day;
 }
 
-/// The calendar, its load messages on standard error.
-HolidayCalendar loadCalendar(Context& context) {
-    LoadedCalendar loaded = context.calendar();
+/// The calendar (as far as the year needs, when one is given), its load messages on standard error.
+HolidayCalendar loadCalendar(Context& context, std::optional<int> year = std::nullopt) {
+    LoadedCalendar loaded = year && context.calendarOfYear ? context.calendarOfYear(*year) : context.calendar();
     for (const auto& m : loaded.messages) context.streams.err(unicode::shownSafely(m) + "\n");
     return std::move(loaded.calendar);
+}
+
+/// Outside the calendar only weekends would be known: a script is better told than misled. The
+/// one refusal of workday and holiday for such a year; true when it was given.
+bool refuseUncovered(Context& context, std::string_view command, const HolidayCalendar& calendar, const Date& date) {
+    if (calendar.sourceOf(date.year) != HolidayCalendar::YearSource::Uncovered) return false;
+    context.streams.err("tarvo " + std::string(command) + "：节假日日历没有" + std::to_string(date.year) +
+                        "年的安排，无法判断" + isoText(date) + "是否上班\n");
+    return true;
 }
 
 int runWorkday(const std::vector<std::string>& args, Context& context) {
@@ -142,15 +170,10 @@ int runWorkday(const std::vector<std::string>& args, Context& context) {
     if (day.help) return page(context, kWorkdayHelp);
     if (day.refused) return day.refused;
     const Date date = day.date ? *day.date : dateOf(context.now());
-    const HolidayCalendar calendar = loadCalendar(context);
+    const HolidayCalendar calendar = loadCalendar(context, date.year);
     using Source = HolidayCalendar::YearSource;
     const Source source = calendar.sourceOf(date.year);
-    // Outside the calendar only weekends would be known: a script is better told than misled.
-    if (source == Source::Uncovered) {
-        context.streams.err("tarvo workday：节假日日历没有" + std::to_string(date.year) + "年的安排，无法判断" +
-                            isoText(date) + "是否上班\n");
-        return 2;
-    }
+    if (refuseUncovered(context, "workday", calendar, date)) return 2;
     const bool dayOff = calendar.isholiday(date);
     context.streams.out(dayOff ? "休息日\n" : "工作日\n");
     if (source == Source::WorkedOut) {
@@ -173,6 +196,7 @@ int runHoliday(const std::vector<std::string>& args, Context& context) {
         time = context.now();
     }
     const HolidayCalendar calendar = loadCalendar(context);
+    if (refuseUncovered(context, "holiday", calendar, dateOf(time))) return 2;
     std::string text;
     for (const auto& line : holidayLines(calendar, time)) text += line + "\n";
     context.streams.out(text);
@@ -227,26 +251,78 @@ int countListLines(const std::filesystem::path& path) {
     return count;
 }
 
+/// A factor of the picture's tone: plain decimal digits ("1.6", "0.8", "10"), within range.
+std::optional<double> readToneFactor(std::string_view text) {
+    if (text.empty() || text.size() > 16) return std::nullopt;
+    bool point = false, digit = false;
+    for (const char c : text) {
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            digit = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digit) return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (error != std::errc() || end != text.data() + text.size() || !qrgen::toneFactorInRange(value)) return std::nullopt;
+    return value;
+}
+
+/// What every code of one `tarvo qr` shares, whether one code or a whole list: the symbol's level
+/// and smallest version, the picture's tone and the image's side, checked; or the line refusing a
+/// value.
+Result<platform::QrSettings> readCodeOptions(const ReadOptions& read) {
+    platform::QrSettings settings;  // 0011's values where an option is not given
+    if (const auto* o = read.last("size")) {
+        const auto n = readAsciiDigits(o->value, 4);
+        if (!n || *n < 1 || *n > qrgen::kMaxSide)
+            return failure(o->written + " 应为1到" + std::to_string(qrgen::kMaxSide) + "之间的整数，而不是“" + o->value + "”");
+        settings.side = *n;
+    }
+    if (const auto* o = read.last("level")) {
+        static constexpr std::pair<std::string_view, qrgen::EcLevel> kLevels[] = {
+            {"L", qrgen::EcLevel::L}, {"M", qrgen::EcLevel::M}, {"Q", qrgen::EcLevel::Q}, {"H", qrgen::EcLevel::H},
+            {"l", qrgen::EcLevel::L}, {"m", qrgen::EcLevel::M}, {"q", qrgen::EcLevel::Q}, {"h", qrgen::EcLevel::H},
+        };
+        const auto* found = std::find_if(std::begin(kLevels), std::end(kLevels), [&](const auto& l) { return l.first == o->value; });
+        if (found == std::end(kLevels)) return failure(o->written + " 应为 L、M、Q 或 H，而不是“" + o->value + "”");
+        settings.level = found->second;
+    }
+    if (const auto* o = read.last("version")) {
+        const auto n = readAsciiDigits(o->value, 2);
+        if (!n || *n < 1 || *n > qrgen::kMaxVersion)
+            return failure(o->written + " 应为1到" + std::to_string(qrgen::kMaxVersion) + "之间的整数，而不是“" + o->value + "”");
+        settings.version = *n;
+    }
+    if (read.last("mono")) settings.colorized = false;
+    for (auto [name, factor] : {std::pair{"contrast", &settings.contrast}, std::pair{"brightness", &settings.brightness}}) {
+        if (const auto* o = read.last(name)) {
+            const auto value = readToneFactor(o->value);
+            if (!value) return failure(o->written + " 应为0.1到10之间的数，如 1.6，而不是“" + o->value + "”");
+            *factor = *value;
+        }
+    }
+    return settings;
+}
+
 int runQr(const std::vector<std::string>& args, Context& context) {
     static constexpr OptionSpec kQrOptions[] = {
-        {"output", 'o', true},
-        {"size", '\0', true},
-        {"batch", '\0', true},
+        {"output", 'o', true},   {"size", '\0', true},     {"batch", '\0', true},
+        {"level", 'l', true},    {"version", 'v', true},   {"mono", '\0', false},
+        {"contrast", '\0', true}, {"brightness", '\0', true},
     };
     const auto read = readOptions(std::span(args).subspan(1), kQrOptions);
     if (!read) return refuse(context, "qr", read.error());
     if (read->help) return page(context, kQrHelp);
+    auto options = readCodeOptions(*read);
+    if (!options) return refuse(context, "qr", options.error());
     std::optional<std::string> output;
     std::optional<std::string> batch;
-    int side = 0;
     if (const auto* o = read->last("output")) output = o->value;
     if (const auto* o = read->last("batch")) batch = o->value;
-    if (const auto* o = read->last("size")) {
-        const auto n = readAsciiDigits(o->value, 4);
-        if (!n || *n < 1 || *n > qrgen::kMaxSide)
-            return refuse(context, "qr", "--size 应为1到" + std::to_string(qrgen::kMaxSide) + "之间的整数，而不是“" + o->value + "”");
-        side = *n;
-    }
     const std::vector<std::string>& operands = read->operands;
 
     if (batch) {
@@ -272,7 +348,7 @@ int runQr(const std::vector<std::string>& args, Context& context) {
             next = chunksOf(file);
         }
         LineReader lines(std::move(next));
-        return runBatch(lines, total, side, context);
+        return runBatch(lines, total, *options, context);
     }
 
     if (operands.size() < 2) return refuse(context, "qr", operands.empty() ? "缺少内容和图片" : "缺少图片");
@@ -282,7 +358,7 @@ int runQr(const std::vector<std::string>& args, Context& context) {
     if (toStandardOutput && context.streams.outIsTerminal())
         return refuse(context, "qr", "标准输出是终端，不写入PNG图片；请重定向到文件或管道");
 
-    platform::QrSettings settings;  // what 0011 asks for
+    platform::QrSettings settings = std::move(*options);
     settings.words = operands[0];
     if (operands[0] == "-") {
         auto text = readInputText(context.streams);
@@ -291,7 +367,6 @@ int runQr(const std::vector<std::string>& args, Context& context) {
     }
     settings.picture = operands[1];
     if (output && !toStandardOutput) settings.saveName = *output;
-    settings.side = side;
 
     if (toStandardOutput) {
         const auto png = context.qr.generatePng(settings);

@@ -35,6 +35,8 @@ struct Context {
     std::function<LoadedCalendar()> calendar;
     /// Codes made at once by `qr --batch`.
     int workers = 1;
+    /// The calendar as far as one year needs (a lookup of one date); `calendar` when unset.
+    std::function<LoadedCalendar(int year)> calendarOfYear;
 };
 
 /// True when the first argument names a command.

@@ -17,6 +17,10 @@ const char* levelName(EcLevel level);
 /// which readers otherwise may take for ISO-8859-1, the symbol's default.
 bool marksUtf8(std::string_view bytes);
 
+/// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points past
+/// U+10FFFF): only such text may carry the UTF-8 designator.
+bool isUtf8(std::string_view bytes);
+
 /// The most bytes a version 40 symbol holds in byte mode at this level (1,273 for H); one fewer
 /// after the UTF-8 designator (marked).
 std::size_t maxBytes(EcLevel level, bool marked = false);

@@ -11,6 +11,7 @@
 
 #include "picture/picture_io.h"
 #include "picture/png_write.h"
+#include "picture/tone.h"
 #include "picture/utf8_path.h"
 #include "qrcode/free_choices.h"
 #include "qrcode/qr_blend.h"
@@ -42,6 +43,14 @@ struct Prepared {
 Result<Prepared> prepare(const QrSettings& settings, const BlendTuning& tuning) {
     const EcLevel level = settings.level;
     const std::string& words = settings.words;
+    if (settings.version < 1 || settings.version > kMaxVersion)
+        return failure("版本须在1到" + std::to_string(kMaxVersion) + "之间");
+    if (!toneFactorInRange(settings.contrast) || !toneFactorInRange(settings.brightness))
+        return failure("对比度和亮度须在0.1到10之间");
+    // Marked as UTF-8, other bytes would show as other characters, and the readers' text could
+    // never match: say so now rather than after every round has failed.
+    if (settings.markUtf8 && marksUtf8(words) && !isUtf8(words))
+        return failure("内容不是有效的UTF-8文本，无法生成二维码");
     const std::size_t most = maxBytes(level, settings.markUtf8 && marksUtf8(words));
     if (words.size() > most)
         return failure(std::string("内容太长：纠错等级") + levelName(level) + "的二维码最多容纳" +
@@ -63,6 +72,8 @@ Result<Prepared> prepare(const QrSettings& settings, const BlendTuning& tuning) 
     BackdropBuilder builder(encoded->size() * m);
     if (auto read = readPictureRows(settings.picture, builder, encoded->size() * m); !read) return failure(read.error());
     RgbImage backdrop = builder.finish();
+    // The picture's tone is set before anything follows it: the free choices aim at what shows.
+    adjustTone(backdrop, PictureTone{settings.contrast, settings.brightness, !settings.colorized});
     ModuleGrid grid = chooseFreely(*encoded, level, words, backdrop, m, tuning);
     return Prepared{std::move(grid), m, std::move(backdrop)};
 }

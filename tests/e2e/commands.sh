@@ -38,6 +38,25 @@ reads b.png '你好'
 reads big.png 'print me'
 [[ ! -e qrimg ]] || fail "qrimg made though -o was given"
 "$tarvo" qr "default place" pic.png && reads qrimg/myqr.png 'default place'
+# The code's own settings: a version-6 symbol (41 modules and the quiet zone of 4 a side) at
+# level M, grey, its picture's tone adjusted; for one code and for every line of a list.
+"$tarvo" qr -l M -v 6 --mono --contrast 1.6 --brightness 0.8 -o opts.png '第1个 https://example.com/1' pic.png ||
+  fail "qr with options"
+reads opts.png '第1个 https://example.com/1'
+read -r width height <<<"$(size_of opts.png)"
+((width == height && width % 49 == 0)) || fail "a version-6 code is $width x $height pixels"
+printf 'Q一\tpic.png\tq/1.png\nQ二\tpic.png\tq/2.png\n' >options.tsv
+"$tarvo" qr --batch options.tsv -l Q --mono 2>err.txt || fail "batch with options: $(cat err.txt)"
+reads q/1.png 'Q一'
+reads q/2.png 'Q二'
+for bad in "-l X" "-v 41" "--contrast 0" "--brightness 11"; do
+  set +e
+  # shellcheck disable=SC2086 # the option and its value, two words
+  "$tarvo" qr $bad -o bad.png text pic.png 2>err.txt
+  status=$?
+  set -e
+  [[ $status == 2 && $(wc -l <err.txt) == 1 && ! -e bad.png ]] || fail "qr $bad: $status $(cat err.txt)"
+done
 set +e
 "$tarvo" qr x missing.png 2>err.txt
 status=$?

@@ -63,6 +63,17 @@ printf '0011\nquoted\n%s\n0011\nuri\n%s\n0011\nhome\n%s\n0011\nmissing\n%s\n9999
 grep -qF "生成失败：找不到图片：\"$work/home/none.png\"" out.txt || fail "a missing quoted picture not named as typed"
 got=$(zbarimg -q --raw -Sbinary qrimg/myqr.png 2>/dev/null) || fail "zbar found no code over the handed-over picture"
 [[ "$got" == home ]] || fail "zbar read: $got"
+# Chinese as a user's zbar shows it, in its text mode (no -Sbinary): marked as UTF-8, from 0011
+# and from tarvo qr alike, it is what was typed, not "ä½ å¥½" or "隨ｬ1荳ｪ".
+for words in 你好 '第1个 https://example.com/1'; do
+  rm -rf qrimg
+  printf '0011\n%s\npic.png\n9999\n' "$words" | "$FAST_CLOCK" '+0 x50' "$tarvo" >out.txt 2>&1
+  got=$(zbarimg -q --raw qrimg/myqr.png 2>/dev/null) || fail "zbar found no code of $words from 0011"
+  [[ $got == "$words" ]] || fail "zbar showed the code of $words from 0011 as: $got"
+  "$tarvo" qr -o command.png "$words" pic.png >out.txt 2>&1 || fail "tarvo qr failed for $words"
+  got=$(zbarimg -q --raw command.png 2>/dev/null) || fail "zbar found no code of $words from tarvo qr"
+  [[ $got == "$words" ]] || fail "zbar showed the code of $words from tarvo qr as: $got"
+done
 # A copy of the program without its decoder module beside it cannot prove a code reads: it says
 # why and saves nothing.
 mkdir -p alone

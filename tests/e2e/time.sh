@@ -128,6 +128,44 @@ run '2100-12-15 12:00:00' $'0006\n9999\n' "$tarvo"
 check "0006 past the festival table says how to add a year" has_line \
     "节假日日历只收录到2100年，之后没有可以倒计时的节假日；要加上新一年的安排，请把它的 .ics 日历文件放进当前目录的 holidays 文件夹"
 
+# --- the commands on the installed calendars: every published year from 2004 ---
+# answer STATUS PROGRAM ARGS...: the command ends with STATUS; its output in out.txt, standard
+# error in err.txt.
+answer() {
+    local want=$1
+    shift
+    timeout 60 "$@" >out.txt 2>err.txt
+    local got=$?
+    ((got == want)) || { echo "  $* ended with $got, not $want"; sed 's/^/  | /' out.txt err.txt; return 1; }
+}
+check "workday: 25 April 2021 was a working Sunday" answer 0 "$tarvo" workday 2021-04-25
+check "workday: 28 April 2019 was a working Sunday" answer 0 "$tarvo" workday 2019-04-28
+check "workday: 20 February 2010 was a working Saturday" answer 0 "$tarvo" workday 2010-02-20
+check "workday: 19 February 2010 was in the Spring Festival" answer 1 "$tarvo" workday 2010-02-19
+check "workday without data keeps the built-in 2021" answer 1 "$bare" workday 2021-04-25
+check "holiday names 2021's Qingming break" answer 0 "$tarvo" holiday 2021-03-01
+check "holiday names 2021's Qingming break, with its days" has_line "下一个节假日：清明节，2021-04-03至2021-04-05放假，共3天"
+check "holiday shows Mid-Autumn 2026 without National Day's working day" answer 0 "$tarvo" holiday 2026-09-21
+check "holiday: Mid-Autumn 2026's break alone" has_line "下一个节假日：中秋节，2026-09-25至2026-09-27放假，共3天"
+check "holiday shows National Day 2026" answer 0 "$tarvo" holiday 2026-09-28
+check "holiday: 20 September 2026 under National Day" \
+    has_line "下一个节假日：国庆节，2026-10-01至2026-10-07放假，共7天；2026-09-20、2026-10-10上班"
+check "holiday refuses 2101 as workday does" answer 2 "$tarvo" holiday 2101-01-01
+check "holiday's reason for 2101" grep -qxF "tarvo holiday：节假日日历没有2101年的安排，无法判断2101-01-01是否上班" err.txt
+check "workday refuses 2101" answer 2 "$tarvo" workday 2101-01-01
+check "workday's reason for 2101" grep -qxF "tarvo workday：节假日日历没有2101年的安排，无法判断2101-01-01是否上班" err.txt
+mkdir holidays
+# A 2028 file with New Year's Day alone: the rest of 2028 is still worked out, and the file named.
+printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//e2e//ZH\r\nBEGIN:VEVENT\r\nUID:1\r\nDTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:20280101\r\nSUMMARY:元旦(休)\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n' >holidays/2028.ics
+# A file with a megabyte line is refused by name (bench/workday_bench.cpp times it).
+python3 -c 'print("BEGIN:VCALENDAR\r\nX-A:" + "x" * 1000000 + "\r\nEND:VCALENDAR\r")' >holidays/long.ics
+check "workday: a partial 2028 file leaves 2 October 2028 a day off" answer 1 "$tarvo" workday 2028-10-02
+check "workday names the partial file" \
+    grep -qxF "节假日文件 holidays/2028.ics 只有2028年的部分安排，其中的日子已加在按法定节假日推算的日子上" err.txt
+check "workday refuses the file with a megabyte line by name" \
+    grep -qxF "节假日文件 holidays/long.ics 无法使用（有一行超过64 KiB），已跳过" err.txt
+rm -r holidays
+
 # The working directory's own files: a newer year, and one that can't be used.
 mkdir holidays
 printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//e2e//ZH\r\nBEGIN:VEVENT\r\nUID:1\r\nDTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:20270101\r\nDTEND;VALUE=DATE:20270102\r\nSUMMARY:元旦(休)\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n' >holidays/2027.ics

@@ -230,7 +230,7 @@ grep -qF "“二维码”" args-err.txt || { echo "unknown argument not named: $
 [[ ! -s args-out.txt ]] || { echo "an unknown argument printed to standard output"; fail=1; }
 
 # The commands for scripts: a code from Chinese arguments (UTF-16 on the way in) read back, the
-# same to standard output from standard input, a list with a missing picture, and workday's and
+# same to standard output from standard input, one with the level, version, grey and tone options, a list with a missing picture, and workday's and
 # holiday's answers.
 status=0
 timeout 120 "$wine" "$exe" qr -o "输出/码.png" "$words" "图片 夹/风景 1.png" </dev/null >cmd-out.txt 2>cmd-err.txt || status=$?
@@ -239,6 +239,11 @@ got=$(zbarimg -q --raw -Sbinary "输出/码.png" 2>/dev/null) || got="(no code f
 [[ $got == "$words" ]] || { echo "zbar read the qr command's code as: $got"; fail=1; }
 printf '你好\r\n' | timeout 120 "$wine" "$exe" qr -o - - "图片 夹/风景 1.png" >cmd-stdout.png 2>cmd-err.txt || { echo "qr -o -: $(cat cmd-err.txt)"; fail=1; }
 [[ $(zbarimg -q --raw -Sbinary cmd-stdout.png 2>/dev/null) == 你好 ]] || { echo "qr -o - read as: $(zbarimg -q --raw -Sbinary cmd-stdout.png 2>&1 | head -1)"; fail=1; }
+# Marked as UTF-8, it is 你好 in zbar's text mode too, as a user's zbar shows it.
+[[ $(zbarimg -q --raw cmd-stdout.png 2>/dev/null) == 你好 ]] || { echo "qr -o - shown by zbar as: $(zbarimg -q --raw cmd-stdout.png 2>&1 | head -1)"; fail=1; }
+timeout 120 "$wine" "$exe" qr -l M -v 4 --mono --contrast 1.6 --brightness 0.8 -o 选项.png "$words" "图片 夹/风景 1.png" \
+  </dev/null >cmd-out.txt 2>cmd-err.txt || { echo "qr with options: $(cat cmd-err.txt)"; fail=1; }
+[[ $(zbarimg -q --raw -Sbinary 选项.png 2>/dev/null) == "$words" ]] || { echo "the code made with options does not read back"; fail=1; }
 printf '一\t图片 夹/风景 1.png\t批/1.png\n二\tnone.png\t批/2.png\n三\t图片 夹/风景 1.png\t批/3.png\n' >list.tsv
 status=0
 timeout 120 "$wine" "$exe" qr --batch list.tsv </dev/null >cmd-out.txt 2>cmd-err.txt || status=$?

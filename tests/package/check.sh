@@ -2,7 +2,8 @@
 # The packages in dist/ as a user gets them (run scripts/package.sh first):
 #   - the .deb unpacked into a scratch root: its tarvo answers --version, makes a QR code from
 #     another working directory (the decoder module found from the unpacked program), counts
-#     to a holiday of the shipped calendars and quits on 9999; no path of this machine's source tree is inside; lintian reports no errors;
+#     to a holiday of the shipped calendars and quits on 9999, answers workday and holiday for
+#     published years from 2004 on; no path of this machine's source tree is inside; lintian reports no errors;
 #     the desktop entry validates;
 #   - the zip unpacked: its text files are made for Notepad, the holiday calendars and the festival
 #     date table lie in holidays\ beside tarvo.exe, and its tarvo.exe answers 9999 and --version
@@ -33,7 +34,9 @@ for f in usr/bin/tarvo usr/share/man/man1/tarvo.1.gz usr/share/applications/tarv
 done
 compgen -G "$scratch/root/usr/lib/tarvo/*.so" >/dev/null || fail "no decoder module in usr/lib/tarvo/"
 [[ -f $scratch/root/usr/lib/tarvo/libtarvo_calendar.so ]] || fail "no calendar reader module in usr/lib/tarvo/"
-for data in 2022.ics 2023.ics 2024.ics 2025.ics 2026.ics 2027.ics festival-dates.tsv; do
+# Every published year from 2004, the festival date table and the index a lookup reads.
+calendars=$(seq -f '%g.ics' 2004 2027 | tr '\n' ' ')
+for data in $calendars festival-dates.tsv holidays.index; do
   [[ -f $scratch/root/usr/share/tarvo/holidays/$data ]] || fail "not in the package: usr/share/tarvo/holidays/$data"
 done
 dpkg-deb -f "$deb" Depends | grep -q libical3 || fail "Depends lacks libical3"
@@ -58,6 +61,17 @@ printf '0006\n9999\n' | LD_PRELOAD=$(compgen -G '/usr/lib/*/faketime/libfaketime
   FAKETIME='@2025-12-31 12:00:00 x50' timeout 60 "$tarvo" >out.txt 2>&1 || status=$?
 [[ $status == 0 ]] || fail "exit status $status after 0006"
 grep -q '距离下一个节假日2026-01-01还差' out.txt || { fail "0006 did not count to 2026-01-01"; tail -5 out.txt; }
+# The published years answer as the notices say; a year past the calendar is refused.
+for day in 2021-04-25:0 2019-04-28:0 2010-02-20:0 2010-02-19:1; do
+  status=0
+  "$tarvo" workday "${day%%:*}" >/dev/null 2>&1 || status=$?
+  [[ $status == "${day#*:}" ]] || fail "workday ${day%%:*} exit status $status"
+done
+"$tarvo" holiday 2021-03-01 | grep -qxF '下一个节假日：清明节，2021-04-03至2021-04-05放假，共3天' || fail "holiday 2021-03-01 names no Qingming break"
+"$tarvo" holiday 2026-09-28 | grep -qF '2026-09-20、2026-10-10上班' || fail "holiday 2026-09-28: 2026-09-20 not under National Day"
+status=0
+"$tarvo" holiday 2101-01-01 >/dev/null 2>&1 || status=$?
+[[ $status == 2 ]] || fail "holiday 2101-01-01 exit status $status"
 cd "$root"
 
 # Nothing of the machine it was built on: the source tree's path appears in no file.
@@ -82,14 +96,15 @@ echo "== the Windows zip =="
 [[ -f $zip ]] || { echo "missing: $zip"; exit 1; }
 unzip -q "$zip" -d "$scratch/zip"
 dir=$scratch/zip/tarvo-$version
-for f in README.txt LICENSE.txt THIRD-PARTY.txt COPYING.LGPL-2.1.txt; do
+for f in README.txt LICENSE.txt THIRD-PARTY.txt COPYING.LGPL-2.1.txt ZXing-C++.LICENSE.txt ZXing-C++.NOTICE.txt \
+  ZXing-C++.LGPL_EXCEPTION.txt; do
   [[ -f $dir/$f ]] || { fail "not in the zip: $f"; continue; }
   # Notepad: a UTF-8 byte order mark and CR LF at every line end.
   [[ $(head -c3 "$dir/$f" | od -An -tx1 | tr -d ' ') == efbbbf ]] || fail "$f has no UTF-8 byte order mark"
   if grep -q $'[^\r]$' "$dir/$f" || grep -q $'^$' "$dir/$f"; then fail "$f has a line end without CR"; fi
 done
 [[ -f $dir/tarvo.exe ]] || { fail "no tarvo.exe in the zip"; exit 1; }
-for data in 2022.ics 2023.ics 2024.ics 2025.ics 2026.ics 2027.ics festival-dates.tsv; do
+for data in $calendars festival-dates.tsv; do
   [[ -f $dir/holidays/$data ]] || fail "not in the zip: holidays/$data"
 done
 

@@ -7,7 +7,8 @@
 namespace tarvo::qrgen {
 
 /// Reads the first QR code in an 8-bit grey image (rows packed): copies at most capacity bytes of
-/// its content to out and returns the content's full length; -1 when none is found, -2 on error.
+/// its content, as the text the reader shows in UTF-8, to out and returns the text's full length;
+/// -1 when none is found, -2 on error.
 using ReadQr = long (*)(const unsigned char* grey, int width, int height, unsigned char* out, long capacity);
 
 struct Reader {
@@ -15,8 +16,8 @@ struct Reader {
     ReadQr read;
 };
 
-/// The readers this build has, loaded on first call (ZXing first, then zbar), never empty; the
-/// Chinese reason when none can be had.
+/// The readers, ZXing first, then zbar, on every platform (on Linux loaded on first call); the
+/// Chinese reason when they cannot be had.
 Result<std::span<const Reader>> qrReaders();
 
 }  // namespace tarvo::qrgen

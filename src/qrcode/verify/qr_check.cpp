@@ -288,21 +288,6 @@ const std::vector<Capture> kCaptures{
     {"box-downscaled to 2.5 px a module", [](const GreyImage& image, int across) { return scaled(image, across, 2.5); }},
     {"box-downscaled to 2 px a module", [](const GreyImage& image, int across) { return scaled(image, across, 2); }},
     {"full size", [](const GreyImage& image, int) { return Captured{image, Projection{}}; }},
-    {"2 px a module, half a module off",
-     [](const GreyImage& image, int across) {
-         // The grid of the small capture falls across the modules instead of along them.
-         const int shift = image.width / across / 2;
-         GreyImage moved(image.width, image.height);
-         for (int y = 0; y + shift < image.height; ++y)
-             for (int x = 0; x + shift < image.width; ++x) moved.at(x + shift, y + shift) = image.at(x, y);
-         Captured c = scaled(moved, across, 2);
-         Projection move;
-         move.h[2] = move.h[5] = shift;
-         c.where = then(move, c.where);
-         return c;
-     },
-     true},
-    {"box-downscaled to 3 px a module", [](const GreyImage& image, int across) { return scaled(image, across, 3); }, true},
 };
 
 bool readsAs(const Reader& reader, const GreyImage& image, std::string_view bytes) {
@@ -334,7 +319,6 @@ BatteryOutcome runBattery(std::span<const Reader> readers, const GreyImage& imag
                           std::string_view bytes, const std::vector<bool>* excused) {
     BatteryOutcome outcome;
     for (std::size_t c = 0; c < kCaptures.size(); ++c) {
-        if (kCaptures[c].whenAlone && readers.size() > 1) continue;
         Captured captured;
         bool taken = false;
         for (std::size_t r = 0; r < readers.size(); ++r) {

@@ -45,9 +45,6 @@ struct Captured {
 struct Capture {
     const char* name;
     Captured (*take)(const GreyImage& image, int modulesAcross);
-    /// Asked only when the build has a single reader (the Windows program without ZXing): more
-    /// ways of seeing the code make up for the second opinion.
-    bool whenAlone = false;
 };
 
 /// The battery's captures, those most likely to fail first. Fixed seeds: the same image always
@@ -63,16 +60,16 @@ struct BatteryOutcome {
 };
 
 /// Walks every (capture, reader) pair in one loop and stops at the first that does not read back
-/// exactly these bytes. readers are those qrReaders() gave; excused (capture × readers + reader,
+/// exactly this text (UTF-8, as the reader shows it). readers are those qrReaders() gave; excused (capture × readers + reader,
 /// may be null) marks pairs not asked.
 BatteryOutcome runBattery(std::span<const Reader> readers, const GreyImage& image, int modulesAcross,
                           std::string_view bytes, const std::vector<bool>* excused = nullptr);
 
-/// True when this one (capture, reader) pair reads back exactly these bytes.
+/// True when this one (capture, reader) pair reads back exactly this text.
 bool readsInCapture(std::span<const Reader> readers, const GreyImage& image, int modulesAcross, std::string_view bytes,
                     int capture, int reader);
 
-/// True when every reader finds a QR code in the image at full size holding exactly these bytes.
+/// True when every reader finds a QR code in the image at full size showing exactly this text.
 bool decodesTo(std::span<const Reader> readers, const RgbImage& image, std::string_view bytes);
 
 }  // namespace tarvo::qrgen

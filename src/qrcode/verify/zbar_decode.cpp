@@ -27,8 +27,8 @@ extern "C" long tarvo_zbar_decode_qr(const unsigned char* grey, int width, int h
         if (!scanner) return -2;
         zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
         zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
-        // The symbol's bytes as they are: no guess at a character set, so no iconv either.
-        zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_BINARY, 1);
+        // Text, as zbar's users see it: a code that zbar reads in the wrong character set must fail.
+        zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_BINARY, 0);
         const std::unique_ptr<zbar::zbar_image_t, ImageFree> image(zbar::zbar_image_create());
         if (!image) return -2;
         zbar::zbar_image_set_format(image.get(), zbar_fourcc('Y', '8', '0', '0'));

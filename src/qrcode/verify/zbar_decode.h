@@ -14,9 +14,10 @@ extern "C" {
 #endif
 
 /// Decodes the first QR code found in an 8-bit grey image of width x height pixels, rows packed
-/// without padding. The bytes come back exactly as encoded (no character-set conversion). Copies
-/// at most capacity bytes of the content to out and returns the content's full length; -1 when
-/// no QR code is found, -2 on bad arguments or an internal error.
+/// without padding. The content comes back as the text zbar shows (UTF-8, read in the character
+/// set the code declares, or zbar's guess when it declares none). Copies at most capacity bytes
+/// of it to out and returns its full length; -1 when no QR code is found, -2 on bad arguments or
+/// an internal error.
 TARVO_ZBAR_EXPORT long tarvo_zbar_decode_qr(const unsigned char* grey, int width, int height, unsigned char* out,
                                             long capacity);
 

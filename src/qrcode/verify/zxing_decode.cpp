@@ -6,6 +6,7 @@
 #include <ZXing/ReadBarcode.h>
 
 #include <algorithm>
+#include <string>
 
 extern "C" long tarvo_zxing_decode_qr(const unsigned char* pixels, int width, int height, int channels,
                                       unsigned char* out, long capacity) {
@@ -21,9 +22,10 @@ extern "C" long tarvo_zxing_decode_qr(const unsigned char* pixels, int width, in
         hints.setFormats(ZXing::BarcodeFormat::QRCode).setTryHarder(false).setTryRotate(false);
         const ZXing::Result result = ZXing::ReadBarcode(view, hints);
         if (!result.isValid()) return -1;
-        const auto& bytes = result.bytes();
-        const long size = static_cast<long>(bytes.size());
-        std::copy_n(bytes.begin(), std::min(size, capacity), out);
+        // The text, not the bytes: a code that ZXing reads in the wrong character set must fail.
+        const std::string text = result.text();
+        const long size = static_cast<long>(text.size());
+        std::copy_n(text.begin(), std::min(size, capacity), out);
         return size;
     } catch (...) {
         return -2;

@@ -14,9 +14,11 @@ extern "C" {
 #endif
 
 /// Decodes the first QR code found in an 8-bit image of width x height pixels, channels bytes a
-/// pixel (1 grey, 3 RGB), rows packed without padding. Copies at most capacity bytes of its
-/// content to out and returns the content's full length (which may exceed capacity: call again
-/// with more room); -1 when no QR code is found, -2 on bad arguments or an internal error.
+/// pixel (1 grey, 3 RGB), rows packed without padding. Its content comes back as the text ZXing
+/// shows (UTF-8, read in the character set the code declares, or ZXing's guess when it declares
+/// none). Copies at most capacity bytes of it to out and returns its full length (which may
+/// exceed capacity: call again with more room); -1 when no QR code is found, -2 on bad arguments
+/// or an internal error.
 /// Never throws.
 TARVO_ZXING_EXPORT long tarvo_zxing_decode_qr(const unsigned char* pixels, int width, int height, int channels,
                                               unsigned char* out, long capacity);
