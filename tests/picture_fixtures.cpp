@@ -157,6 +157,98 @@ Bytes encodeGif(int width, int height, const Bytes& indices, const Bytes& palett
     return out;
 }
 
+Bytes encodeGifFrames(int width, int height, const Bytes& palette, const std::vector<GifFrame>& frames, int loops) {
+    Bytes out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, writeToBytes, &error);
+    if (!gif) throw std::runtime_error("EGifOpen failed");
+    int colours = 2;
+    while (colours * 3 < static_cast<int>(palette.size())) colours *= 2;
+    ColorMapObject* map = GifMakeMapObject(colours, nullptr);
+    for (int i = 0; i < colours; ++i) {
+        const auto at = static_cast<std::size_t>(i) * 3;
+        map->Colors[i] = at + 2 < palette.size() ? GifColorType{palette[at], palette[at + 1], palette[at + 2]}
+                                                  : GifColorType{0, 0, 0};
+    }
+    EGifSetGifVersion(gif, true);
+    bool ok = EGifPutScreenDesc(gif, width, height, 8, 0, map) == GIF_OK;
+    if (ok && loops >= 0) {
+        static const GifByteType name[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+        const GifByteType repeat[] = {1, static_cast<GifByteType>(loops & 0xFF), static_cast<GifByteType>(loops >> 8)};
+        ok = EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+             EGifPutExtensionBlock(gif, sizeof name, name) == GIF_OK &&
+             EGifPutExtensionBlock(gif, sizeof repeat, repeat) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
+    }
+    for (const GifFrame& frame : frames) {
+        if (!ok) break;
+        GraphicsControlBlock control{};
+        control.DisposalMode = frame.disposal;
+        control.DelayTime = frame.delay;
+        control.TransparentColor = frame.transparent < 0 ? NO_TRANSPARENT_COLOR : frame.transparent;
+        GifByteType ext[4];
+        const auto n = EGifGCBToExtension(&control, ext);
+        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) == GIF_OK;
+        ok = ok && EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, frame.interlaced, nullptr) == GIF_OK;
+        auto putRow = [&](int y) {
+            auto* row = const_cast<GifPixelType*>(frame.indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width));
+            return EGifPutLine(gif, row, frame.width) == GIF_OK;
+        };
+        if (frame.interlaced) {
+            static constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+            for (int pass = 0; pass < 4; ++pass)
+                for (int y = kStart[pass]; ok && y < frame.height; y += kStep[pass]) ok = putRow(y);
+        } else {
+            for (int y = 0; ok && y < frame.height; ++y) ok = putRow(y);
+        }
+    }
+    GifFreeMapObject(map);
+    if (EGifCloseFile(gif, &error) != GIF_OK || !ok) throw std::runtime_error("giflib failed");
+    return out;
+}
+
+Bytes cubePalette() {
+    Bytes palette;
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 6; ++b)
+                palette.insert(palette.end(), {static_cast<std::uint8_t>(r * 51), static_cast<std::uint8_t>(g * 51),
+                                               static_cast<std::uint8_t>(b * 51)});
+    return palette;
+}
+
+Bytes cubeIndices(const qrgen::RgbImage& image) {
+    Bytes indices;
+    indices.reserve(image.pixels.size() / 3);
+    for (std::size_t i = 0; i < image.pixels.size(); i += 3) {
+        auto level = [&](std::size_t c) { return (image.pixels[i + c] + 25) / 51; };
+        indices.push_back(static_cast<std::uint8_t>(level(0) * 36 + level(1) * 6 + level(2)));
+    }
+    return indices;
+}
+
+qrgen::RgbImage movingPicture(int side, int frame, int frames) {
+    qrgen::RgbImage image(side, side);
+    const int shift = frame * side / std::max(frames, 1);
+    const int cx = (side / 4 + shift) % side, cy = side / 2, radius = side / 5;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            std::uint8_t* p = image.at(x, y);
+            const int u = (x + shift) % side;
+            p[0] = static_cast<std::uint8_t>(255 * u / side);
+            p[1] = static_cast<std::uint8_t>(255 * y / side);
+            p[2] = static_cast<std::uint8_t>(200 - 150 * u / side);
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) < radius * radius) p[0] = 250, p[1] = 230, p[2] = 40;
+        }
+    return image;
+}
+
+Bytes movingGif(int side, int frames, int delay, int loops) {
+    std::vector<GifFrame> all;
+    for (int i = 0; i < frames; ++i)
+        all.push_back(GifFrame{0, 0, side, side, cubeIndices(movingPicture(side, i, frames)), delay, 1, -1, false});
+    return encodeGifFrames(side, side, cubePalette(), all, loops);
+}
+
 Bytes encodeWebp(int width, int height, const Bytes& rgba, bool lossless, const Bytes& exif) {
     std::uint8_t* data = nullptr;
     const std::size_t size = lossless ? WebPEncodeLosslessRGBA(rgba.data(), width, height, width * 4, &data)

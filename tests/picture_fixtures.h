@@ -26,6 +26,29 @@ Bytes encodeJpeg(const qrgen::RgbImage& image, JpegKind kind = JpegKind::Colour,
 Bytes encodeGif(int width, int height, const Bytes& indices, const Bytes& palette, int transparent = -1,
                 bool interlaced = false, int extraFrames = 0);
 
+/// One frame of an animated GIF: indices into the file's palette over an area of the screen.
+struct GifFrame {
+    int left = 0, top = 0, width = 0, height = 0;
+    Bytes indices;
+    int delay = 0;          // hundredths of a second
+    int disposal = 0;       // as the graphics control block names it (0-3)
+    int transparent = -1;   // < 0: none
+    bool interlaced = false;
+};
+
+/// An animated GIF of these frames over a global palette; loops < 0 writes no repeat block.
+Bytes encodeGifFrames(int width, int height, const Bytes& palette, const std::vector<GifFrame>& frames, int loops = 0);
+
+/// A palette of 6 × 6 × 6 evenly spaced colours, and an image's pixels as the nearest of them.
+Bytes cubePalette();
+Bytes cubeIndices(const qrgen::RgbImage& image);
+
+/// A picture that moves: a colour gradient and a disc, both shifted by `frame` (of `frames`).
+qrgen::RgbImage movingPicture(int side, int frame, int frames);
+
+/// An animated GIF of `frames` frames of movingPicture, each shown for `delay`.
+Bytes movingGif(int side, int frames, int delay, int loops = 0);
+
 /// RGBA pixels as WebP, lossy or lossless; exif, when given, goes in an EXIF chunk of the
 /// extended format.
 Bytes encodeWebp(int width, int height, const Bytes& rgba, bool lossless, const Bytes& exif = {});

@@ -2,7 +2,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,8 +66,8 @@ TEST_F(StubbedPath, SessionCommandsRunTheirLinuxStandInsByNameWithoutAShell) {
     testing::FakeConsole console;
     PosixCommandRunner runner(console);
     PosixLocker locker;
-    EXPECT_TRUE(runner.run("shutdown -l").ok());
-    EXPECT_TRUE(runner.run("shutdown /s /t 0").ok());
+    EXPECT_TRUE(runner.run(SystemCommand::LogOff).ok());
+    EXPECT_TRUE(runner.run(SystemCommand::ShutDown).ok());
     EXPECT_TRUE(locker.lock().ok());
     EXPECT_EQ(recorded(), "loginctl [terminate-user] [" + currentUser() +
                               "]\nsystemctl [poweroff]\nloginctl [lock-session]\n");
@@ -95,7 +97,7 @@ TEST_F(StubbedPath, AMissingProgramIsOneClearLineAndNoFailure) {
     PosixCommandRunner runner(console);
     PosixLocker locker;
     // The reason goes back to the screen, which prints it; nothing is written here.
-    EXPECT_EQ(runner.run("shutdown /s /t 0").error(), "无法启动 systemctl：系统中找不到这个程序");
+    EXPECT_EQ(runner.run(SystemCommand::ShutDown).error(), "无法启动 systemctl：系统中找不到这个程序");
     EXPECT_EQ(locker.lock().error(), "无法启动 loginctl：系统中找不到这个程序");
     EXPECT_EQ(console.output, "");
     const auto started = startDetached({"xdg-open", "x"});
@@ -202,7 +204,10 @@ TEST_F(LaunchRules, AProgramThatCannotStartIsOneClearReason) {
 TEST(PosixCommandRunner, ClsAndTheReportsWriteToTheConsole) {
     testing::FakeConsole console;
     PosixCommandRunner runner(console);
-    EXPECT_TRUE(runner.run("cls").ok());
+    EXPECT_TRUE(runner.run(SystemCommand::ClearScreen).ok());
+    EXPECT_EQ(console.output, "\x1b[H\x1b[2J\x1b[3J");
+    // Only a cast makes a value outside the list; it is refused and nothing is written.
+    EXPECT_EQ(runner.run(static_cast<SystemCommand>(99)).error(), "不支持的系统命令：99");
     EXPECT_EQ(console.output, "\x1b[H\x1b[2J\x1b[3J");
 
     char host[256] = {};
@@ -279,6 +284,38 @@ TEST(SharedLibrary, GivesTypedFunctionsOrTheLoadersReason) {
     const auto none = maths->function<double (*)(double)>("tarvo_no_such_function");
     ASSERT_FALSE(none.ok());
     EXPECT_NE(none.error().find("tarvo_no_such_function"), std::string::npos) << none.error();
+}
+
+// Under an address-space limit the loader cannot map a large library: that reason is told from a
+// missing or broken file. Tried in a child, whose limit the tests' own process does not share.
+TEST(SharedLibrary, TellsALackOfAddressSpaceFromAMissingFile) {
+    EXPECT_FALSE(loaderLackedMemory(SharedLibrary::open("libtarvo-no-such-library.so").error()));
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        std::ifstream statm("/proc/self/statm");
+        unsigned long pages = 0;
+        statm >> pages;
+        // A little more than what is mapped now: no room for ICU's 30 MB of data.
+        const rlim_t most = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + 4 * 1024 * 1024;
+        const rlimit limit{most, most};
+        char answer = 'e';
+        if (setrlimit(RLIMIT_AS, &limit) == 0) {
+            const auto opened = SharedLibrary::open("libicudata.so.72");
+            answer = opened ? 'o' : (loaderLackedMemory(opened.error()) ? 'm' : 'n');
+        }
+        [[maybe_unused]] const auto written = write(pipeFds[1], &answer, 1);
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    char answer = 0;
+    ASSERT_EQ(read(pipeFds[0], &answer, 1), 1);
+    close(pipeFds[0]);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(answer, 'm');
 }
 
 /// A listening socket on a loopback address and an ephemeral port.

@@ -70,6 +70,7 @@ TEST_P(RoundTrip, EveryTextComesBackExactly) {
         settings.words = text.bytes;
         settings.picture = picture.string();
         settings.saveName = (dir.path() / "out" / "myqr.png").string();
+        settings.makeFolder = true;
         const auto result = qrgen::makeColourQr(settings);
         ASSERT_TRUE(result) << result.error();
         const qrgen::MadeQr& made = *result;
@@ -180,6 +181,60 @@ TEST(RoundTripStrength, TheSameInputGivesTheSameFileByteForByte) {
     }
     ASSERT_GT(files[0].size(), 1000u);
     EXPECT_TRUE(files[0] == files[1]);
+}
+
+// A poster is the code made and proven at the usual scale, drawn larger: every module of it is a
+// whole number of pixels drawn from that module's own pixels alone, so a module of one colour stays
+// that colour to its edge and every module keeps its lightness; and it still reads.
+TEST(RoundTripStrength, APosterIsTheUsualCodeDrawnLarger) {
+    const ScratchDir dir;
+    const fs::path picture = dir.path() / "busy.png";
+    writeFixture(picture, Fixture::Busy);
+    qrgen::QrSettings settings;
+    settings.words = texts()[1].bytes;
+    settings.picture = picture.string();
+    const auto usual = qrgen::renderColourQr(settings);
+    ASSERT_TRUE(usual) << usual.error();
+    const int across = usual->image.width / usual->modulePixels;
+    const int m = usual->modulePixels;
+    // The sum of each channel over a square of the image, and whether it is all one colour.
+    const auto square = [](const qrgen::RgbImage& image, int x0, int y0, int n) {
+        std::array<long, 3> sum{};
+        bool one = true;
+        const auto* first = image.at(x0, y0);
+        for (int y = y0; y < y0 + n; ++y)
+            for (int x = x0; x < x0 + n; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    sum[static_cast<std::size_t>(c)] += image.at(x, y)[c];
+                    one = one && image.at(x, y)[c] == first[c];
+                }
+        return std::pair{sum, one};
+    };
+    for (const int side : {usual->image.width + 1, 2 * usual->image.width + 3, 2500}) {
+        SCOPED_TRACE(side);
+        settings.side = side;
+        const auto poster = qrgen::renderColourQr(settings);
+        ASSERT_TRUE(poster) << poster.error();
+        const int big = side / across;
+        EXPECT_EQ(poster->image.width, side);
+        EXPECT_EQ(poster->modulePixels, big);
+        EXPECT_EQ(poster->provenPixels, m);
+        EXPECT_EQ(poster->version, usual->version);
+        const int at = (side - across * big) / 2;
+        for (int my = 0; my < across; ++my)
+            for (int mx = 0; mx < across; ++mx) {
+                const auto [was, wasOne] = square(usual->image, mx * m, my * m, m);
+                const auto [now, nowOne] = square(poster->image, at + mx * big, at + my * big, big);
+                if (wasOne) {
+                    const auto* corner = poster->image.at(at + mx * big, at + my * big);
+                    ASSERT_TRUE(nowOne && std::equal(corner, corner + 3, usual->image.at(mx * m, my * m))) << mx << "," << my;
+                }
+                for (std::size_t c = 0; c < 3; ++c)
+                    ASSERT_NEAR(static_cast<double>(now[c]) / (big * big), static_cast<double>(was[c]) / (m * m), 6.0)
+                        << mx << "," << my;
+            }
+        EXPECT_EQ(zbarDecode(poster->image), settings.words);
+    }
 }
 
 // The Linux and Windows programs make the same decision on the same input: the same pixels on

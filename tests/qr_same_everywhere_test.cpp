@@ -3,11 +3,16 @@
 // against the same checksums.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <string>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "qrcode/verify/decoders.h"
+#include "picture/gif_write.h"
 #include "picture/png_write.h"
 #include "qrcode/qr_blend.h"
 #include "qrcode/verify/qr_check.h"
@@ -67,6 +72,43 @@ TEST(QrSameEverywhere, TheGeneratorMakesTheSameImageFromTheSameFile) {
     // Marked as UTF-8, and proven by the same two readers on both platforms.
     EXPECT_EQ(made.rounds, 3);
     EXPECT_EQ(digest(made.image.pixels), 4030921239719833546ULL);
+}
+
+TEST(QrSameEverywhere, AnAnimatedCodeIsTheSameFile) {
+    ASSERT_TRUE(qrgen::qrReaders()) << qrgen::qrReaders().error();
+    const ScratchDir dir;
+    const auto file = dir.path() / "moving.gif";
+    {
+        // Three frames of the picture, each cut further to the right, written by the program's own
+        // GIF writer: colour reduction and LZW are pinned with the code.
+        std::string bytes;
+        qrgen::GifWriter writer([&bytes](std::string_view piece) {
+            bytes += piece;
+            return true;
+        });
+        ASSERT_TRUE(writer.begin(240, 240, 0));
+        const qrgen::RgbImage wide = picture(480, 240);
+        for (int i = 0; i < 3; ++i) {
+            qrgen::RgbImage frame(240, 240);
+            for (int y = 0; y < 240; ++y) std::copy_n(wide.at(i * 60, y), 240 * 3, frame.at(0, y));
+            const auto reduced = qrgen::quantise(frame);
+            ASSERT_TRUE(reduced);
+            ASSERT_TRUE(writer.frame(*reduced, 12));
+        }
+        ASSERT_TRUE(writer.finish());
+        std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    qrgen::QrSettings settings;
+    settings.words = "https://www.example.com/动图";
+    settings.picture = file.string();
+    std::vector<std::uint8_t> out;
+    const auto made = qrgen::writeAnimatedQr(settings, [&out](std::string_view piece) {
+        out.insert(out.end(), piece.begin(), piece.end());
+        return true;
+    });
+    ASSERT_TRUE(made) << made.error();
+    EXPECT_EQ(made->rounds, (std::vector<int>{2, 2, 3}));
+    EXPECT_EQ(digest(out), 16604617098014801627ULL);
 }
 
 }  // namespace

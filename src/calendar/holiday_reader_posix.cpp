@@ -1,6 +1,8 @@
 // Loads the calendar reader module when a calendar file is first read: libical brings ICU's
 // shared libraries with it, which would otherwise be loaded (and cost start-up time) on every run.
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "calendar/holiday_module.h"
@@ -14,11 +16,14 @@ namespace {
 struct Module {
     tarvo_read_holidays_fn read = nullptr;
     std::string error;
+    bool lackedMemory = false;  // worth trying again once memory is free
 
     Module() {
         auto handle = platform::posix::SharedLibrary::openOwnModule(TARVO_HOLIDAY_MODULE_NAME);
         if (!handle) {
-            error = "无法加载日历读取模块 " TARVO_HOLIDAY_MODULE_NAME "：" + handle.error();
+            lackedMemory = platform::posix::loaderLackedMemory(handle.error());
+            error = lackedMemory ? "内存不足，无法加载日历读取模块 " TARVO_HOLIDAY_MODULE_NAME
+                                 : "无法加载日历读取模块 " TARVO_HOLIDAY_MODULE_NAME "：" + handle.error();
             return;
         }
         const auto found = handle->function<tarvo_read_holidays_fn>("tarvo_read_holidays");
@@ -32,19 +37,24 @@ struct Module {
     }
 };
 
-const Module& module() {
-    static const Module loaded;
-    return loaded;
+/// The reader, or why there is none.
+Result<tarvo_read_holidays_fn> reader() {
+    static std::mutex guard;
+    static std::unique_ptr<const Module> loaded;  // once it has the reader, kept as it is
+    const std::lock_guard lock(guard);
+    if (!loaded || (!loaded->read && loaded->lackedMemory)) loaded = std::make_unique<const Module>();
+    if (!loaded->read) return failure(loaded->error);
+    return loaded->read;
 }
 
 }  // namespace
 
 Result<std::vector<HolidayEvent>> readHolidayFile(std::string_view text) {
-    const auto& m = module();
-    if (!m.read) return failure(m.error);
+    const auto read = reader();
+    if (!read) return failure(read.error());
     std::vector<tarvo_holiday_event> out(kMaxHolidayFileEvents);
     char reason[256];
-    const long n = m.read(text.data(), text.size(), out.data(), out.size(), reason, sizeof reason);
+    const long n = (*read)(text.data(), text.size(), out.data(), out.size(), reason, sizeof reason);
     if (n < 0) return failure(reason);
     std::vector<HolidayEvent> events;
     for (long i = 0; i < n; ++i) {

@@ -1,6 +1,7 @@
 #pragma once
-// The commands a script runs instead of the menu: `tarvo qr`, `tarvo workday`, `tarvo holiday`
-// and `tarvo help`. Each answers on the streams it is handed and returns its exit status.
+// The commands a script runs instead of the menu: `tarvo qr`, `tarvo workday` (one date, a count,
+// a step, or dates from standard input), `tarvo holiday` (with `import` and `export`) and
+// `tarvo help`. Each answers on the streams it is handed and returns its exit status.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -9,7 +10,9 @@
 
 #include "calendar/calendar_files.h"
 #include "platform/clock.h"
+#include "platform/processors.h"
 #include "platform/qr_generator.h"
+#include "result.h"
 
 namespace tarvo::cli {
 
@@ -19,10 +22,11 @@ public:
     virtual ~Streams() = default;
     /// Results: text or a PNG's bytes as they are. False when not all were written.
     virtual bool out(std::string_view bytes) = 0;
-    /// Messages, in Chinese.
-    virtual void err(std::string_view text) = 0;
-    /// The next at most `most` bytes of standard input; empty at its end.
-    virtual std::string readInput(std::size_t most) = 0;
+    /// Messages, in Chinese. False when not all were written (the reader has gone).
+    virtual bool err(std::string_view text) = 0;
+    /// The next at most `most` bytes of standard input; empty at its end; the reason when it
+    /// cannot be read.
+    virtual Result<std::string> readInput(std::size_t most) = 0;
     virtual bool outIsTerminal() const = 0;
     virtual bool errIsTerminal() const = 0;
 };
@@ -33,10 +37,15 @@ struct Context {
     platform::QrGenerator& qr;
     std::function<platform::LocalDateTime()> now;
     std::function<LoadedCalendar()> calendar;
-    /// Codes made at once by `qr --batch`.
+    /// Codes made at once by `qr --batch`, at most.
     int workers = 1;
     /// The calendar as far as one year needs (a lookup of one date); `calendar` when unset.
     std::function<LoadedCalendar(int year)> calendarOfYear;
+    /// The festival date table `holiday import` checks a notice against; when unset, the one
+    /// installed with the program.
+    std::function<Result<std::vector<FestivalDates>>()> festivals = {};
+    /// The memory left, which may make `workers` fewer; none: no bound but the workers.
+    std::function<platform::MemoryRoom()> memoryRoom{};
 };
 
 /// True when the first argument names a command.

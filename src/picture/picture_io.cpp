@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -282,11 +283,12 @@ std::optional<std::filesystem::path> pathOf(const std::string& utf8) {
     }
 }
 
-Result<void> readNamed(const std::filesystem::path& path, const std::string& name, RowSink& sink, int wantedSide) {
+/// The picture file opened for reading, or why it cannot be.
+Result<std::unique_ptr<FileSource>> openNamed(const std::filesystem::path& path, const std::string& name) {
     if (path.empty()) return failure("没有输入图片路径");
     // Opened first: a device such as NUL on Windows is not seen by a status query.
-    FileSource source(path);
-    if (const auto refused = source.refusal()) {
+    auto source = std::make_unique<FileSource>(path);
+    if (const auto refused = source->refusal()) {
         switch (*refused) {
             case FileRefusal::Directory: return failure("无法读取图片（这是一个文件夹）：" + name);
             // A FIFO would wait for a writer forever, a device never ends.
@@ -296,12 +298,39 @@ Result<void> readNamed(const std::filesystem::path& path, const std::string& nam
         }
         std::error_code ec;
         const auto status = std::filesystem::status(path, ec);
+        if (ec == std::errc::too_many_symbolic_link_levels) return failure("无法读取图片（符号链接形成循环）：" + name);
         if (!std::filesystem::exists(status)) return failure("找不到图片：" + name);
         if (std::filesystem::is_directory(status)) return failure("无法读取图片（这是一个文件夹）：" + name);
         return failure("无法读取图片：" + name);
     }
-    return readFrom(source, sink, PictureRequest{wantedSide, name});
+    return source;
 }
+
+Result<void> readNamed(const std::filesystem::path& path, const std::string& name, RowSink& sink, int wantedSide) {
+    auto source = openNamed(path, name);
+    if (!source) return failure(source.error());
+    return readFrom(**source, sink, PictureRequest{wantedSide, name});
+}
+
+/// A still picture: its one frame, read when asked for.
+class StillFrame final : public PictureFrames {
+public:
+    StillFrame(std::unique_ptr<ByteSource> source, PictureRequest request)
+        : source_(std::move(source)), request_(std::move(request)) {}
+    int count() const override { return 1; }
+    std::optional<int> loops() const override { return std::nullopt; }
+    Result<int> next(RowSink& sink) override {
+        if (!source_) return failure("无法读取图片：" + request_.name);
+        auto read = readFrom(*source_, sink, request_);
+        source_.reset();
+        if (!read) return failure(read.error());
+        return 0;
+    }
+
+private:
+    std::unique_ptr<ByteSource> source_;
+    PictureRequest request_;
+};
 
 }  // namespace
 
@@ -312,6 +341,26 @@ Result<void> readPictureRows(const std::string& utf8Path, RowSink& sink, int wan
     const auto path = pathOf(utf8Path);
     if (!path) return failure("找不到图片：" + utf8Path);
     return readNamed(*path, utf8Path, sink, wantedSide);
+}
+
+Result<std::unique_ptr<PictureFrames>> openPictureFrames(const std::string& utf8Path, int wantedSide) {
+    if (utf8Path.empty()) return failure("没有输入图片路径");
+    if (utf8Path.find('\0') != std::string::npos) return failure("图片路径中含有空字符（NUL），无法使用：" + utf8Path);
+    const auto path = pathOf(utf8Path);
+    if (!path) return failure("找不到图片：" + utf8Path);
+    auto source = openNamed(*path, utf8Path);
+    if (!source) return failure(source.error());
+    std::array<std::uint8_t, 6> head{};
+    const std::size_t got = (*source)->read(head.data(), head.size());
+    if (!(*source)->seek(0)) return failure("无法读取图片：" + utf8Path);
+    if (sniff(std::span<const std::uint8_t>(head.data(), got)).format == PictureFormat::Gif)
+        return openGifFrames(std::move(*source), utf8Path);
+    return std::unique_ptr<PictureFrames>(
+        std::make_unique<StillFrame>(std::move(*source), PictureRequest{wantedSide, utf8Path}));
+}
+
+Result<std::unique_ptr<PictureFrames>> openGifFramesInMemory(std::span<const std::uint8_t> bytes) {
+    return openGifFrames(std::make_unique<MemorySource>(bytes), "（内存中的图片）");
 }
 
 Result<void> readPictureBytes(PictureFormat format, std::span<const std::uint8_t> bytes, RowSink& sink, int wantedSide) {

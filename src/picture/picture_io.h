@@ -2,6 +2,8 @@
 // Reading the picture a user has, whatever its format: the file's first bytes pick the reader.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -29,6 +31,38 @@ inline constexpr const char* kPictureFormats = "PNG、JPG、GIF、BMP、WebP";
 /// sink may then have had some rows). A path that no file can have is answered as a missing
 /// picture.
 Result<void> readPictureRows(const std::string& utf8Path, RowSink& sink, int wantedSide);
+
+/// Most frames of an animated GIF that is made into an animated code: each frame is made and
+/// proven as a code of its own.
+constexpr int kMaxGifFrames = 500;
+
+/// Largest screen of an animated GIF, in pixels: its frames are laid over one another on a
+/// canvas held whole (with a copy for frames that are undone), 3 bytes a pixel.
+constexpr std::uint64_t kMaxAnimationPixels = 16'000'000;
+
+/// A picture read one frame at a time: an animated GIF's frames as a viewer shows them, each
+/// laid over what the ones before left (by their disposal), transparent parts over white; any
+/// other picture is one frame, read as readPictureRows reads it.
+class PictureFrames {
+public:
+    virtual ~PictureFrames() = default;
+    /// How many frames next() hands out (1 for a still picture).
+    virtual int count() const = 0;
+    /// How often the animation repeats (0: for ever); nullopt when the picture does not say
+    /// (played once).
+    virtual std::optional<int> loops() const = 0;
+    /// The next frame, whole, to the sink top to bottom; gives its delay in hundredths of a
+    /// second. A failure carries the Chinese reason.
+    virtual Result<int> next(RowSink& sink) = 0;
+};
+
+/// Opens the picture at a path typed as UTF-8 for reading its frames, with the refusals of
+/// readPictureRows, and for a GIF also those of more than kMaxGifFrames frames or a screen over
+/// kMaxAnimationPixels. Frames of a still picture may come scaled down as readPictureRows's do.
+Result<std::unique_ptr<PictureFrames>> openPictureFrames(const std::string& utf8Path, int wantedSide);
+
+/// The frames of a GIF's bytes in memory, which must outlive them (for the fuzz targets).
+Result<std::unique_ptr<PictureFrames>> openGifFramesInMemory(std::span<const std::uint8_t> bytes);
 
 /// The formats read, each by a reader of its own.
 enum class PictureFormat { Png, Jpeg, Gif, Bmp, Webp };

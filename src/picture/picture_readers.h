@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "files/regular_file.h"
 #include "picture/image.h"
+#include "picture/picture_io.h"
 #include "result.h"
 
 namespace tarvo::qrgen {
@@ -69,6 +71,10 @@ Result<void> readJpegPicture(ByteSource& source, RowSink& sink, const PictureReq
 Result<void> readGifPicture(ByteSource& source, RowSink& sink, const PictureRequest& request);
 Result<void> readBmpPicture(ByteSource& source, RowSink& sink, const PictureRequest& request);
 Result<void> readWebpPicture(ByteSource& source, RowSink& sink, const PictureRequest& request);
+
+/// An animated GIF's frames over a source positioned anywhere; the source is read to its end once
+/// to count the frames before the first is decoded.
+Result<std::unique_ptr<PictureFrames>> openGifFrames(std::unique_ptr<ByteSource> source, const std::string& name);
 
 /// Fails with the size guard's message when width × height is over kMaxPicturePixels or the
 /// width over kMaxPictureWidth.

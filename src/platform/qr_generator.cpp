@@ -5,6 +5,7 @@
 
 #include "picture/png_write.h"
 #include "qrcode/qr_make.h"
+#include "qrcode/verify/decoders.h"
 
 namespace tarvo::platform {
 
@@ -29,7 +30,14 @@ auto fromAnswer(const QrSettings& settings, const paths::HandedPathRules& rules,
 }  // namespace
 
 Result<void> makeColourQrFromAnswer(const QrSettings& settings, const paths::HandedPathRules& rules) {
-    const auto made = fromAnswer(settings, rules, [](const QrSettings& s) { return qrgen::makeColourQr(s); });
+    const auto made = fromAnswer(settings, rules, [](const QrSettings& s) -> Result<void> {
+        if (qrgen::wantsGif(s.saveName)) {
+            if (auto animated = qrgen::makeAnimatedQr(s); !animated) return failure(animated.error());
+            return {};
+        }
+        if (auto still = qrgen::makeColourQr(s); !still) return failure(still.error());
+        return {};
+    });
     if (made) return {};
     return failure(made.error());
 }
@@ -45,5 +53,15 @@ Result<std::string> ColourQrGenerator::generatePng(const QrSettings& settings) {
         return qrgen::encodePng(made->image);
     });
 }
+
+Result<void> ColourQrGenerator::generateGif(const QrSettings& settings, const qrgen::ByteSink& write) {
+    return fromAnswer(settings, paths::localHandedPathRules(), [&write](const QrSettings& s) -> Result<void> {
+        if (auto made = qrgen::writeAnimatedQr(s, write); !made) return failure(made.error());
+        return {};
+    });
+}
+void ColourQrGenerator::prepare() { [[maybe_unused]] const auto loaded = qrgen::qrReaders(); }
+
+std::uint64_t ColourQrGenerator::peakMemory(int side) const { return qrgen::peakMemory(side); }
 
 }  // namespace tarvo::platform

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <new>
+#include <ostream>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "picture/gif_write.h"
 #include "picture/picture_io.h"
 #include "picture/png_write.h"
 #include "picture/tone.h"
@@ -34,13 +39,17 @@ using tuned::kWideRaise;
 /// The symbol with its free choices made, and the picture it is drawn over.
 struct Prepared {
     ModuleGrid grid;
-    int modulePixels;
+    int modulePixels;  // as made and proven
     RgbImage backdrop;
+    int drawnPixels;  // as drawn in the final picture: more for a poster
 };
 
+/// Hands the picture (or a frame of it) row by row to a sink that wants at least this side.
+using PictureFeed = std::function<Result<void>(RowSink& sink, int wantedSide)>;
+
 /// The first step: the symbol for these words, the backdrop at its size, and the mask and free
-/// bits that follow the picture.
-Result<Prepared> prepare(const QrSettings& settings, const BlendTuning& tuning) {
+/// bits that follow the picture (read from settings.picture unless `feed` gives it).
+Result<Prepared> prepare(const QrSettings& settings, const BlendTuning& tuning, const PictureFeed& feed = {}) {
     const EcLevel level = settings.level;
     const std::string& words = settings.words;
     if (settings.version < 1 || settings.version > kMaxVersion)
@@ -59,31 +68,39 @@ Result<Prepared> prepare(const QrSettings& settings, const BlendTuning& tuning) 
     if (!encoded) return failure("内容无法编码成二维码");
     const int across = encoded->size() + 2 * kQuietZone;
     int m = chooseModulePixels(encoded->size());
+    int drawn = m;
     if (settings.side != 0) {
         // Whole pixels a module; what is left of the side widens the quiet zone.
         if (settings.side < 0 || settings.side > kMaxSide)
             return failure("图片边长须在1到" + std::to_string(kMaxSide) + "像素之间");
-        m = settings.side / across;
-        if (m < kMinModulePixels)
+        const int fits = settings.side / across;
+        if (fits < kMinModulePixels)
             return failure("图片边长太小：这段内容的二维码至少需要" + std::to_string(across * kMinModulePixels) + "像素");
+        // Larger than the usual scale, only the final picture is: a camera sees no more detail
+        // in a poster than in the code on a screen, and the work would grow with the square.
+        drawn = fits;
+        m = std::min(m, fits);
     }
 
     // The picture goes straight from the file into the small backdrop, never held whole.
     BackdropBuilder builder(encoded->size() * m);
-    if (auto read = readPictureRows(settings.picture, builder, encoded->size() * m); !read) return failure(read.error());
+    const auto read = feed ? feed(builder, encoded->size() * m) : readPictureRows(settings.picture, builder, encoded->size() * m);
+    if (!read) return failure(read.error());
     RgbImage backdrop = builder.finish();
     // The picture's tone is set before anything follows it: the free choices aim at what shows.
     adjustTone(backdrop, PictureTone{settings.contrast, settings.brightness, !settings.colorized});
     ModuleGrid grid = chooseFreely(*encoded, level, words, backdrop, m, tuning);
-    return Prepared{std::move(grid), m, std::move(backdrop)};
+    return Prepared{std::move(grid), m, std::move(backdrop), drawn};
 }
 
 /// The rounds: blend, run the battery, and strengthen where the failing capture shows weak
 /// modules, until every capture reads or the rounds run out (nullopt). excused gathers the pairs
 /// that cannot read even the plain code so captured; plain is the plain code, made when first
-/// needed.
+/// needed. finish, when given, turns each blend into what will be saved (its colours reduced for a
+/// GIF, say), so that what the battery proves is what the file shows.
 std::optional<MadeQr> strengthen(const Prepared& in, std::span<const Reader> readers, const std::string& words,
-                                 const BlendTuning& tuning, std::vector<bool>& excused, RgbImage& plain) {
+                                 const BlendTuning& tuning, std::vector<bool>& excused, RgbImage& plain,
+                                 const std::function<void(RgbImage&)>& finish = {}) {
     const ModuleGrid& grid = in.grid;
     const int m = in.modulePixels;
     const int n = grid.size();
@@ -99,6 +116,7 @@ std::optional<MadeQr> strengthen(const Prepared& in, std::span<const Reader> rea
     for (int round = 0; round < kMaxRounds;) {
         if (grey.width == 0) {
             image = blend(grid, in.backdrop, m, margins, tuning, &scratch);
+            if (finish) finish(image);
             grey = toGrey(image);
         }
         const BatteryOutcome outcome = runBattery(readers, grey, across, words, &excused);
@@ -146,7 +164,11 @@ Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning) {
     // Without a decoder nothing can be proved: an image that may not scan must not be saved, and
     // "does not scan" would be the wrong reason.
     const auto loaded = qrReaders();
-    if (!loaded) return failure("生成二维码时出错：" + loaded.error() + "，未保存");
+    if (!loaded) {
+        // A lack of memory is said first, as every other one is.
+        const bool memory = loaded.error().starts_with("内存不足");
+        return failure((memory ? "" : "生成二维码时出错：") + loaded.error() + "，未保存");
+    }
     const std::span<const Reader> readers = *loaded;
 
     std::vector<bool> excused(captures().size() * readers.size(), false);
@@ -162,27 +184,173 @@ Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning) {
         made->plain = true;
     }
     made->version = prepared->grid.version();
-    made->modulePixels = prepared->modulePixels;
+    made->provenPixels = prepared->modulePixels;
+    made->modulePixels = prepared->drawnPixels;
     made->excused = std::move(excused);
     return std::move(*made);
 }
 
-/// The image centred on a white square of `side` pixels: the quiet zone made wider.
-RgbImage onSide(const RgbImage& image, int side) {
-    if (side <= image.width) return image;
-    RgbImage out(side, side, 255);
-    const int at = (side - image.width) / 2;
-    for (int y = 0; y < image.height; ++y)
-        std::copy_n(image.at(0, y), static_cast<std::size_t>(image.width) * 3, out.at(at, at + y));
+/// Where one pixel of the final picture takes its colour along one axis: between two pixels of
+/// the image as made, weighted in 256ths.
+struct Tap {
+    int from, to, weight;  // weight of `to`
+};
+
+/// The taps of one axis: each module's pixels spread over `drawn`, smoothly between that module's
+/// own pixels and never a neighbour's, so that module edges stay sharp.
+std::vector<Tap> taps(int modules, int made, int drawn) {
+    std::vector<Tap> out(static_cast<std::size_t>(modules) * static_cast<std::size_t>(drawn));
+    for (int k = 0; k < modules; ++k)
+        for (int u = 0; u < drawn; ++u) {
+            // The centre of pixel u in the module's pixels as made, in 256ths: (u + ½)·made/drawn − ½.
+            const int at = std::clamp(((2 * u + 1) * made * 256 / drawn - 256) / 2, 0, (made - 1) * 256);
+            const int i = at / 256;
+            const int weight = i + 1 < made ? at % 256 : 0;
+            out[static_cast<std::size_t>(k) * static_cast<std::size_t>(drawn) + static_cast<std::size_t>(u)] =
+                Tap{k * made + i, k * made + std::min(i + 1, made - 1), weight};
+        }
     return out;
 }
 
+/// The final picture: the image as made, at `drawn` pixels a module instead of `made`, centred on
+/// a white square of `side` pixels (the quiet zone made wider). A module's pixels come from its
+/// own alone, so every module keeps the lightness it was proven with; in whole numbers, the same
+/// on every platform.
+RgbImage drawFinal(const RgbImage& image, int made, int drawn, int side) {
+    const int modules = image.width / made;
+    const int width = modules * drawn;
+    RgbImage out(std::max(side, width), std::max(side, width), 255);
+    const int at = (out.width - width) / 2;
+    const std::vector<Tap> axis = taps(modules, made, drawn);
+    for (int y = 0; y < width; ++y) {
+        const Tap& ty = axis[static_cast<std::size_t>(y)];
+        const std::uint8_t* r0 = image.at(0, ty.from);
+        const std::uint8_t* r1 = image.at(0, ty.to);
+        std::uint8_t* o = out.at(at, at + y);
+        for (int x = 0; x < width; ++x) {
+            const Tap& tx = axis[static_cast<std::size_t>(x)];
+            const std::uint8_t* a = r0 + 3 * tx.from;
+            const std::uint8_t* b = r0 + 3 * tx.to;
+            const std::uint8_t* c = r1 + 3 * tx.from;
+            const std::uint8_t* d = r1 + 3 * tx.to;
+            for (int ch = 0; ch < 3; ++ch, ++o) {
+                const int top = a[ch] * (256 - tx.weight) + b[ch] * tx.weight;
+                const int bottom = c[ch] * (256 - tx.weight) + d[ch] * tx.weight;
+                *o = static_cast<std::uint8_t>((top * (256 - ty.weight) + bottom * ty.weight + 32768) >> 16);
+            }
+        }
+    }
+    return out;
+}
+
+/// The frame as the final picture: at `drawn` pixels a module instead of `made`, centred on a
+/// square of `side` pixels in the quiet zone's colour. A palette has no in-between colours, so each
+/// pixel takes the nearer of its two taps, both within its own module.
+IndexedImage drawFinal(const IndexedImage& frame, int made, int drawn, int side) {
+    if (frame.indices.empty()) return frame;
+    const int modules = frame.width / made;
+    const int width = modules * drawn;
+    if (drawn == made && side <= width) return frame;
+    IndexedImage out;
+    out.width = out.height = std::max(side, width);
+    out.palette = frame.palette;
+    out.indices.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height), frame.indices.front());
+    const int at = (out.width - width) / 2;
+    const std::vector<Tap> axis = taps(modules, made, drawn);
+    const auto nearest = [](const Tap& t) { return static_cast<std::size_t>(t.weight < 128 ? t.from : t.to); };
+    for (int y = 0; y < width; ++y) {
+        const std::uint8_t* row = frame.indices.data() + nearest(axis[static_cast<std::size_t>(y)]) * static_cast<std::size_t>(frame.width);
+        std::uint8_t* o = out.indices.data() + static_cast<std::size_t>(at + y) * static_cast<std::size_t>(out.width) + static_cast<std::size_t>(at);
+        for (int x = 0; x < width; ++x) o[x] = row[nearest(axis[static_cast<std::size_t>(x)])];
+    }
+    return out;
+}
+
+/// The animated code: the symbol and its free choices from the first frame, then every frame in
+/// turn read, blended, reduced to its palette, proven and written, so that one frame at a time is
+/// held.
+Result<MadeAnimation> animate(const QrSettings& settings, const BlendTuning& tuning, const ByteSink& sink) {
+    std::unique_ptr<PictureFrames> frames;
+    int firstDelay = 0;
+    const PictureFeed first = [&](RowSink& rows, int wantedSide) -> Result<void> {
+        auto opened = openPictureFrames(settings.picture, wantedSide);
+        if (!opened) return failure(opened.error());
+        frames = std::move(*opened);
+        const auto delay = frames->next(rows);
+        if (!delay) return failure(delay.error());
+        firstDelay = *delay;
+        return {};
+    };
+    auto prepared = prepare(settings, tuning, first);
+    if (!prepared) return failure(prepared.error());
+    const auto loaded = qrReaders();
+    if (!loaded) return failure("生成二维码时出错：" + loaded.error() + "，未保存");
+    const std::span<const Reader> readers = *loaded;
+
+    const ModuleGrid& grid = prepared->grid;
+    const int m = prepared->modulePixels;
+    const int drawnModule = prepared->drawnPixels;
+    const int drawn = (grid.size() + 2 * kQuietZone) * drawnModule;
+    const int side = std::max(drawn, settings.side);
+    GifWriter writer(sink);
+    if (auto begun = writer.begin(side, side, frames->loops()); !begun) return failure(begun.error());
+
+    MadeAnimation made;
+    made.frames = frames->count();
+    made.version = grid.version();
+    made.modulePixels = drawnModule;
+    // Which pairs cannot read even the plain code depends on the symbol alone: shared by the frames.
+    std::vector<bool> excused(captures().size() * readers.size(), false);
+    RgbImage plain;
+    for (int i = 0; i < made.frames; ++i) {
+        int delay = firstDelay;
+        if (i > 0) {
+            BackdropBuilder builder(grid.size() * m);
+            const auto next = frames->next(builder);
+            if (!next) return failure(next.error());
+            delay = *next;
+            prepared->backdrop = builder.finish();
+            adjustTone(prepared->backdrop, PictureTone{settings.contrast, settings.brightness, !settings.colorized});
+        }
+        IndexedImage indexed;
+        const auto reduce = [&indexed](RgbImage& image) {
+            auto reduced = quantise(image);
+            if (!reduced) throw std::bad_alloc();
+            indexed = std::move(*reduced);
+        };
+        const std::optional<MadeQr> frame = strengthen(*prepared, readers, settings.words, tuning, excused, plain, reduce);
+        if (frame) {
+            made.rounds.push_back(frame->rounds);
+        } else {
+            // As for a still code, the last resort is the plain code, proven as the file holds it.
+            RgbImage image = plainCodeImage(grid, m);
+            reduce(image);
+            if (!decodesTo(readers, image, settings.words)) return failure("生成的二维码无法被识别，已放弃保存");
+            made.rounds.push_back(kMaxRounds);
+            made.plainFrames.push_back(i);
+        }
+        if (auto written = writer.frame(drawFinal(indexed, m, drawnModule, side), delay); !written) return failure(written.error());
+    }
+    if (auto finished = writer.finish(); !finished) return failure(finished.error());
+    return made;
+}
+
+
 }  // namespace
+
+std::uint64_t peakMemory(int side) {
+    // Measured at the usual scale with the largest symbols, with room to spare: the backdrop,
+    // the blend's lightness buffers, the captures of the battery and the decoders' own memory.
+    constexpr std::uint64_t kWork = 32ull * 1024 * 1024;
+    const auto s = static_cast<std::uint64_t>(std::clamp(side, 0, kMaxSide));
+    return kWork + 3 * s * s;  // the final picture, RGB
+}
 
 Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tuning) {
     try {
         auto made = render(settings, tuning);
-        if (made && settings.side > made->image.width) made->image = onSide(made->image, settings.side);
+        if (made && (made->modulePixels != made->provenPixels || settings.side > made->image.width))
+            made->image = drawFinal(made->image, made->provenPixels, made->modulePixels, settings.side);
         return made;
     } catch (const std::bad_alloc&) {
         return failure("内存不足，无法生成二维码");
@@ -191,12 +359,63 @@ Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tun
     }
 }
 
+bool wantsGif(std::string_view saveName) {
+    if (saveName.size() < 4) return false;
+    std::string end(saveName.substr(saveName.size() - 4));
+    for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return end == ".gif";
+}
+
+Result<MadeAnimation> writeAnimatedQr(const QrSettings& settings, const ByteSink& sink, const BlendTuning& tuning) {
+    try {
+        return animate(settings, tuning, sink);
+    } catch (const std::bad_alloc&) {
+        return failure("内存不足，无法生成二维码");
+    } catch (const std::exception& e) {
+        return failure(std::string("生成二维码时出错：") + e.what());
+    }
+}
+
+Result<MadeAnimation> makeAnimatedQr(const QrSettings& settings) {
+    std::optional<MadeAnimation> made;
+    try {
+        // The output is looked at first: a name that cannot be written costs no work.
+        const auto output =
+            checkOutput(pathFromUtf8(settings.saveName), settings.makeFolder ? MissingFolder::Make : MissingFolder::Refuse);
+        if (!output) return failure(output.error());
+        const auto written = writeImageFile(*output, [&](std::ostream& out) -> Result<void> {
+            auto animated = writeAnimatedQr(settings, [&out](std::string_view bytes) {
+                out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+                return static_cast<bool>(out);
+            });
+            if (!animated) return failure(animated.error());
+            made = std::move(*animated);
+            return {};
+        });
+        if (!written) return failure(written.error());
+    } catch (const std::bad_alloc&) {
+        return failure("内存不足，无法生成二维码");
+    } catch (const std::exception& e) {
+        return failure(std::string("保存图片时出错：") + e.what());
+    }
+    return std::move(*made);
+}
+
 Result<MadeQr> makeColourQr(const QrSettings& settings) {
+    // The output is looked at first: a name that cannot be written costs no work.
+    Result<CheckedOutput> output = failure("");
+    try {
+        output = checkOutput(pathFromUtf8(settings.saveName), settings.makeFolder ? MissingFolder::Make : MissingFolder::Refuse);
+    } catch (const std::exception& e) {
+        return failure(std::string("保存图片时出错：") + e.what());
+    }
+    if (!output) return failure(output.error());
     auto made = renderColourQr(settings);
     if (!made) return made;
     try {
-        if (auto written = writePng(pathFromUtf8(settings.saveName), made->image); !written)
-            return failure(written.error());
+        if (auto written = writePng(*output, made->image); !written) return failure(written.error());
+    } catch (const std::bad_alloc&) {
+        return failure("内存不足，无法保存图片");
     } catch (const std::exception& e) {
         return failure(std::string("保存图片时出错：") + e.what());
     }

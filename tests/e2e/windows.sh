@@ -7,7 +7,7 @@
 # JPEG photo in a Chinese folder, its path quoted as Explorer copies it, meets a damaged PNG and a
 # path that is not UTF-8, and opens a saved program that is not there; and a
 # Chinese command-line argument, refused by name; and the holiday screen with the calendars beside
-# the program and one of the working directory's own.
+# the program and one of the working directory's own; an animated code from an animated GIF.
 #   Usage: windows.sh path/to/tarvo.exe
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -232,6 +232,7 @@ grep -qF "“二维码”" args-err.txt || { echo "unknown argument not named: $
 # The commands for scripts: a code from Chinese arguments (UTF-16 on the way in) read back, the
 # same to standard output from standard input, one with the level, version, grey and tone options, a list with a missing picture, and workday's and
 # holiday's answers.
+mkdir -p 输出 批
 status=0
 timeout 120 "$wine" "$exe" qr -o "输出/码.png" "$words" "图片 夹/风景 1.png" </dev/null >cmd-out.txt 2>cmd-err.txt || status=$?
 [[ $status -eq 0 ]] || { echo "qr command: status $status: $(cat cmd-err.txt)"; fail=1; }
@@ -248,10 +249,91 @@ printf '一\t图片 夹/风景 1.png\t批/1.png\n二\tnone.png\t批/2.png\n三\t
 status=0
 timeout 120 "$wine" "$exe" qr --batch list.tsv </dev/null >cmd-out.txt 2>cmd-err.txt || status=$?
 [[ $status -eq 1 ]] || { echo "batch: status $status, expected 1"; fail=1; }
-[[ $(tr -d '\r' <cmd-err.txt) == '第2行：找不到图片：none.png' ]] || { echo "batch said: $(cat cmd-err.txt)"; fail=1; }
+[[ $(tr -d '\r' <cmd-err.txt) == $'第2行：找不到图片：none.png\n共3行：生成2个，失败1个' ]] || { echo "batch said: $(cat cmd-err.txt)"; fail=1; }
 for n in 1 3; do
   [[ $(zbarimg -q --raw -Sbinary "批/$n.png" 2>/dev/null) == "$(sed -n "${n}s/\t.*//p" list.tsv)" ]] || { echo "batch code $n does not read back"; fail=1; }
 done
+# Outputs as Windows names them: NUL written through, CON piped written as standard output, a
+# read-only file refused and left as it was, two lines of a list writing one file refused, and a
+# closed pipe on standard output a failure, not a silent end.
+status=0
+timeout 120 "$wine" "$exe" qr -o NUL nul "图片 夹/风景 1.png" </dev/null >cmd-out.txt 2>cmd-err.txt || status=$?
+[[ $status -eq 0 && ! -e NUL && ! -e nul ]] || { echo "qr -o NUL: status $status: $(cat cmd-err.txt)"; fail=1; }
+status=0
+timeout 120 "$wine" "$exe" qr -o CON con "图片 夹/风景 1.png" </dev/null >con.png 2>cmd-err.txt || status=$?
+if [[ $status -eq 0 ]]; then
+  [[ $(zbarimg -q --raw -Sbinary con.png 2>/dev/null) == con ]] || { echo "qr -o CON piped does not read back"; fail=1; }
+else
+  # Where Wine gives the program a console of its own, CON is that console and is refused.
+  grep -q '终端' cmd-err.txt || { echo "qr -o CON: status $status: $(cat cmd-err.txt)"; fail=1; }
+  [[ ! -s con.png ]] || { echo "qr -o CON refused but wrote bytes"; fail=1; }
+fi
+# A device name with an extension is what the system says it is: here (as Wine says) the device.
+rm -f con.png
+status=0
+timeout 120 "$wine" "$exe" qr -o con.png dotted "图片 夹/风景 1.png" </dev/null >con-dotted.bin 2>cmd-err.txt || status=$?
+if [[ -e con.png ]]; then
+  [[ $status -eq 0 && $(zbarimg -q --raw -Sbinary con.png 2>/dev/null) == dotted ]] || { echo "con.png as a file: $status"; fail=1; }
+else
+  [[ $status -eq 0 && $(zbarimg -q --raw -Sbinary con-dotted.bin 2>/dev/null) == dotted ]] || { echo "con.png as CON: $status $(cat cmd-err.txt)"; fail=1; }
+fi
+status=0
+timeout 120 "$wine" "$exe" qr -o nul.png dotted "图片 夹/风景 1.png" </dev/null >/dev/null 2>cmd-err.txt || status=$?
+[[ $status -eq 0 ]] || { echo "nul.png: status $status $(cat cmd-err.txt)"; fail=1; }
+printf old >ro.png && chmod 444 ro.png
+status=0
+timeout 120 "$wine" "$exe" qr -o ro.png x "图片 夹/风景 1.png" </dev/null >cmd-out.txt 2>cmd-err.txt || status=$?
+[[ $status -eq 1 && $(cat ro.png) == old ]] && grep -q '只读' cmd-err.txt || { echo "read-only output: status $status: $(cat cmd-err.txt)"; fail=1; }
+printf 'a\t图片 夹/风景 1.png\tsame.png\nb\t图片 夹/风景 1.png\tSAME.png\n' >clash.tsv
+status=0
+timeout 120 "$wine" "$exe" qr --batch clash.tsv </dev/null >cmd-out.txt 2>cmd-err.txt || status=$?
+[[ $status -eq 2 && ! -e same.png ]] && grep -q '第1行：与第2行' cmd-err.txt || { echo "clash: status $status: $(cat cmd-err.txt)"; fail=1; }
+# A picture of noise at a large size makes a PNG far larger than the pipe holds.
+python3 - <<'PY'
+import random, struct, zlib
+w = h = 320
+rng = random.Random(1)
+raw = b"".join(b"\0" + bytes(rng.getrandbits(8) for _ in range(w * 3)) for _ in range(h))
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+open("noise.png", "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+                             + chunk(b"IDAT", zlib.compress(raw, 1)) + chunk(b"IEND", b""))
+PY
+set +e
+timeout 120 "$wine" "$exe" qr --size 2000 -o - piped noise.png </dev/null 2>cmd-err.txt | head -c 1 >/dev/null
+status=${PIPESTATUS[0]}
+set -e
+[[ $status -eq 1 ]] || { echo "closed pipe: status $status: $(cat cmd-err.txt)"; fail=1; }
+# Ctrl-C in the middle of a batch (Wine hands the program SIGINT as Ctrl-C): status 130, no
+# temporary file, every file under its name whole.
+mkdir -p stopped
+for i in $(seq 1 300); do printf 'code %s\tnoise.png\tstopped/%s.png\n' "$i" "$i"; done >stop.tsv
+"$wine" "$exe" qr --size 2000 --batch stop.tsv </dev/null >/dev/null 2>&1 &
+batch=$!
+timeout 120 bash -c 'until compgen -G "stopped/*.png" >/dev/null; do :; done' || { echo "the batch to stop made nothing"; fail=1; }
+program=$(pgrep -f "tarvo.exe qr --size 2000 --batch stop.tsv" | head -1 || true)
+[[ -n $program ]] && kill -INT "$program"
+status=0
+wait "$batch" || status=$?
+[[ $status -eq 130 ]] || { echo "Ctrl-C: status $status, expected 130"; fail=1; }
+[[ -z $(ls stopped | grep -v '\.png$' || true) ]] || { echo "left after Ctrl-C: $(ls stopped | grep -v '\.png$')"; fail=1; }
+for f in stopped/*.png; do
+  python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.exit(not d.endswith(b"IEND\xaeB`\x82"))' "$f" ||
+    { echo "$f is not a whole PNG"; fail=1; }
+done
+# An animated code: 8 frames at 120 ms in, 8 frames at 120 ms out, every frame read by zbar here;
+# the same to standard output with --gif (binary on Windows' standard output too).
+python3 "$here/animated_gif.py" make "图片 夹/动图.gif" 8 12
+status=0
+timeout 180 "$wine" "$exe" qr -o "输出/动态.gif" "$words" "图片 夹/动图.gif" </dev/null >cmd-out.txt 2>cmd-err.txt || status=$?
+[[ $status -eq 0 ]] || { echo "animated code: status $status: $(cat cmd-err.txt)"; fail=1; }
+info=$(python3 "$here/animated_gif.py" info "输出/动态.gif")
+[[ $info == "frames=8 delays=12,12,12,12,12,12,12,12 loops=0 "* ]] || { echo "animated code: $info"; fail=1; }
+frames_read=$(zbarimg -q --raw -Sbinary "输出/动态.gif" 2>/dev/null | grep -oF "$words" | wc -l) || true
+[[ $frames_read == 8 ]] || { echo "zbar read $frames_read of the animated code's 8 frames"; fail=1; }
+timeout 180 "$wine" "$exe" qr -o - --gif piped "图片 夹/动图.gif" </dev/null >cmd-stdout.gif 2>cmd-err.txt || { echo "qr -o - --gif: $(cat cmd-err.txt)"; fail=1; }
+info=$(python3 "$here/animated_gif.py" info cmd-stdout.gif)
+[[ $info == "frames=8 delays=12,12,12,12,12,12,12,12 loops=0 "* ]] || { echo "animated code to standard output: $info"; fail=1; }
 for pair in 2027-02-05:1:休息日 2027-01-31:0:工作日 2027-02-30:2:; do
   IFS=: read -r day want said <<<"$pair"
   status=0
@@ -260,10 +342,33 @@ for pair in 2027-02-05:1:休息日 2027-01-31:0:工作日 2027-02-30:2:; do
 done
 got=$(timeout 60 "$wine" "$exe" holiday 2027-01-20 </dev/null 2>/dev/null | head -1)
 [[ $got == '今天是工作日 距离下一个节假日2027-02-05还差17天0小时0分0秒 敬请期待！' ]] || { echo "holiday command: $got"; fail=1; }
+# Working days counted and stepped over, many dates at once, and a notice imported from a file with
+# a Chinese name into holidays\ in the working directory, which the commands then read first.
+got=$(timeout 60 "$wine" "$exe" workday --count 2027-02-01 2027-02-28 </dev/null 2>/dev/null | tr -d '\r')
+[[ $got == 15 ]] || { echo "workday --count: $got"; fail=1; }
+got=$(timeout 60 "$wine" "$exe" workday --add -1 2027-02-15 </dev/null 2>/dev/null | tr -d '\r')
+[[ $got == 2027-02-14 ]] || { echo "workday --add -1: $got"; fail=1; }
+status=0
+got=$(printf '2027-02-05\r\nx\r\n2027-01-31\r\n' | timeout 60 "$wine" "$exe" workday - 2>cmd-err.txt | tr -d '\r') || status=$?
+[[ $got == $'2027-02-05\t休息日\n2027-01-31\t工作日' ]] || { echo "workday -: $got"; fail=1; }
+grep -qF '第2行“x”不是日期' cmd-err.txt || { echo "workday - on a bad line said: $(cat cmd-err.txt)"; fail=1; }
+cp "$here/../notices/2027-web.txt" "通知 2027.txt"
+sed 's/6 月 9 日(周三)放假 1 天,不调休/6 月 9 日(周三)至 10 日(周四)放假/' "通知 2027.txt" >"端午 2027.txt"
+status=0
+timeout 60 "$wine" "$exe" holiday import "端午 2027.txt" </dev/null >cmd-out.txt 2>cmd-err.txt || status=$?
+[[ $status -eq 0 ]] || { echo "holiday import: status $status: $(cat cmd-err.txt)"; fail=1; }
+grep -qF '端午节：2027-06-09至2027-06-10放假，共2天；不调休' cmd-out.txt || { echo "holiday import said: $(cat cmd-out.txt)"; fail=1; }
+[[ -s holidays/2027.ics ]] || { echo "holiday import wrote no holidays\\2027.ics"; fail=1; }
+status=0
+timeout 60 "$wine" "$exe" workday 2027-06-10 </dev/null >/dev/null 2>&1 || status=$?
+[[ $status -eq 1 ]] || { echo "after the import, 2027-06-10: status $status, expected 1 (a day off)"; fail=1; }
+timeout 60 "$wine" "$exe" holiday export 2027 </dev/null >export.ics 2>/dev/null || { echo "holiday export failed"; fail=1; }
+grep -q $'^DTSTART;VALUE=DATE:20270609\r$' export.ics || { echo "the export lacks the imported Dragon Boat break"; fail=1; }
+rm -r holidays
 
 if ((fail)); then
   echo "--- output"; cat -A out.txt | head -80
   echo "--- stderr"; head -20 err.txt
   exit 1
 fi
-echo "windows e2e: menu, unknown code, shortcut added and listed, port ${port} in use, port ${closed} free, QR codes from a PNG and a JPEG photo read by zbar, damaged and non-UTF-8 pictures answered in Chinese, 9999, the next holiday ($next) from the calendar files, a deeply nested one refused, an unknown argument refused, the qr, workday and holiday commands: all as expected"
+echo "windows e2e: menu, unknown code, shortcut added and listed, port ${port} in use, port ${closed} free, QR codes from a PNG and a JPEG photo read by zbar, damaged and non-UTF-8 pictures answered in Chinese, 9999, the next holiday ($next) from the calendar files, a deeply nested one refused, an unknown argument refused, the qr, workday and holiday commands, working days counted, stepped and answered from standard input, a notice imported and a year exported: all as expected"

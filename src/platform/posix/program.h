@@ -55,6 +55,10 @@ private:
     bool closes_ = true;
 };
 
+/// Whether the loader's reason for a library that did not open is a lack of memory or address
+/// space (a segment it could not map), rather than a file missing or broken.
+bool loaderLackedMemory(std::string_view reason);
+
 /// The entries of a colon-separated search list (PATH, XDG_DATA_DIRS) in order, empty ones
 /// included: each list reads those its own way.
 std::vector<std::string_view> searchListEntries(std::string_view list);

@@ -139,6 +139,14 @@ Result<SharedLibrary> SharedLibrary::openOwnModule(const char* fileName) {
     return failure(why);
 }
 
+bool loaderLackedMemory(std::string_view reason) {
+    // glibc's words when mmap or malloc fails while loading; the file itself is fine.
+    for (const std::string_view sign : {"failed to map segment", "cannot map zero-fill pages", "Cannot allocate memory",
+                                        "cannot allocate memory", "cannot create shared object descriptor"})
+        if (reason.find(sign) != std::string_view::npos) return true;
+    return false;
+}
+
 SharedLibrary::~SharedLibrary() {
     if (handle_ != nullptr && closes_) dlclose(handle_);
 }

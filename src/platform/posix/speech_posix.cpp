@@ -3,9 +3,12 @@
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <memory>
 
 #include "platform/posix/native.h"
 #include "platform/posix/program.h"
@@ -46,6 +49,51 @@ private:
     int saved_ = -1;
 };
 
+/// espeak_ng_Initialize starts a worker thread of the library's whatever the output mode, and
+/// aborts the whole program (an assert) when the thread cannot be made, as under a tight limit on
+/// address space. With synchronous output that thread only ever waits, so while it is made the
+/// process's default thread stack is a small one, and a thread like it is tried first.
+class LibraryThreadRoom {
+public:
+    LibraryThreadRoom() {
+#ifdef __GLIBC__
+        if (pthread_getattr_default_np(&saved_) != 0) return;
+        pthread_attr_t small;
+        if (pthread_attr_init(&small) != 0) {
+            pthread_attr_destroy(&saved_);
+            return;
+        }
+        if (pthread_attr_setstacksize(&small, kStack) == 0 && pthread_setattr_default_np(&small) == 0) changed_ = true;
+        pthread_attr_destroy(&small);
+        if (!changed_) pthread_attr_destroy(&saved_);
+#endif
+    }
+    ~LibraryThreadRoom() {
+#ifdef __GLIBC__
+        if (!changed_) return;
+        pthread_setattr_default_np(&saved_);
+        pthread_attr_destroy(&saved_);
+#endif
+    }
+    LibraryThreadRoom(const LibraryThreadRoom&) = delete;
+    LibraryThreadRoom& operator=(const LibraryThreadRoom&) = delete;
+
+    /// Whether a thread with the default attributes, as the library makes its own, can be made now.
+    static bool threadCanStart() {
+        pthread_t thread;
+        if (pthread_create(&thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr) != 0) return false;
+        pthread_join(thread, nullptr);
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kStack = 256 * 1024;
+#ifdef __GLIBC__
+    pthread_attr_t saved_{};
+    bool changed_ = false;
+#endif
+};
+
 // Where the synthesis callback puts samples; null while playing on the device.
 std::vector<short>* sink = nullptr;
 
@@ -60,6 +108,7 @@ enum class Output { None, Device, Memory };
 /// otherwise be loaded (and cost start-up time) on every run, spoken or not.
 struct Library {
     bool loaded = false;
+    bool lackedMemory = false;  // the loader ran out of memory or address space
     decltype(&::espeak_Initialize) Initialize = nullptr;
     decltype(&::espeak_SetSynthCallback) SetSynthCallback = nullptr;
     decltype(&::espeak_SetVoiceByName) SetVoiceByName = nullptr;
@@ -71,7 +120,10 @@ struct Library {
 
     Library() {
         auto lib = SharedLibrary::open("libespeak-ng.so.1");
-        if (!lib) return;
+        if (!lib) {
+            lackedMemory = loaderLackedMemory(lib.error());
+            return;
+        }
         loaded = load(*lib, Initialize, "espeak_Initialize") && load(*lib, SetSynthCallback, "espeak_SetSynthCallback") &&
                  load(*lib, SetVoiceByName, "espeak_SetVoiceByName") && load(*lib, Terminate, "espeak_Terminate") &&
                  load(*lib, InitializeOutput, "espeak_ng_InitializeOutput") && load(*lib, Synth, "espeak_Synth") &&
@@ -93,38 +145,18 @@ struct Library {
 
 class Engine {
 public:
-    Engine() {
-        StderrSilenced quiet;
-        if (!lib_.loaded) {
-            error_ = "找不到语音引擎 libespeak-ng";
-            return;
-        }
-        // Synchronous: espeak_Synth returns when the text is done, with no worker thread.
-        // DONT_EXIT: missing voice data must be an error here, not the end of the program.
-        sampleRate_ = lib_.Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
-        if (sampleRate_ <= 0) {
-            error_ = "语音引擎无法初始化";
-            return;
-        }
-        initialised_ = true;
-        output_ = Output::Memory;
-        lib_.SetSynthCallback(collect);
-        const std::string voice(kVoice);
-        if (lib_.SetVoiceByName(voice.c_str()) != EE_OK) {
-            error_ = "找不到普通话语音 " + voice;
-            return;
-        }
-        ready_ = true;
-    }
+    Engine() { start(); }
     ~Engine() {
         if (!initialised_) return;
         StderrSilenced quiet;
-        lib_.Terminate();
+        lib_->Terminate();
     }
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    Result<void> ready() const {
+    /// Ready to speak; an engine that lacked memory to start is started again first.
+    Result<void> ready() {
+        if (!ready_ && retry_) start();
         if (!ready_) return failure(error_);
         return {};
     }
@@ -135,7 +167,7 @@ public:
         const auto mode = wanted == Output::Device
                               ? static_cast<espeak_ng_OUTPUT_MODE>(ENOUTPUT_MODE_SYNCHRONOUS | ENOUTPUT_MODE_SPEAK_AUDIO)
                               : ENOUTPUT_MODE_SYNCHRONOUS;
-        if (lib_.InitializeOutput(mode, 0, nullptr) != ENS_OK) {
+        if (lib_->InitializeOutput(mode, 0, nullptr) != ENS_OK) {
             output_ = Output::None;
             return failure("语音输出无法设置");
         }
@@ -147,9 +179,9 @@ public:
     Result<void> synth(std::string_view text, std::vector<short>* into) {
         const std::string terminated(text);
         sink = into;
-        const espeak_ERROR queued = lib_.Synth(terminated.c_str(), terminated.size() + 1, 0, POS_CHARACTER, 0,
+        const espeak_ERROR queued = lib_->Synth(terminated.c_str(), terminated.size() + 1, 0, POS_CHARACTER, 0,
                                                  espeakCHARS_UTF8, nullptr, nullptr);
-        const espeak_ERROR finished = queued == EE_OK ? lib_.Synchronize() : queued;
+        const espeak_ERROR finished = queued == EE_OK ? lib_->Synchronize() : queued;
         sink = nullptr;
         if (queued != EE_OK || finished != EE_OK) return failure("语音合成失败");
         return {};
@@ -163,10 +195,48 @@ public:
         [[maybe_unused]] const auto discarded = synth(" ", &ignored);
     }
 
-    const char* textToPhonemes(const void** next) { return lib_.TextToPhonemes(next, espeakCHARS_UTF8, 0); }
+    const char* textToPhonemes(const void** next) { return lib_->TextToPhonemes(next, espeakCHARS_UTF8, 0); }
 
 private:
-    Library lib_;
+    /// Up to the library's initialisation, which may be done only once a process: what failed
+    /// before it for lack of memory is tried again at the next use.
+    void start() {
+        retry_ = false;
+        StderrSilenced quiet;
+        if (!lib_ || !lib_->loaded) lib_ = std::make_unique<Library>();
+        if (!lib_->loaded) {
+            retry_ = lib_->lackedMemory;
+            error_ = lib_->lackedMemory ? "内存不足，无法加载语音引擎 libespeak-ng" : "找不到语音引擎 libespeak-ng";
+            return;
+        }
+        // Synchronous: espeak_Synth returns when the text is done, on this thread.
+        // DONT_EXIT: missing voice data must be an error here, not the end of the program.
+        {
+            const LibraryThreadRoom room;
+            if (!LibraryThreadRoom::threadCanStart()) {
+                retry_ = true;
+                error_ = "内存不足，语音引擎无法启动";
+                return;
+            }
+            sampleRate_ = lib_->Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+        }
+        if (sampleRate_ <= 0) {
+            error_ = "语音引擎无法初始化";
+            return;
+        }
+        initialised_ = true;
+        output_ = Output::Memory;
+        lib_->SetSynthCallback(collect);
+        const std::string voice(kVoice);
+        if (lib_->SetVoiceByName(voice.c_str()) != EE_OK) {
+            error_ = "找不到普通话语音 " + voice;
+            return;
+        }
+        ready_ = true;
+    }
+
+    std::unique_ptr<Library> lib_;
+    bool retry_ = false;
     bool initialised_ = false;
     bool ready_ = false;
     int sampleRate_ = 0;

@@ -1,5 +1,7 @@
 // Loads the decoder module on first use: it brings the C++ shared libraries of the decoders with
 // it, which would otherwise be loaded (and cost start-up time) on every run.
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,11 +23,15 @@ long zxingGrey(const unsigned char* grey, int width, int height, unsigned char* 
 struct Module {
     std::vector<Reader> readers;
     std::string error;
+    bool lackedMemory = false;  // worth trying again once memory is free
 
     Module() {
         auto opened = platform::posix::SharedLibrary::openOwnModule(TARVO_ZXING_MODULE_NAME);
         if (!opened) {
-            error = "无法加载二维码识别模块 " TARVO_ZXING_MODULE_NAME "（" + opened.error() + "），无法检验生成的图片";
+            lackedMemory = platform::posix::loaderLackedMemory(opened.error());
+            error = lackedMemory ? "内存不足，无法加载二维码识别模块 " TARVO_ZXING_MODULE_NAME "，无法检验生成的图片"
+                                 : "无法加载二维码识别模块 " TARVO_ZXING_MODULE_NAME "（" + opened.error() +
+                                       "），无法检验生成的图片";
             return;
         }
         const auto zxing = opened->function<tarvo_zxing_decode_qr_fn>("tarvo_zxing_decode_qr");
@@ -43,16 +49,15 @@ struct Module {
     Module& operator=(const Module&) = delete;
 };
 
-const Module& module() {
-    static const Module loaded;
-    return loaded;
-}
-
 }  // namespace
 
 Result<std::span<const Reader>> qrReaders() {
-    if (module().readers.empty()) return failure(module().error);
-    return std::span<const Reader>(module().readers);
+    static std::mutex guard;
+    static std::unique_ptr<const Module> loaded;  // once it has readers, kept as it is
+    const std::lock_guard lock(guard);
+    if (!loaded || (loaded->readers.empty() && loaded->lackedMemory)) loaded = std::make_unique<const Module>();
+    if (loaded->readers.empty()) return failure(loaded->error);
+    return std::span<const Reader>(loaded->readers);
 }
 
 }  // namespace tarvo::qrgen
