@@ -71,6 +71,8 @@ for round in 1 2 3 4 5; do
   [[ -n $victim ]] || fail "round $round: the program had ended before the kill"
   kill -KILL "$victim" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
+  # libfaketime removes its shared clock state when the program ends, but not after SIGKILL.
+  rm -f "/dev/shm/sem.faketime_sem_$victim" "/dev/shm/faketime_shm_$victim"
   expect_equal "$(integrity)" ok "integrity after kill $round"
   # Every add whose menu prompt followed it was committed; the add in progress may or may not be.
   prompts=$(grep -o '请输入要使用的功能:' out_k | wc -l)
