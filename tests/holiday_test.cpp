@@ -116,10 +116,14 @@ TEST(HolidayCalendar, DayOffRulesInOrder) {
     for (const auto& c : cases) {
         EXPECT_EQ(HolidayCalendar::builtIn().isholiday(c.date), c.dayOff) << c.date.year << "-" << c.date.month << "-" << c.date.day;
     }
-    EXPECT_EQ(isholiday("2021.2.7"), false);
-    EXPECT_EQ(isholiday("2021.10.09"), false);
-    EXPECT_EQ(isholiday("2021.2.11"), true);
-    EXPECT_EQ(isholiday("2021.2.30"), std::nullopt);
+    testing::FakeClock clock;  // Wednesday 10 February 2021
+    EXPECT_EQ(isholiday(clock, "2021.2.7"), false);
+    EXPECT_EQ(isholiday(clock, "2021.10.09"), false);
+    EXPECT_EQ(isholiday(clock, "2021.2.11"), true);
+    EXPECT_EQ(isholiday(clock, "2021.2.30"), std::nullopt);
+    EXPECT_EQ(isholiday(clock), false);
+    clock.time = {2021, 2, 11, 0, 0, 0, 0};
+    EXPECT_EQ(isholiday(clock), true);
 }
 
 TEST(HolidayCalendar, NextHolidayCountsToTheEndOfItsFirstDay) {
@@ -237,8 +241,9 @@ TEST(ShippedHolidays, RulesAndCountdownOverTheYears) {
     // With data and without: 2022-10-03 is a Monday of the National Day period.
     EXPECT_TRUE(calendar.isholiday({2022, 10, 3}));
     EXPECT_FALSE(HolidayCalendar::builtIn().isholiday({2022, 10, 3}));
-    EXPECT_FALSE(isholiday("2026-02-14", calendar).value());  // Saturday, adjusted working day
-    EXPECT_TRUE(isholiday("2026.10.1", calendar).value());
+    testing::FakeClock clock;
+    EXPECT_FALSE(isholiday(clock, "2026-02-14", calendar).value());  // Saturday, adjusted working day
+    EXPECT_TRUE(isholiday(clock, "2026.10.1", calendar).value());
     EXPECT_TRUE(calendar.isholiday({2026, 3, 7}));  // an ordinary Saturday
     // With the data, 2021 is the published year: 25 April was a working Sunday, which the
     // built-in table lacks.
@@ -507,7 +512,7 @@ TEST_F(HolidayDataScreen, TheWorkingDirectorysFilesAddYearsAndWinForTheirDates) 
     nextholiday();
     EXPECT_NE(out().find("今天是工作日 距离下一个节假日2027-01-01还差"), std::string::npos) << out();
 
-    const auto loaded = loadHolidayCalendar(holidayFolders());
+    const auto loaded = loadHolidayCalendar(holidayFolders(kShipped));
     EXPECT_TRUE(loaded.messages.empty());
     const auto& calendar = loaded.calendar;
     EXPECT_TRUE(calendar.isholiday({2026, 10, 8}));

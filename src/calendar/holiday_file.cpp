@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "calendar/date.h"
 #include "unicode.h"
 
 namespace tarvo {
@@ -133,9 +134,7 @@ Result<std::optional<std::chrono::sys_days>> dayOf(const icaltimetype& t) {
     const std::chrono::year_month_day ymd{std::chrono::year{t.year}, std::chrono::month{static_cast<unsigned>(t.month)},
                                           std::chrono::day{static_cast<unsigned>(t.day)}};
     if (!ymd.ok()) {
-        char shown[32];
-        std::snprintf(shown, sizeof shown, "%04d-%02d-%02d", t.year, t.month, t.day);
-        return failure(std::string("有不存在的日期：") + shown);
+        return failure("有不存在的日期：" + isoText(Date{t.year, t.month, t.day}));
     }
     return std::optional{std::chrono::sys_days{ymd}};
 }
