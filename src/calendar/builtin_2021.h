@@ -42,7 +42,4 @@ inline constexpr std::array<Date, 7> fjlst{{
     {2021, 1, 1}, {2021, 2, 11}, {2021, 4, 3}, {2021, 5, 1}, {2021, 6, 12}, {2021, 9, 19}, {2021, 10, 1},
 }};
 
-/// The tables above as a calendar source: a built-in one, which publishes 2021.
-HolidaySource builtInSource();
-
 }  // namespace tarvo

@@ -5,7 +5,6 @@
 #include <queue>
 #include <set>
 
-#include "calendar/builtin_2021.h"
 #include "calendar/calendar_index.h"
 #include "calendar/holiday_reader.h"
 #include "files/regular_file.h"

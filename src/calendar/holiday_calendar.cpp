@@ -25,7 +25,7 @@ bool holdsName(std::string_view joined, std::string_view name) {
     return false;
 }
 
-/// Seconds since 1970-01-01 00:00:00 of a wall-clock reading, fraction dropped. The calendar's
+/// Seconds since the epoch's midnight of a wall-clock reading, fraction dropped. The calendar's
 /// local time has no daylight saving, so wall-clock arithmetic is exact.
 long long wallSeconds(const platform::LocalDateTime& t) {
     const long long days = toDays(dateOf(t)).time_since_epoch().count();
@@ -104,9 +104,9 @@ void HolidayCalendar::addSourceBreaks() {
         }
         addName(&breaks_.back().name, day.name);
     }
-    // Their adjusted working days go with the break of the holiday they name (2026-09-20 is
-    // National Day's, though Mid-Autumn's break is nearer), or else with the nearest break, of
-    // the same kind of source.
+    // Their adjusted working days go with the break of the holiday they name (a Sunday named for
+    // National Day is its, though Mid-Autumn's break may be nearer), or else with the nearest
+    // break, of the same kind of source.
     for (const auto& [date, day] : data_) {
         if (day.off) continue;
         HolidayBreak* named = nullptr;

@@ -48,6 +48,9 @@ struct HolidaySource {
     bool builtIn = false;
 };
 
+/// The table built into the program, as a source (defined with the table).
+HolidaySource builtInSource();
+
 /// The next holiday after a moment: its first day as shown ("2021-02-11"), the count of whole
 /// seconds from the moment (fraction dropped) to 23:59:59 of that day, both ends counted, and
 /// the break it opens.
