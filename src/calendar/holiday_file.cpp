@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -70,10 +69,6 @@ bool startsWithName(const char* line, std::string_view name) {
     return line[n] != '\0' && unicode::equalsIgnoringAsciiCase(std::string_view(line, n), name);
 }
 
-bool endsWith(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 enum class Kind { None, DayOff, Workday };
 
 /// The summary without the blanks after it.
@@ -88,7 +83,7 @@ std::string_view summaryOf(icalcomponent* event) {
 Kind markOf(std::string_view summary, std::size_t* markBytes) {
     for (const auto& [mark, kind] : {std::pair{std::string_view("(休)"), Kind::DayOff}, {"（休）", Kind::DayOff},
                                      {"(班)", Kind::Workday}, {"（班）", Kind::Workday}}) {
-        if (endsWith(summary, mark)) {
+        if (summary.ends_with(mark)) {
             *markBytes = mark.size();
             return kind;
         }
