@@ -20,6 +20,7 @@
 
 #include "fakes.h"
 #include "scratch.h"
+#include "paths/handed_path.h"
 #include "platform/files.h"
 #include "platform/posix/native.h"
 #include "platform/posix/program.h"
@@ -29,6 +30,12 @@ namespace tarvo::platform::posix {
 namespace {
 
 namespace fs = std::filesystem;
+
+/// A stored program path opened as the shortcut screen opens it.
+Result<void> openStoredProgram(const std::string& stored) {
+    XdgShellOpener shell;
+    return paths::openStored(shell, stored);
+}
 
 /// A private bin directory of recording stubs put first on PATH, with their log.
 class StubbedPath : public ::testing::Test {
@@ -136,7 +143,7 @@ protected:
     /// Opens the stored text and gives the one line its stand-in recorded.
     std::string opened(const std::string& stored) {
         fs::remove(log);
-        const auto started = XdgShellOpener().open(stored);
+        const auto started = openStoredProgram(stored);
         EXPECT_TRUE(started.ok()) << stored << ": " << started.error();
         std::string line = recorded();
         for (int i = 0; i < 250 && line.find('\n') == std::string::npos; ++i) {
@@ -190,11 +197,11 @@ TEST_F(LaunchRules, ProgramsStartThemselvesDetachedAndEverythingElseGoesToXdgOpe
 TEST_F(LaunchRules, AProgramThatCannotStartIsOneClearReason) {
     std::ofstream(dir / "broken") << "#!/no/such/interpreter\n";
     fs::permissions(dir / "broken", fs::perms::owner_exec, fs::perm_options::add);
-    const auto broken = XdgShellOpener().open((dir / "broken").string());
+    const auto broken = openStoredProgram((dir / "broken").string());
     EXPECT_FALSE(broken.ok());
     EXPECT_EQ(broken.error(), "无法启动 " + (dir / "broken").string() + "：系统中找不到这个程序");
     fs::remove(dir / "bin/xdg-open");
-    const auto document = XdgShellOpener().open("notes.txt");
+    const auto document = openStoredProgram("notes.txt");
     EXPECT_FALSE(document.ok());
     EXPECT_EQ(document.error(), "无法启动 xdg-open：系统中找不到这个程序");
     const auto address = XdgBrowser().openUrl("https://example.com");
