@@ -13,7 +13,7 @@
 #include "files/regular_file.h"
 #include "files/whole_file.h"
 #include "numbers.h"
-#include "picture/utf8_path.h"
+#include "files/utf8_path.h"
 #include "unicode.h"
 
 namespace tarvo::cli {
@@ -201,13 +201,9 @@ Result<std::string> noticeText(const std::string& name, Context& context) {
             text += chunk;
         }
     }
-    std::filesystem::path path;
-    try {
-        path = qrgen::pathFromUtf8(name);
-    } catch (const std::exception&) {
-        return failure("无法读取通知文件“" + name + "”");
-    }
-    auto text = readRegularFile(path, kMaxNoticeBytes);
+    const auto path = pathFromUtf8(name);
+    if (!path) return failure("无法读取通知文件“" + name + "”");
+    auto text = readRegularFile(*path, kMaxNoticeBytes);
     if (!text) return failure("通知文件“" + name + "”" + text.error());
     return text;
 }
@@ -294,13 +290,9 @@ int runHolidayImport(const std::vector<std::string>& args, Context& context) {
         return 0;
     }
     const std::string target = output ? output->value : "holidays/" + std::to_string(notice->year) + ".ics";
-    std::filesystem::path path;
-    try {
-        path = qrgen::pathFromUtf8(target);
-    } catch (const std::exception&) {
-        return fail("无法写入“" + target + "”");
-    }
-    if (const auto written = writeWholeFile(path, calendar); !written)
+    const auto path = pathFromUtf8(target);
+    if (!path) return fail("无法写入“" + target + "”");
+    if (const auto written = writeWholeFile(*path, calendar); !written)
         return fail("无法写入“" + target + "”：" + written.error());
     context.streams.out(understood + unicode::shownSafely("已写入 " + target) + "\n");
     return 0;

@@ -14,7 +14,7 @@
 #include "fangjia.h"
 #include "numbers.h"
 #include "picture/picture_io.h"
-#include "picture/utf8_path.h"
+#include "files/utf8_path.h"
 #include "platform/console.h"
 #include "qrcode/qr_make.h"
 #include "unicode.h"
@@ -374,12 +374,9 @@ int runQr(const std::vector<std::string>& args, Context& context) {
         if (*batch == "-") {
             next = [&context] { return context.streams.readInput(64 * 1024); };
         } else {
-            std::filesystem::path path;
-            try {
-                path = qrgen::pathFromUtf8(*batch);
-            } catch (const std::exception&) {
-                return refuse(context, "qr", "无法读取列表“" + *batch + "”");
-            }
+            const auto named = pathFromUtf8(*batch);
+            if (!named) return refuse(context, "qr", "无法读取列表“" + *batch + "”");
+            const std::filesystem::path& path = *named;
             std::error_code ec;
             if (!std::filesystem::is_regular_file(path, ec)) return refuse(context, "qr", "找不到列表文件“" + *batch + "”");
             file.open(path, std::ios::binary);

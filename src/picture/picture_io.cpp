@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "picture/picture_readers.h"
-#include "picture/utf8_path.h"
+#include "files/utf8_path.h"
 
 namespace tarvo::qrgen {
 
@@ -273,16 +273,6 @@ Result<void> readFrom(ByteSource& source, RowSink& sink, const PictureRequest& r
     return failure(std::string("不是支持的图片格式（支持") + kPictureFormats + "）：" + request.name);
 }
 
-// std::filesystem turns UTF-8 into the system's wide names on Windows and throws on bytes
-// that are not UTF-8; no file can have such a name there.
-std::optional<std::filesystem::path> pathOf(const std::string& utf8) {
-    try {
-        return pathFromUtf8(utf8);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 /// The picture file opened for reading, or why it cannot be.
 Result<std::unique_ptr<FileSource>> openNamed(const std::filesystem::path& path, const std::string& name) {
     if (path.empty()) return failure("没有输入图片路径");
@@ -337,7 +327,7 @@ Result<void> readPictureRows(const std::string& utf8Path, RowSink& sink, int wan
     if (utf8Path.empty()) return failure("没有输入图片路径");
     // The system reads a name only up to a NUL: the file it would open is not the one named.
     if (utf8Path.find('\0') != std::string::npos) return failure("图片路径中含有空字符（NUL），无法使用：" + utf8Path);
-    const auto path = pathOf(utf8Path);
+    const auto path = pathFromUtf8(utf8Path);
     if (!path) return failure("找不到图片：" + utf8Path);
     return readNamed(*path, utf8Path, sink, wantedSide);
 }
@@ -345,7 +335,7 @@ Result<void> readPictureRows(const std::string& utf8Path, RowSink& sink, int wan
 Result<std::unique_ptr<PictureFrames>> openPictureFrames(const std::string& utf8Path, int wantedSide) {
     if (utf8Path.empty()) return failure("没有输入图片路径");
     if (utf8Path.find('\0') != std::string::npos) return failure("图片路径中含有空字符（NUL），无法使用：" + utf8Path);
-    const auto path = pathOf(utf8Path);
+    const auto path = pathFromUtf8(utf8Path);
     if (!path) return failure("找不到图片：" + utf8Path);
     auto source = openNamed(*path, utf8Path);
     if (!source) return failure(source.error());
