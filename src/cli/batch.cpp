@@ -44,7 +44,8 @@ struct Outcome {
     Job job{};           // handed back for a second try
 };
 
-/// Makes the job's code; a failure of any kind becomes its reason.
+/// Makes the job's code; a failure of any kind becomes its reason. The batch's boundary: an
+/// exception must not leave a worker thread, and the line is tried again alone.
 Outcome make(platform::QrGenerator& qr, Job job) {
     Outcome outcome{job.line, {}, {}};
     try {
