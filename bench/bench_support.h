@@ -31,7 +31,7 @@ public:
 
 class NoCommands final : public platform::CommandRunner {
 public:
-    Result<void> run(std::string_view) override { return {}; }
+    Result<void> run(platform::SystemCommand) override { return {}; }
 };
 
 class NoPause final : public platform::Pauser {

@@ -10,6 +10,9 @@ namespace tarvo {
 /// Thrown when console input has ended; the menu loop then ends the program quietly.
 struct InputEnded {};
 
+/// The bar drawn in green above and below the menu and the shortcut lists.
+inline constexpr std::string_view kBar = "■■■■■■■■■■■■■■■■■■■■■■■■";
+
 /// Writes text as it is.
 void write(std::string_view text);
 /// Writes one line in the console's own colour.

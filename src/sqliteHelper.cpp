@@ -3,10 +3,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <exception>
 #include <filesystem>
 #include <limits>
+#include <system_error>
 
+#include "files/utf8_path.h"
 #include "unicode.h"
 
 namespace tarvo {
@@ -44,12 +45,9 @@ bool writable(const char* path) {
 /// SQLite writes its journal beside the file: a folder that takes no new file fails a write
 /// however writable my.db3 is, and then it is the folder that must change.
 std::string folderNotWritable() {
-    std::string shown = ".";
-    try {
-        const auto here = std::filesystem::current_path().u8string();
-        shown.assign(here.begin(), here.end());
-    } catch (const std::exception&) {
-    }
+    std::error_code ec;
+    const auto here = std::filesystem::current_path(ec);
+    const std::string shown = ec ? std::string(".") : tarvo::shown(here);
     return "当前目录不可写，无法保存快捷方式：" + unicode::shownSafely(shown);
 }
 

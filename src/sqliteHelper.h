@@ -65,21 +65,26 @@ public:
     WriteResult cretaTable(std::string_view sql, const Params& params = {}) const;
     WriteResult insetSingleData(std::string_view sql, const Params& params = {}) const;
     /// Runs one insert statement once per set of values, all in one transaction: every row or none.
+    /// Part of the store's named interface; the screens do not call it.
     WriteResult insetMultipleData(std::string_view sql, const std::vector<Params>& rows) const;
     /// The first row, or nullopt when the query yields none.
+    /// Part of the store's named interface; the screens do not call it.
     Result<std::optional<Row>> selectSingleData(std::string_view sql, const Params& params = {}) const;
+    /// All rows as plain rows. Part of the store's named interface; the screens do not call it.
     Result<std::vector<Row>> selectAllData(std::string_view sql, const Params& params = {}) const;
     /// All rows as row maps, in the order the database yields them.
     Result<std::vector<RowMap>> selectAllDataX(std::string_view sql, const Params& params = {}) const;
     WriteResult updateData(std::string_view sql, const Params& params = {}) const;
     WriteResult deleteData(std::string_view sql, const Params& params = {}) const;
+    /// Runs a table-dropping statement. Part of the store's named interface; the screens do not call it.
     WriteResult deleteTable(std::string_view sql, const Params& params = {}) const;
 
 private:
     std::chrono::milliseconds busyTimeout_ = defaultBusyTimeout;
 };
 
-/// The one shared store helper.
+/// The one shared store helper. Only the screen module hands it on: the shortcut steps are given
+/// the store they use.
 extern sqliteHelp sqlh;
 
 }  // namespace tarvo

@@ -1,13 +1,9 @@
 #include "tarvo.h"
 
 #include <array>
-#include <charconv>
-#include <cstdint>
 #include <exception>
-#include <limits>
 #include <optional>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "color.h"
@@ -17,14 +13,13 @@
 #include "platform/platform.h"
 #include "qr.h"
 #include "shortcut_actions.h"
+#include "shortcuts/shortcuts.h"
 #include "sqliteHelper.h"
-#include "unicode.h"
 
 namespace tarvo {
 
 namespace {
 
-constexpr std::string_view kBar = "■■■■■■■■■■■■■■■■■■■■■■■■";
 constexpr double kNetworkTimeoutSeconds = 3.0;
 
 /// One menu row: the code typed, the line shown, its colour, and the screen run.
@@ -64,19 +59,19 @@ constexpr std::array<Command, 12> kCommands{{
 }};
 
 /// A command that could not be run leaves its reason on a line of its own.
-void runCommand(std::string_view line) {
-    const auto ran = platform::services().commands->run(line);
+void runCommand(platform::SystemCommand command) {
+    const auto ran = platform::services().commands->run(command);
     if (ran) return;
     say(ran.error());
     platform::services().console->flush();
 }
 
-void countdown(std::string_view word, std::string_view commandLine) {
+void countdown(std::string_view word, platform::SystemCommand command) {
     for (int d = 4; d >= 0; --d) {
         say(std::to_string(d) + std::string(word));
         pause(kCountdownLinePause);
     }
-    runCommand(commandLine);
+    runCommand(command);
 }
 
 /// Runs a screen; a failure it did not expect becomes a message, never the end of the program.
@@ -99,224 +94,66 @@ void guarded(void (*screen)()) {
 }  // namespace
 
 // ---- Shortcut screens: web addresses (0001) and programs (0002) ----
+// The steps and the lists live in shortcuts/; the screens hand them the store and the opener and
+// run the named steps in the screens' order.
 
 namespace {
 
-/// Everything that tells the two shortcut screens apart; they share all the rest.
-struct ShortcutKind {
-    // A fresh directory has no table yet; a file made elsewhere that has it is left as it is.
-    std::string_view createSql;
-    std::string_view listSql;
-    std::string_view insertSql;
-    std::string_view updateSql;
-    std::string_view deleteSql;
-    std::string_view nameColumn;
-    std::string_view pathColumn;
-    std::array<std::string_view, 4> actionLines;
-    std::string_view addNamePrompt;
-    std::string_view addExample;  // empty: no example line
-    std::string_view addPathPrompt;
-    std::string_view editIdPrompt;
-    std::string_view editNamePrompt;
-    std::string_view editPathPrompt;
-    std::string_view delIdPrompt;
-    std::string_view openPrompt;
-    Result<void> (*openPath)(const std::string& path);
-    // The screen's own named steps, which a visit runs.
-    void (*query)(const std::vector<RowMap>& data_dct);
-    void (*add)();
-    void (*edit)();
-    void (*del)();
-    void (*dakai)(const std::vector<RowMap>& data_dct);
-};
+Result<void> openInBrowser(const std::string& path) { return platform::services().browser->openUrl(path); }
+Result<void> openAsProgram(const std::string& path) { return platform::services().shell->open(path); }
 
-constexpr ShortcutKind kUrlShortcuts{
-    "create table if not exists urllist "
-    "(id INTEGER PRIMARY KEY, urlname TEXT, urlpath TEXT, urlbak TEXT, urlspare TEXT)",
-    "select id,urlname,urlpath,urlbak from urllist",
-    "insert into urllist values (?, ?, ?, ?, ?)",
-    "update urllist set urlname = ?, urlpath = ? where id = ?",
-    "delete from urllist where id = ?",
-    "urlname",
-    "urlpath",
-    {"100.新增一个网页地址", "200.修改 根据id号修改对应网页地址", "300.删除 根据id号删除对应网页地址",
-     "400.打开网页 先进入后根据id号打开对应网页地址"},
-    "请输入网址名称:",
-    "",
-    "请输入网页地址:",
-    "请输入要修改的id:",
-    "请输入要修改的网址名称:",
-    "请输入要修改的网页地址:",
-    "请输入要删除的id:",
-    "请输入要打开的网页:",
-    [](const std::string& path) { return platform::services().browser->openUrl(path); },
-    open_url_query,
-    open_url_add,
-    open_url_edit,
-    open_url_del,
-    open_url_dakai,
-};
+using RowsStep = void (*)(const std::vector<RowMap>& data_dct);
+using Step = void (*)();
 
-constexpr ShortcutKind kAppShortcuts{
-    "create table if not exists applist "
-    "(id INTEGER PRIMARY KEY, appname TEXT, apppath TEXT, appbak TEXT, appspare TEXT)",
-    "select id,appname,apppath,appbak from applist",
-    "insert into applist values (?, ?, ?, ?, ?)",
-    "update applist set appname = ?, apppath = ? where id = ?",
-    "delete from applist where id = ?",
-    "appname",
-    "apppath",
-    {"100.新增一个快捷打开程序", "200.修改 根据id号修改对应快捷打开程序地址",
-     "300.删除 根据id号删除对应快捷打开程序地址", "400.打开程序 先进入后根据id号打开对应快捷程序"},
-    "请输入程序名称:",
-    R"(如：C:\Program Files\Google\Chrome\Application\chrome.exe)",
-    "请输入程序路径:",
-    "请输入要修改的id:",
-    "请输入要修改的程序名称:",
-    "请输入要修改的程序路径:",
-    "请输入要删除的id:",
-    "请输入要打开的程序:",
-    [](const std::string& path) { return platform::services().shell->open(path); },
-    open_app_query,
-    open_app_add,
-    open_app_edit,
-    open_app_del,
-    open_app_dakai,
-};
-
-/// One line naming what failed and why, then time to read it.
-void storeFailed(std::string_view what, const std::string& reason) {
-    say(std::string(what) + "：" + reason);
-    pause(kFailurePause);
-}
-
-/// A stored value as the list shows it; null (from rows made outside the program) shows as nothing.
-std::string valueText(const Value* value) {
-    if (!value) return {};
-    if (const auto* i = std::get_if<std::int64_t>(value)) return std::to_string(*i);
-    if (const auto* s = std::get_if<std::string>(value)) return *s;
-    if (const auto* d = std::get_if<double>(value)) {
-        char buffer[32];
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, *d).ptr;
-        return std::string(buffer, end);
-    }
-    return {};
-}
-
-void shortcutList(const ShortcutKind& kind, const std::vector<RowMap>& data_dct) {
-    printX.green(kBar);
-    std::string block;  // one write, so long lists draw quickly
-    for (const auto& row : data_dct) {
-        block += valueText(row.find("id"));
-        block += '.';
-        block += unicode::shownSafely(valueText(row.find(kind.nameColumn)));
-        block += '\n';
-    }
-    write(block);
-    say("输入任意可返回上一级");
-    printX.green(kBar);
-}
-
-void shortcutAdd(const ShortcutKind& kind) {
-    Answer name = ask(kind.addNamePrompt);
-    if (!kind.addExample.empty()) say(kind.addExample);
-    Answer path = ask(kind.addPathPrompt);
-    // Never a row cut short of what was typed.
-    if (name.tooLong || path.tooLong) return storeFailed("新增失败", std::string(kAnswerTooLong));
-    const auto added =
-        sqlh.insetSingleData(kind.insertSql, {Value{}, std::move(name.text), std::move(path.text), Value{}, Value{}});
-    if (!added) storeFailed("新增失败", added.error());
-}
-
-void shortcutEdit(const ShortcutKind& kind) {
-    Answer id = ask(kind.editIdPrompt);
-    Answer name = ask(kind.editNamePrompt);
-    Answer path = ask(kind.editPathPrompt);
-    if (name.tooLong || path.tooLong) return storeFailed("修改失败", std::string(kAnswerTooLong));
-    // An id too long to keep is no row's id: nothing changes, as for any id that matches none.
-    if (id.tooLong) return;
-    // The id goes in as the text typed: the database reads numeric text as the number, so 03 is 3.
-    const auto changed =
-        sqlh.updateData(kind.updateSql, {std::move(name.text), std::move(path.text), std::move(id.text)});
-    if (!changed) storeFailed("修改失败", changed.error());
-}
-
-void shortcutDel(const ShortcutKind& kind) {
-    Answer id = ask(kind.delIdPrompt);
-    if (id.tooLong) return;  // no row's id, as for any id that matches none
-    const auto deleted = sqlh.deleteData(kind.deleteSql, {std::move(id.text)});
-    if (!deleted) storeFailed("删除失败", deleted.error());
-}
-
-void shortcutOpen(const ShortcutKind& kind, const std::vector<RowMap>& data_dct) {
-    const Answer answer = ask(kind.openPrompt);
-    if (answer.tooLong) return;  // no row's id
-    for (const auto& row : data_dct) {
-        const auto* id = row.find("id");
-        const auto* number = id ? std::get_if<std::int64_t>(id) : nullptr;
-        if (!number || std::to_string(*number) != answer.text) continue;
-        const std::string path = valueText(row.find(kind.pathColumn));
-        if (const auto opened = kind.openPath(path); !opened) {
-            // The platform's reason may quote the stored path: the whole line is made safe.
-            say(unicode::shownSafely(opened.error().empty() ? "无法打开 " + path : opened.error()));
-            pause(kFailurePause);
-        }
-        return;
-    }
-}
-
-void shortcutScreen(const ShortcutKind& kind) {
-    runCommand("cls");
-    if (const auto made = sqlh.cretaTable(kind.createSql); !made) {
-        storeFailed("读取列表失败", made.error());
-        return;
-    }
-    const auto listed = sqlh.selectAllDataX(kind.listSql);
-    if (!listed) {
-        storeFailed("读取列表失败", listed.error());
-        return;
-    }
-    const std::vector<RowMap>& data_dct = listed.value();
-    kind.query(data_dct);
-    for (const auto line : kind.actionLines) say(line);
-    // A line too long to keep has empty text, which is no action.
-    const std::string do_out = ask("请输入你要做的操作:").text;
-    if (do_out == "100") {
-        kind.add();
-    } else if (do_out == "200") {
-        kind.edit();
-    } else if (do_out == "300") {
-        kind.del();
-    } else if (do_out == "400") {
-        kind.dakai(data_dct);
-    } else {
-        say("请按要求操作");
-        pause(kUnknownCodePause);
+/// One visit of a shortcut screen: clear, read the list, show it with the screen's own list
+/// step, then run the screen's own step for the action typed.
+void visit(const shortcuts::ShortcutKind& kind, RowsStep query, Step add, Step edit, Step del, RowsStep dakai) {
+    runCommand(platform::SystemCommand::ClearScreen);
+    const auto data_dct = shortcuts::readList(kind, sqlh);
+    if (!data_dct) return;
+    query(*data_dct);
+    const auto action = shortcuts::askAction(kind);
+    if (!action) return;
+    switch (*action) {
+    case shortcuts::Action::Add:
+        return add();
+    case shortcuts::Action::Edit:
+        return edit();
+    case shortcuts::Action::Delete:
+        return del();
+    case shortcuts::Action::Open:
+        return dakai(*data_dct);
     }
 }
 
 }  // namespace
 
-void open_url() { shortcutScreen(kUrlShortcuts); }
-void open_url_query(const std::vector<RowMap>& data_dct) { shortcutList(kUrlShortcuts, data_dct); }
-void open_url_add() { shortcutAdd(kUrlShortcuts); }
-void open_url_edit() { shortcutEdit(kUrlShortcuts); }
-void open_url_del() { shortcutDel(kUrlShortcuts); }
-void open_url_dakai(const std::vector<RowMap>& data_dct) { shortcutOpen(kUrlShortcuts, data_dct); }
+void open_url() {
+    visit(shortcuts::kWebAddresses, open_url_query, open_url_add, open_url_edit, open_url_del, open_url_dakai);
+}
+void open_url_query(const std::vector<RowMap>& data_dct) { shortcuts::showList(shortcuts::kWebAddresses, data_dct); }
+void open_url_add() { shortcuts::add(shortcuts::kWebAddresses, sqlh); }
+void open_url_edit() { shortcuts::edit(shortcuts::kWebAddresses, sqlh); }
+void open_url_del() { shortcuts::del(shortcuts::kWebAddresses, sqlh); }
+void open_url_dakai(const std::vector<RowMap>& data_dct) {
+    shortcuts::open(shortcuts::kWebAddresses, data_dct, openInBrowser);
+}
 
-void open_app() { shortcutScreen(kAppShortcuts); }
-void open_app_query(const std::vector<RowMap>& data_dct) { shortcutList(kAppShortcuts, data_dct); }
-void open_app_add() { shortcutAdd(kAppShortcuts); }
-void open_app_edit() { shortcutEdit(kAppShortcuts); }
-void open_app_del() { shortcutDel(kAppShortcuts); }
-void open_app_dakai(const std::vector<RowMap>& data_dct) { shortcutOpen(kAppShortcuts, data_dct); }
+void open_app() {
+    visit(shortcuts::kPrograms, open_app_query, open_app_add, open_app_edit, open_app_del, open_app_dakai);
+}
+void open_app_query(const std::vector<RowMap>& data_dct) { shortcuts::showList(shortcuts::kPrograms, data_dct); }
+void open_app_add() { shortcuts::add(shortcuts::kPrograms, sqlh); }
+void open_app_edit() { shortcuts::edit(shortcuts::kPrograms, sqlh); }
+void open_app_del() { shortcuts::del(shortcuts::kPrograms, sqlh); }
+void open_app_dakai(const std::vector<RowMap>& data_dct) { shortcuts::open(shortcuts::kPrograms, data_dct, openAsProgram); }
 
 // ---- end of shortcut screens ----
 
 void get_ipinfo() {
     printX.green(kBar);
-    runCommand("systeminfo");
-    runCommand("ipconfig /all");
+    runCommand(platform::SystemCommand::MachineInformation);
+    runCommand(platform::SystemCommand::NetworkInformation);
     printX.green(kBar);
     printX.green("显示30秒");
     pause(kMachineInfoPause);
@@ -326,9 +163,9 @@ void LockWorkStation() {
     if (const auto locked = platform::services().locker->lock(); !locked) say(locked.error());
 }
 
-void zhuxiao() { countdown("秒后注销", "shutdown -l"); }
+void zhuxiao() { countdown("秒后注销", platform::SystemCommand::LogOff); }
 
-void shutdown() { countdown("秒后关机", "shutdown /s /t 0"); }
+void shutdown() { countdown("秒后关机", platform::SystemCommand::ShutDown); }
 
 bool port_is_used(const std::string& port, const std::string& ip) {
     const auto number = readWholeNumber(port);
@@ -368,7 +205,7 @@ void baoshi() {
 void quit_pg() { throw QuitRequested{}; }
 
 void menu_pass() {
-    runCommand("cls");
+    runCommand(platform::SystemCommand::ClearScreen);
     printX.green(kBar);
     for (const auto& command : kCommands) {
         if (command.yellow)

@@ -11,9 +11,25 @@ std::optional<platform::InputLine> FakeConsole::readLine() {
     return line.take();
 }
 
-Result<void> FakeCommands::run(std::string_view line) {
-    lines.emplace_back(line);
-    console_.write("<" + std::string(line) + ">");
+std::string_view FakeCommands::marker(platform::SystemCommand command) {
+    switch (command) {
+    case platform::SystemCommand::ClearScreen:
+        return "cls";
+    case platform::SystemCommand::MachineInformation:
+        return "systeminfo";
+    case platform::SystemCommand::NetworkInformation:
+        return "ipconfig /all";
+    case platform::SystemCommand::ShutDown:
+        return "shutdown /s /t 0";
+    case platform::SystemCommand::LogOff:
+        return "shutdown -l";
+    }
+    return "?";
+}
+
+Result<void> FakeCommands::run(platform::SystemCommand command) {
+    ran.push_back(command);
+    console_.write("<" + std::string(marker(command)) + ">");
     if (!failWith.empty()) return failure(failWith);
     return {};
 }

@@ -22,13 +22,15 @@ public:
     bool isTerminal() const override { return terminal; }
 };
 
-/// Records the command lines; "cls" leaves a visible marker in the console output.
+/// Records the commands; each leaves a visible marker in the console output, named by the
+/// Windows command line it stands for ("<cls>").
 class FakeCommands : public platform::CommandRunner {
 public:
     explicit FakeCommands(FakeConsole& console) : console_(console) {}
-    std::vector<std::string> lines;
+    std::vector<platform::SystemCommand> ran;
     std::string failWith;  // every run fails with this reason when set
-    Result<void> run(std::string_view line) override;
+    Result<void> run(platform::SystemCommand command) override;
+    static std::string_view marker(platform::SystemCommand command);
 
 private:
     FakeConsole& console_;

@@ -46,7 +46,7 @@ TEST_F(MenuLoop, CodesAreComparedExactly) {
         EXPECT_EQ(out(), menu() + kUnknown) << "code: " << code;
         EXPECT_EQ(pauser.pauses, std::vector<double>{1.5}) << "code: " << code;
     }
-    EXPECT_TRUE(commands.lines.size() == 10u);
+    EXPECT_TRUE(commands.ran.size() == 10u);
 }
 
 TEST_F(MenuLoop, ClearsTheConsoleAfterEveryScreen) {

@@ -66,8 +66,8 @@ TEST_F(StubbedPath, SessionCommandsRunTheirLinuxStandInsByNameWithoutAShell) {
     testing::FakeConsole console;
     PosixCommandRunner runner(console);
     PosixLocker locker;
-    EXPECT_TRUE(runner.run("shutdown -l").ok());
-    EXPECT_TRUE(runner.run("shutdown /s /t 0").ok());
+    EXPECT_TRUE(runner.run(SystemCommand::LogOff).ok());
+    EXPECT_TRUE(runner.run(SystemCommand::ShutDown).ok());
     EXPECT_TRUE(locker.lock().ok());
     EXPECT_EQ(recorded(), "loginctl [terminate-user] [" + currentUser() +
                               "]\nsystemctl [poweroff]\nloginctl [lock-session]\n");
@@ -97,7 +97,7 @@ TEST_F(StubbedPath, AMissingProgramIsOneClearLineAndNoFailure) {
     PosixCommandRunner runner(console);
     PosixLocker locker;
     // The reason goes back to the screen, which prints it; nothing is written here.
-    EXPECT_EQ(runner.run("shutdown /s /t 0").error(), "无法启动 systemctl：系统中找不到这个程序");
+    EXPECT_EQ(runner.run(SystemCommand::ShutDown).error(), "无法启动 systemctl：系统中找不到这个程序");
     EXPECT_EQ(locker.lock().error(), "无法启动 loginctl：系统中找不到这个程序");
     EXPECT_EQ(console.output, "");
     const auto started = startDetached({"xdg-open", "x"});
@@ -204,7 +204,10 @@ TEST_F(LaunchRules, AProgramThatCannotStartIsOneClearReason) {
 TEST(PosixCommandRunner, ClsAndTheReportsWriteToTheConsole) {
     testing::FakeConsole console;
     PosixCommandRunner runner(console);
-    EXPECT_TRUE(runner.run("cls").ok());
+    EXPECT_TRUE(runner.run(SystemCommand::ClearScreen).ok());
+    EXPECT_EQ(console.output, "\x1b[H\x1b[2J\x1b[3J");
+    // Only a cast makes a value outside the list; it is refused and nothing is written.
+    EXPECT_EQ(runner.run(static_cast<SystemCommand>(99)).error(), "不支持的系统命令：99");
     EXPECT_EQ(console.output, "\x1b[H\x1b[2J\x1b[3J");
 
     char host[256] = {};

@@ -40,18 +40,20 @@ TEST_F(SystemTools, CountdownsWriteFiveLinesOneSecondApartThenRunTheirCommand) {
     struct {
         void (*screen)();
         const char* word;
-        const char* command;
-    } cases[] = {{zhuxiao, "秒后注销", "shutdown -l"}, {shutdown, "秒后关机", "shutdown /s /t 0"}};
+        platform::SystemCommand command;
+        const char* marker;
+    } cases[] = {{zhuxiao, "秒后注销", platform::SystemCommand::LogOff, "shutdown -l"},
+                 {shutdown, "秒后关机", platform::SystemCommand::ShutDown, "shutdown /s /t 0"}};
     for (const auto& c : cases) {
         console.output.clear();
         pauser.pauses.clear();
-        commands.lines.clear();
+        commands.ran.clear();
         c.screen();
         std::string expected;
         for (int d = 4; d >= 0; --d) expected += std::to_string(d) + c.word + "\n";
-        EXPECT_EQ(out(), expected + "<" + c.command + ">");
+        EXPECT_EQ(out(), expected + "<" + c.marker + ">");
         EXPECT_EQ(pauser.pauses, std::vector<double>(5, 1.0));
-        EXPECT_EQ(commands.lines, std::vector<std::string>{c.command});
+        EXPECT_EQ(commands.ran, std::vector<platform::SystemCommand>{c.command});
     }
 }
 

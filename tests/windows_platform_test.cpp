@@ -24,6 +24,7 @@ namespace {
 
 using namespace platform::windows;
 using platform::InputLine;
+using platform::SystemCommand;
 
 const InputLine kTooLong{{}, true};
 
@@ -245,11 +246,22 @@ TEST(WindowsClock, ReadsTheLocalTimeWithItsMilliseconds) {
     EXPECT_EQ(t.nanosecond % 1000000L, 0);
 }
 
-TEST(WindowsCommands, RunsOnlyTheFixedLines) {
+TEST(WindowsCommands, EachCommandIsItsFixedLineAndNothingElseReachesTheInterpreter) {
+    const struct {
+        SystemCommand command;
+        const wchar_t* line;
+    } cases[] = {{SystemCommand::ClearScreen, L"cls"},
+                 {SystemCommand::MachineInformation, L"systeminfo"},
+                 {SystemCommand::NetworkInformation, L"ipconfig /all"},
+                 {SystemCommand::ShutDown, L"shutdown /s /t 0"},
+                 {SystemCommand::LogOff, L"shutdown -l"}};
+    for (const auto& c : cases) EXPECT_TRUE(commandLineOf(c.command) == c.line) << static_cast<int>(c.command);
+
     testing::FakeConsole console;
     CmdCommandRunner runner(console);
-    // The reason goes back to the screen, which prints it; nothing is written here.
-    EXPECT_EQ(runner.run("del /q *").error(), "不支持的系统命令：del /q *");
+    // A value from outside the list (only a cast makes one) is refused before cmd.exe starts;
+    // the reason goes back to the screen, which prints it.
+    EXPECT_EQ(runner.run(static_cast<SystemCommand>(99)).error(), "不支持的系统命令：99");
     EXPECT_EQ(console.output, "");
 }
 

@@ -1,4 +1,4 @@
-// The fixed command lines carried out with Linux stand-ins, and locking the session.
+// The system commands carried out with Linux tools, and locking the session.
 #include <pwd.h>
 #include <unistd.h>
 
@@ -16,22 +16,28 @@ std::string userName() {
 
 }  // namespace
 
-Result<void> PosixCommandRunner::run(std::string_view commandLine) {
+Result<void> PosixCommandRunner::run(SystemCommand command) {
     console_.flush();
-    if (commandLine == "cls") {
+    // No default: GCC warns of a command left out here.
+    switch (command) {
+    case SystemCommand::ClearScreen:
         // Home the cursor, clear the screen and the scroll-back.
-        console_.write("\x1b[H\x1b[2J\x1b[3J");
-    } else if (commandLine == "systeminfo") {
-        console_.write(machineReport());
-    } else if (commandLine == "ipconfig /all") {
-        console_.write(networkReport());
-    } else if (commandLine == "shutdown /s /t 0") {
+        return written("\x1b[H\x1b[2J\x1b[3J");
+    case SystemCommand::MachineInformation:
+        return written(machineReport());
+    case SystemCommand::NetworkInformation:
+        return written(networkReport());
+    case SystemCommand::ShutDown:
         return runAndWait({"systemctl", "poweroff"});
-    } else if (commandLine == "shutdown -l") {
+    case SystemCommand::LogOff:
         return runAndWait({"loginctl", "terminate-user", userName()});
-    } else {
-        return failure("不支持的系统命令：" + std::string(commandLine));
     }
+    // Only a value cast from outside the list lands here.
+    return failure("不支持的系统命令：" + std::to_string(static_cast<int>(command)));
+}
+
+Result<void> PosixCommandRunner::written(std::string_view text) {
+    console_.write(text);
     console_.flush();
     return {};
 }

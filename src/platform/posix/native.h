@@ -23,13 +23,15 @@ private:
     std::FILE* out_ = stdout;
 };
 
-/// Carries out the fixed Windows command lines with Linux stand-ins.
+/// Carries out each system command with its own Linux tool, or writes it out itself.
 class PosixCommandRunner final : public CommandRunner {
 public:
     explicit PosixCommandRunner(Console& console) : console_(console) {}
-    Result<void> run(std::string_view commandLine) override;
+    Result<void> run(SystemCommand command) override;
 
 private:
+    /// What the command writes, on the console and flushed.
+    Result<void> written(std::string_view text);
     Console& console_;
 };
 

@@ -1,7 +1,6 @@
-// The fixed command lines run through cmd.exe, and locking the session.
+// The system commands as the command lines cmd.exe runs, and locking the session.
 #include <windows.h>
 
-#include <array>
 #include <string>
 
 #include "platform/windows/native.h"
@@ -9,10 +8,6 @@
 namespace tarvo::platform::windows {
 
 namespace {
-
-/// Only these lines are ever run; anything else never reaches the interpreter.
-constexpr std::array<std::string_view, 5> kFixedLines = {"cls", "systeminfo", "ipconfig /all",
-                                                          "shutdown /s /t 0", "shutdown -l"};
 
 /// cmd.exe from the system directory, never one found in the working directory.
 std::wstring interpreterPath() {
@@ -24,14 +19,29 @@ std::wstring interpreterPath() {
 
 }  // namespace
 
-Result<void> CmdCommandRunner::run(std::string_view commandLine) {
+std::wstring_view commandLineOf(SystemCommand command) {
+    switch (command) {
+    case SystemCommand::ClearScreen:
+        return L"cls";
+    case SystemCommand::MachineInformation:
+        return L"systeminfo";
+    case SystemCommand::NetworkInformation:
+        return L"ipconfig /all";
+    case SystemCommand::ShutDown:
+        return L"shutdown /s /t 0";
+    case SystemCommand::LogOff:
+        return L"shutdown -l";
+    }
+    return {};  // only a value cast from outside the list lands here
+}
+
+Result<void> CmdCommandRunner::run(SystemCommand command) {
     console_.flush();
-    bool known = false;
-    for (auto line : kFixedLines) known = known || line == commandLine;
-    if (!known) return failure("不支持的系统命令：" + std::string(commandLine));
+    const std::wstring_view line = commandLineOf(command);
+    if (line.empty()) return failure("不支持的系统命令：" + std::to_string(static_cast<int>(command)));
     const std::wstring application = interpreterPath();
     // /d: no AutoRun commands; /c: run the line and end.
-    std::wstring arguments = L"cmd.exe /d /c " + widen(commandLine);
+    std::wstring arguments = L"cmd.exe /d /c " + std::wstring(line);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

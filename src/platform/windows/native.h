@@ -61,11 +61,14 @@ private:
     std::string inBuffer_;  // redirected input read ahead
 };
 
-/// Runs the fixed command lines through cmd.exe on the same console and waits.
+/// The command line cmd.exe runs for a system command.
+std::wstring_view commandLineOf(SystemCommand command);
+
+/// Runs each system command's command line through cmd.exe on the same console and waits.
 class CmdCommandRunner final : public CommandRunner {
 public:
     explicit CmdCommandRunner(Console& console) : console_(console) {}
-    Result<void> run(std::string_view commandLine) override;
+    Result<void> run(SystemCommand command) override;
 
 private:
     Console& console_;
