@@ -230,17 +230,49 @@ bool looksLikeSvg(std::span<const std::uint8_t> head) {
     return text.find("<svg") != std::string_view::npos;
 }
 
+bool isBmp(std::span<const std::uint8_t> head) {
+    if (!startsWith(head, "BM") || head.size() < 18) return false;
+    // The info header's size tells the real ones from other files that start with "BM".
+    const std::uint32_t header = le32(head.data() + 14);
+    return header == 12 || header == 16 || header == 40 || header == 52 || header == 56 || header == 64 ||
+           header == 108 || header == 124;
+}
+
+/// A format read: what it is, how its files start, its reader and its name in messages. A new
+/// format is a row here and its reader's file.
+struct FormatRow {
+    PictureFormat format;
+    bool (*signature)(std::span<const std::uint8_t> head);
+    Result<void> (*read)(ByteSource& source, RowSink& sink, const PictureRequest& request);
+    const char* name;
+};
+
+constexpr FormatRow kFormats[] = {
+    {PictureFormat::Png, [](std::span<const std::uint8_t> h) { return startsWith(h, "\x89PNG\r\n\x1a\n"); },
+     readPngPicture, "PNG"},
+    {PictureFormat::Jpeg, [](std::span<const std::uint8_t> h) { return startsWith(h, "\xFF\xD8\xFF"); }, readJpegPicture,
+     "JPG"},
+    {PictureFormat::Gif, [](std::span<const std::uint8_t> h) { return startsWith(h, "GIF87a") || startsWith(h, "GIF89a"); },
+     readGifPicture, "GIF"},
+    {PictureFormat::Bmp, isBmp, readBmpPicture, "BMP"},
+    {PictureFormat::Webp, [](std::span<const std::uint8_t> h) { return startsWith(h, "RIFF") && startsWith(h, "WEBP", 8); },
+     readWebpPicture, "WebP"},
+};
+
+/// The formats read, as the messages list them: "PNG、JPG、GIF、BMP、WebP".
+std::string formatList() {
+    std::string list;
+    for (const FormatRow& row : kFormats) list += (list.empty() ? "" : "、") + std::string(row.name);
+    return list;
+}
+
+std::string notAPicture(const std::string& name) {
+    return "不是支持的图片格式（支持" + formatList() + "）：" + name;
+}
+
 Sniffed sniff(std::span<const std::uint8_t> head) {
-    if (startsWith(head, "\x89PNG\r\n\x1a\n")) return {PictureFormat::Png};
-    if (startsWith(head, "\xFF\xD8\xFF")) return {PictureFormat::Jpeg};
-    if (startsWith(head, "GIF87a") || startsWith(head, "GIF89a")) return {PictureFormat::Gif};
-    if (startsWith(head, "RIFF") && startsWith(head, "WEBP", 8)) return {PictureFormat::Webp};
-    if (startsWith(head, "BM") && head.size() >= 18) {
-        const std::uint32_t header = head[14] | head[15] << 8 | head[16] << 16 | static_cast<std::uint32_t>(head[17]) << 24;
-        if (header == 12 || header == 16 || header == 40 || header == 52 || header == 56 || header == 64 ||
-            header == 108 || header == 124)
-            return {PictureFormat::Bmp};
-    }
+    for (const FormatRow& row : kFormats)
+        if (row.signature(head)) return {row.format};
     if (const char* brand = isoBrand(head)) return {std::nullopt, brand};
     if (startsWith(head, std::string_view("II*\0", 4)) || startsWith(head, std::string_view("MM\0*", 4)) ||
         startsWith(head, std::string_view("II+\0", 4)) || startsWith(head, std::string_view("MM\0+", 4)))
@@ -251,14 +283,9 @@ Sniffed sniff(std::span<const std::uint8_t> head) {
 }
 
 Result<void> readAs(PictureFormat format, ByteSource& source, RowSink& sink, const PictureRequest& request) {
-    switch (format) {
-        case PictureFormat::Png: return readPngPicture(source, sink, request);
-        case PictureFormat::Jpeg: return readJpegPicture(source, sink, request);
-        case PictureFormat::Gif: return readGifPicture(source, sink, request);
-        case PictureFormat::Bmp: return readBmpPicture(source, sink, request);
-        case PictureFormat::Webp: return readWebpPicture(source, sink, request);
-    }
-    return failure(std::string("不是支持的图片格式（支持") + kPictureFormats + "）：" + request.name);
+    for (const FormatRow& row : kFormats)
+        if (row.format == format) return row.read(source, sink, request);
+    return failure(notAPicture(request.name));
 }
 
 Result<void> readFrom(ByteSource& source, RowSink& sink, const PictureRequest& request) {
@@ -270,7 +297,7 @@ Result<void> readFrom(ByteSource& source, RowSink& sink, const PictureRequest& r
     if (found.format) return readAs(*found.format, source, sink, request);
     if (found.unsupported)
         return failure(std::string("暂不支持") + found.unsupported + "格式的图片，请先另存为JPG或PNG");
-    return failure(std::string("不是支持的图片格式（支持") + kPictureFormats + "）：" + request.name);
+    return failure(notAPicture(request.name));
 }
 
 /// The picture file opened for reading, or why it cannot be.
