@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         try {
             const auto args = tarvo::platform::commandLineArguments(argc, argv);
-            if (!args.empty() && tarvo::cli::isCommand(args.front()) && !(args.front() == "help" && args.size() == 1)) {
+            if (tarvo::cli::runsCommand(args)) {
                 tarvo::platform::ColourQrGenerator qr;
                 tarvo::cli::Context context{tarvo::cli::standardStreams(), qr,
                                             [] { return tarvo::platform::services().clock->now(); },
