@@ -336,24 +336,31 @@ Result<MadeAnimation> animate(const QrSettings& settings, const BlendTuning& tun
 }
 
 
+/// What a guard says when a step fails by an exception.
+struct GuardWords {
+    const char* memory;  // memory ran out
+    const char* prefix;  // before the exception's own text
+};
+constexpr GuardWords kMaking{"内存不足，无法生成二维码", "生成二维码时出错："};
+constexpr GuardWords kSaving{"内存不足，无法保存图片", "保存图片时出错："};
+constexpr GuardWords kSavingMade{"内存不足，无法生成二维码", "保存图片时出错："};  // a GIF is made as it is saved
+
 /// The maker's one boundary: whatever an entry point throws (memory running out, a library's
 /// own exception) becomes its failure here, so that nothing below the screens sees an exception.
 template <class F>
-auto guarded(F&& make) -> decltype(make()) {
+auto guarded(GuardWords words, F&& step) -> decltype(step()) {
     try {
-        return make();
+        return step();
     } catch (const std::bad_alloc&) {
-        return failure("内存不足，无法生成二维码");
+        return failure(words.memory);
     } catch (const std::exception& e) {
-        return failure(std::string("生成二维码时出错：") + e.what());
+        return failure(words.prefix + std::string(e.what()));
     }
 }
 
-Result<MadeQr> renderUnguarded(const QrSettings& settings, const BlendTuning& tuning, ReaderSource readers) {
-    auto made = render(settings, tuning, readers);
-    if (made && (made->modulePixels != made->provenPixels || settings.side > made->image.width))
-        made->image = drawFinal(made->image, made->provenPixels, made->modulePixels, settings.side);
-    return made;
+template <class F>
+auto guarded(F&& make) -> decltype(make()) {
+    return guarded(kMaking, std::forward<F>(make));
 }
 
 }  // namespace
@@ -367,7 +374,12 @@ std::uint64_t peakMemory(int side) {
 }
 
 Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tuning, ReaderSource readers) {
-    return guarded([&] { return renderUnguarded(settings, tuning, readers); });
+    return guarded([&] {
+        auto made = render(settings, tuning, readers);
+        if (made && (made->modulePixels != made->provenPixels || settings.side > made->image.width))
+            made->image = drawFinal(made->image, made->provenPixels, made->modulePixels, settings.side);
+        return made;
+    });
 }
 
 bool wantsGif(std::string_view saveName) {
@@ -383,15 +395,19 @@ Result<MadeAnimation> writeAnimatedQr(const QrSettings& settings, const ByteSink
 }
 
 Result<MadeAnimation> makeAnimatedQr(const QrSettings& settings, ReaderSource readers) {
-    return guarded([&]() -> Result<MadeAnimation> {
+    // The code is made under its own guard; what is left here is the saving.
+    return guarded(kSavingMade, [&]() -> Result<MadeAnimation> {
         const auto path = pathFromUtf8(settings.saveName);
         if (!path) return failure("无法保存图片：" + settings.saveName);
+        // The output is looked at first: a name that cannot be written costs no work.
+        const auto output = checkOutput(*path, settings.makeFolder ? MissingFolder::Make : MissingFolder::Refuse);
+        if (!output) return failure(output.error());
         std::optional<MadeAnimation> made;
-        const auto written = writeImageFile(*path, [&](std::ostream& out) -> Result<void> {
-            auto animated = animate(settings, {}, [&out](std::string_view bytes) {
+        const auto written = writeImageFile(*output, [&](std::ostream& out) -> Result<void> {
+            auto animated = writeAnimatedQr(settings, [&out](std::string_view bytes) {
                 out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
                 return static_cast<bool>(out);
-            }, readers);
+            }, {}, readers);
             if (!animated) return failure(animated.error());
             made = std::move(*animated);
             return {};
@@ -402,16 +418,18 @@ Result<MadeAnimation> makeAnimatedQr(const QrSettings& settings, ReaderSource re
 }
 
 Result<MadeQr> makeColourQr(const QrSettings& settings, ReaderSource readers) {
-    return guarded([&]() -> Result<MadeQr> {
-        const auto path = pathFromUtf8(settings.saveName);
-        if (!path) return failure("无法保存图片：" + settings.saveName);
-        // An output that cannot be written is found before the work, not after it.
-        if (auto writable = checkOutput(*path); !writable) return failure(writable.error());
-        auto made = renderUnguarded(settings, {}, readers);
-        if (!made) return made;
-        if (auto written = writePng(*path, made->image); !written) return failure(written.error());
-        return made;
+    const auto path = pathFromUtf8(settings.saveName);
+    if (!path) return failure("无法保存图片：" + settings.saveName);
+    // The output is looked at first: a name that cannot be written costs no work.
+    const auto output = guarded(kSaving, [&] {
+        return checkOutput(*path, settings.makeFolder ? MissingFolder::Make : MissingFolder::Refuse);
     });
+    if (!output) return failure(output.error());
+    auto made = renderColourQr(settings, {}, readers);
+    if (!made) return made;
+    if (auto written = guarded(kSaving, [&] { return writePng(*output, made->image); }); !written)
+        return failure(written.error());
+    return made;
 }
 
 }  // namespace tarvo::qrgen

@@ -40,8 +40,9 @@ std::uint64_t peakMemory(int side);
 Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tuning = {},
                               ReaderSource readers = qrReaders);
 
-/// Makes the image and writes it to settings.saveName (its folder is made when missing). On
-/// failure, the Chinese reason, and the file left as it was.
+/// Makes the image and writes it to settings.saveName, which is looked at before any work (its
+/// folder is made when missing only with settings.makeFolder). On failure, the Chinese reason,
+/// and the file left as it was.
 Result<MadeQr> makeColourQr(const QrSettings& settings, ReaderSource readers = qrReaders);
 
 /// True when the output's name asks for a GIF: it ends in ".gif", in any case.
@@ -64,7 +65,8 @@ struct MadeAnimation {
 Result<MadeAnimation> writeAnimatedQr(const QrSettings& settings, const ByteSink& sink, const BlendTuning& tuning = {},
                                       ReaderSource readers = qrReaders);
 
-/// The same written to settings.saveName, whole or not at all (its folder is made when missing).
+/// The same written to settings.saveName, whole or not at all, the output looked at first as
+/// makeColourQr looks at it.
 Result<MadeAnimation> makeAnimatedQr(const QrSettings& settings, ReaderSource readers = qrReaders);
 
 }  // namespace tarvo::qrgen
