@@ -184,52 +184,48 @@ Result<ListLine> readListLine(std::string_view line) {
     return fields;
 }
 
+bool LineReader::refill() {
+    buffer_.clear();
+    at_ = 0;
+    // The first bytes are gathered until they tell whether they are a byte-order mark, which
+    // Notepad may save a list with: it is no part of the first text.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    do {
+        auto next = next_();
+        if (!next) {
+            error_ = next.error();
+            ended_ = true;
+            return false;
+        }
+        if (next->empty()) {
+            ended_ = true;
+            break;
+        }
+        buffer_ += *next;
+    } while (!started_ && buffer_.size() < kByteOrderMark.size() && kByteOrderMark.starts_with(buffer_));
+    if (!started_ && buffer_.starts_with(kByteOrderMark)) at_ = kByteOrderMark.size();
+    started_ = true;
+    return true;
+}
+
 std::optional<platform::InputLine> LineReader::line() {
-    platform::InputLine line;
-    bool any = false;  // bytes of this line, or its line end, were read
+    platform::LineGatherer gathered;  // the one collector: the limit, and the CR of a CR LF
+    bool any = false;                 // bytes of this line, or its line end, were read
     for (;;) {
         if (at_ == buffer_.size()) {
             if (ended_) break;
-            auto next = next_();
-            if (!next) {
-                error_ = next.error();
-                ended_ = true;
-                return std::nullopt;
-            }
-            buffer_ = std::move(*next);
-            at_ = 0;
-            if (buffer_.empty()) {
-                ended_ = true;
-                break;
-            }
+            if (!refill()) return std::nullopt;
+            if (at_ == buffer_.size()) continue;
         }
         const auto lf = buffer_.find('\n', at_);
         const std::size_t end = lf == std::string::npos ? buffer_.size() : lf;
         any = any || end > at_ || lf != std::string::npos;
-        // Of a line too long only its length matters: the rest is skipped, not kept.
-        if (!line.tooLong) {
-            line.text.append(buffer_, at_, end - at_);
-            // Notepad may save a list with a byte-order mark; it is no part of the first text.
-            if (!started_ && line.text.size() >= 3) {
-                started_ = true;
-                if (line.text.starts_with("\xEF\xBB\xBF")) line.text.erase(0, 3);
-            }
-            if (line.text.size() > kMaxListLine + 1) {
-                line.tooLong = true;
-                std::string().swap(line.text);
-            }
-        }
+        gathered.add(std::string_view(buffer_).substr(at_, end - at_));
         at_ = lf == std::string::npos ? end : end + 1;
         if (lf != std::string::npos) break;
     }
     if (!any) return std::nullopt;
-    started_ = true;
-    if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
-    if (line.text.size() > kMaxListLine) {
-        line.tooLong = true;
-        std::string().swap(line.text);
-    }
-    return line;
+    return gathered.take();
 }
 
 namespace {

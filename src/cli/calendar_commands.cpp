@@ -130,7 +130,7 @@ int stepWorkdays(int steps, const Date& start, Context& context) {
 /// Answers the dates of standard input, a line each; 2 when a line was bad.
 int answerDates(Context& context) {
     const HolidayCalendar calendar = calendarFor(context);
-    LineReader lines([&context] { return context.streams.readInput(64 * 1024); });
+    LineReader lines([&context] { return context.streams.readInput(kReadChunk); });
     std::set<int> workedOut;
     std::map<int, bool> coveredYears;
     std::string answers;
@@ -198,7 +198,7 @@ Result<std::string> noticeText(const std::string& name, Context& context) {
     if (name == "-") {
         std::string text;
         for (;;) {
-            const auto chunk = context.streams.readInput(64 * 1024);
+            const auto chunk = context.streams.readInput(kReadChunk);
             if (!chunk) return failure(chunk.error());
             if (chunk->empty()) return text;
             if (text.size() + chunk->size() > kMaxNoticeBytes)

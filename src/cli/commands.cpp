@@ -298,7 +298,7 @@ int runHelp(const std::vector<std::string>& args, Context& context) {
 Result<std::string> readInputText(Streams& streams) {
     std::string text;
     for (;;) {
-        const auto chunk = streams.readInput(64 * 1024);
+        const auto chunk = streams.readInput(kReadChunk);
         if (!chunk) return failure(chunk.error());
         if (chunk->empty()) break;
         text += *chunk;
@@ -312,7 +312,7 @@ Result<std::string> readInputText(Streams& streams) {
 /// The bytes of an open file, a chunk a call, empty at its end.
 std::function<Result<std::string>()> chunksOf(std::ifstream& in) {
     return [&in]() -> Result<std::string> {
-        std::string chunk(64 * 1024, '\0');
+        std::string chunk(kReadChunk, '\0');
         in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
         if (in.bad()) return failure("读取时出错");
         chunk.resize(static_cast<std::size_t>(in.gcount()));
@@ -401,7 +401,7 @@ int runQr(const std::vector<std::string>& args, Context& context) {
         if (!operands.empty()) return refuse(context, "qr", "--batch 之外多余的参数“" + operands.front() + "”");
         if (*batch == "-") {
             const auto fromInput = [&context] {
-                return LineReader([&context] { return context.streams.readInput(64 * 1024); });
+                return LineReader([&context] { return context.streams.readInput(kReadChunk); });
             };
             return runBatch(fromInput, false, *options, context);
         }
