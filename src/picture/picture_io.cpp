@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <system_error>
 
 #include "picture/picture_readers.h"
 #include "files/utf8_path.h"
@@ -310,14 +309,9 @@ Result<std::unique_ptr<FileSource>> openNamed(const std::filesystem::path& path,
             case FileRefusal::Directory: return failure("无法读取图片（这是一个文件夹）：" + name);
             // A FIFO would wait for a writer forever, a device never ends.
             case FileRefusal::NotRegular: return failure("无法读取图片（不是普通文件）：" + name);
-            case FileRefusal::Missing:
+            case FileRefusal::Missing: return failure("找不到图片：" + name);
             case FileRefusal::Unreadable: break;
         }
-        std::error_code ec;
-        const auto status = std::filesystem::status(path, ec);
-        if (ec == std::errc::too_many_symbolic_link_levels) return failure("无法读取图片（符号链接形成循环）：" + name);
-        if (!std::filesystem::exists(status)) return failure("找不到图片：" + name);
-        if (std::filesystem::is_directory(status)) return failure("无法读取图片（这是一个文件夹）：" + name);
         return failure("无法读取图片：" + name);
     }
     return source;

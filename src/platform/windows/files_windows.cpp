@@ -32,8 +32,10 @@ OpenedFile openRegularFile(const std::filesystem::path& path) {
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
-        opened.refusal = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? FileRefusal::Missing
-                                                                                      : FileRefusal::Unreadable;
+        // Nothing this process can see there is missing, whatever the reason the open gave.
+        const bool missing =
+            code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || attributes == INVALID_FILE_ATTRIBUTES;
+        opened.refusal = missing ? FileRefusal::Missing : FileRefusal::Unreadable;
         return opened;
     }
     LARGE_INTEGER size{};
