@@ -14,8 +14,9 @@
 namespace tarvo {
 
 /// Why openRegularFile gave no file: nothing this process can see there, a folder, something that
-/// is not a regular file, or a file it may not read (or the system refused).
-enum class FileRefusal { Missing, Directory, NotRegular, Unreadable };
+/// is not a regular file, symbolic links in a loop, or a file it may not read (or the system
+/// refused).
+enum class FileRefusal { Missing, Directory, NotRegular, LinkLoop, Unreadable };
 
 /// A regular file open for binary reading, closed when it goes.
 class ReadFile {

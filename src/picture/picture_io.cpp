@@ -310,6 +310,7 @@ Result<std::unique_ptr<FileSource>> openNamed(const std::filesystem::path& path,
             // A FIFO would wait for a writer forever, a device never ends.
             case FileRefusal::NotRegular: return failure("无法读取图片（不是普通文件）：" + name);
             case FileRefusal::Missing: return failure("找不到图片：" + name);
+            case FileRefusal::LinkLoop: return failure("无法读取图片（符号链接形成循环）：" + name);
             case FileRefusal::Unreadable: break;
         }
         return failure("无法读取图片：" + name);

@@ -28,9 +28,14 @@ OpenedFile openRegularFile(const std::filesystem::path& path) {
     if (fd < 0) {
         // Refused, it may still be a folder (without read permission), or nothing this process can
         // see (a folder on the way it may not enter).
+        const int why = errno;
         struct stat seen {};
-        if (errno == ENOENT || errno == ENOTDIR || ::stat(path.c_str(), &seen) != 0)
+        if (why == ELOOP)
+            opened.refusal = FileRefusal::LinkLoop;
+        else if (why == ENOENT || why == ENOTDIR)
             opened.refusal = FileRefusal::Missing;
+        else if (::stat(path.c_str(), &seen) != 0)
+            opened.refusal = errno == ELOOP ? FileRefusal::LinkLoop : FileRefusal::Missing;
         else
             opened.refusal = S_ISDIR(seen.st_mode) ? FileRefusal::Directory : FileRefusal::Unreadable;
         return opened;

@@ -23,6 +23,7 @@ Result<void> ReadFile::seek(std::uint64_t offset) {
 OpenedFile openRegularFile(const std::filesystem::path& path) {
     OpenedFile opened;
     const DWORD attributes = GetFileAttributesW(path.c_str());
+    const DWORD attributesError = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS;
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         opened.refusal = FileRefusal::Directory;
         return opened;
@@ -35,7 +36,8 @@ OpenedFile openRegularFile(const std::filesystem::path& path) {
         // Nothing this process can see there is missing, whatever the reason the open gave.
         const bool missing =
             code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || attributes == INVALID_FILE_ATTRIBUTES;
-        opened.refusal = missing ? FileRefusal::Missing : FileRefusal::Unreadable;
+        const bool loop = code == ERROR_CANT_RESOLVE_FILENAME || attributesError == ERROR_CANT_RESOLVE_FILENAME;
+        opened.refusal = loop ? FileRefusal::LinkLoop : missing ? FileRefusal::Missing : FileRefusal::Unreadable;
         return opened;
     }
     LARGE_INTEGER size{};
