@@ -1,5 +1,6 @@
 // The real POSIX platform, with recording stubs standing in for the system programs.
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/resource.h>
@@ -299,12 +300,23 @@ TEST(SharedLibrary, TellsALackOfAddressSpaceFromAMissingFile) {
         std::ifstream statm("/proc/self/statm");
         unsigned long pages = 0;
         statm >> pages;
-        // A little more than what is mapped now: no room for ICU's 30 MB of data.
-        const rlim_t most = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + 4 * 1024 * 1024;
+        // A large library this process has not loaded yet (a build may link ICU itself), and a
+        // limit a little above what is mapped now: no room for it.
+        const char* library = nullptr;
+        for (const char* name : {"libicudata.so.72", "libical.so.3", "libzbar.so.0", "libespeak-ng.so.1"}) {
+            void* loaded = dlopen(name, RTLD_LAZY | RTLD_NOLOAD);
+            if (loaded) {
+                dlclose(loaded);
+                continue;
+            }
+            library = name;
+            break;
+        }
+        const rlim_t most = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + 64 * 1024;
         const rlimit limit{most, most};
         char answer = 'e';
-        if (setrlimit(RLIMIT_AS, &limit) == 0) {
-            const auto opened = SharedLibrary::open("libicudata.so.72");
+        if (library && setrlimit(RLIMIT_AS, &limit) == 0) {
+            const auto opened = SharedLibrary::open(library);
             answer = opened ? 'o' : (loaderLackedMemory(opened.error()) ? 'm' : 'n');
         }
         [[maybe_unused]] const auto written = write(pipeFds[1], &answer, 1);

@@ -354,7 +354,7 @@ int runBatch(const std::function<LineReader()>& open, bool rereadable, const pla
         report(outcome);
     };
     // Outcomes held behind a slow line are bounded: past this many, the list waits.
-    const std::size_t mostWaiting = static_cast<std::size_t>(64 + 4 * workers);
+    const std::size_t mostWaiting = std::size_t{64} + 4 * static_cast<std::size_t>(workers);
     {
         Workers pool(workers, context.qr);
         const auto retryAlone = [&] {
