@@ -308,11 +308,16 @@ set -e
 # temporary file, every file under its name whole.
 mkdir -p stopped
 for i in $(seq 1 300); do printf 'code %s\tnoise.png\tstopped/%s.png\n' "$i" "$i"; done >stop.tsv
-"$wine" "$exe" qr --size 2000 --batch stop.tsv </dev/null >/dev/null 2>&1 &
+"$wine" "$exe" qr --batch stop.tsv </dev/null >/dev/null 2>&1 &
 batch=$!
-timeout 120 bash -c 'until compgen -G "stopped/*.png" >/dev/null; do :; done' || { echo "the batch to stop made nothing"; fail=1; }
-program=$(pgrep -f "tarvo.exe qr --size 2000 --batch stop.tsv" | head -1 || true)
-[[ -n $program ]] && kill -INT "$program"
+timeout 120 bash -c 'until compgen -G "stopped/*.png" >/dev/null; do sleep 0.02; done' || { echo "the batch to stop made nothing"; fail=1; }
+# Wine may start the Windows process under another process id than the one started here, and a
+# SIGINT that reaches it before its console handler is in place is lost: asked again until it ends.
+for _ in $(seq 1 600); do
+  kill -0 "$batch" 2>/dev/null || break
+  for program in $(pgrep -f "tarvo.exe qr --batch stop.tsv" || true); do kill -INT "$program" 2>/dev/null || true; done
+  sleep 0.2
+done
 status=0
 wait "$batch" || status=$?
 [[ $status -eq 130 ]] || { echo "Ctrl-C: status $status, expected 130"; fail=1; }

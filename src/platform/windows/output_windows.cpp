@@ -58,10 +58,13 @@ BOOL WINAPI endOnControl(DWORD event) {
     const UINT status = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? 130 : 129;
     if (gEnding.exchange(true)) return TRUE;
     // A temporary file is open with delete sharing: it goes when its writer's handle closes,
-    // which ExitProcess does.
+    // which ending the process does. TerminateProcess, as _exit on POSIX: ExitProcess would run
+    // the static destructors and the libraries' detach code under workers still making codes,
+    // and can hang there.
     for (auto& slot : gTemporaries)
         if (const wchar_t* name = slot.load()) DeleteFileW(name);
-    ExitProcess(status);
+    TerminateProcess(GetCurrentProcess(), status);
+    return TRUE;
 }
 
 bool writeAll(HANDLE h, std::string_view bytes) {
