@@ -2,6 +2,7 @@
 #include "command_line.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/output_file.h"
 #include "platform/platform.h"
 #include "platform/processors.h"
 #include "tarvo.h"
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
         try {
             const auto args = tarvo::platform::commandLineArguments(argc, argv);
             if (!args.empty() && tarvo::cli::isCommand(args.front()) && !(args.front() == "help" && args.size() == 1)) {
+                // A script's command leaves no temporary file behind and never dies of a closed pipe.
+                tarvo::platform::endCleanlyOnInterrupt();
                 tarvo::platform::ColourQrGenerator qr;
                 tarvo::cli::Context context{tarvo::cli::standardStreams(), qr,
                                             [] { return tarvo::platform::services().clock->now(); },

@@ -26,6 +26,7 @@ void run() {
     settings.version = 1;
     settings.level = qrgen::EcLevel::H;
     settings.saveName = qrgen::kQrSaveName;
+    settings.makeFolder = true;
 
     if (const auto made = platform::services().qr->generate(settings))
         say("生成完毕 请在qrimg目录查看");

@@ -47,4 +47,11 @@ std::string shownSafely(std::string_view text) {
     return out;
 }
 
+std::string cutForShowing(std::string_view text, std::size_t most) {
+    std::size_t at = 0;
+    for (std::size_t n = 0; n < most && at < text.size(); ++n) nextCodePoint(text, at);
+    if (at >= text.size()) return std::string(text);
+    return std::string(text.substr(0, at)) + "…";
+}
+
 }  // namespace tarvo::unicode

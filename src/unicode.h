@@ -43,4 +43,8 @@ constexpr bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 /// escape ("\xff"); everything else is unchanged.
 std::string shownSafely(std::string_view text);
 
+/// The text cut after `most` code points with "…" in place of the rest, so an argument of any
+/// length echoed in a message stays readable; shorter text as it is.
+std::string cutForShowing(std::string_view text, std::size_t most);
+
 }  // namespace tarvo::unicode

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
@@ -29,9 +31,11 @@ public:
     std::size_t chunk = 3;  // input handed over a few bytes at a time, as a pipe may
     bool outTerminal = false;
     bool errTerminal = false;
+    bool inputBroken = false;  // standard input fails once its bytes are read
     bool out(std::string_view bytes) override { return output.append(bytes), true; }
-    void err(std::string_view text) override { errors.append(text); }
-    std::string readInput(std::size_t most) override {
+    bool err(std::string_view text) override { return errors.append(text), true; }
+    Result<std::string> readInput(std::size_t most) override {
+        if (inputBroken && input.empty()) return failure("标准输入是一个文件夹，无法读取");
         const std::string next = input.substr(0, std::min({most, chunk, input.size()}));
         input.erase(0, next.size());
         return next;
@@ -318,16 +322,32 @@ TEST(Commands, BatchMakesEveryGoodLineAndNamesTheBadOnes) {
             EXPECT_EQ(c.brightness, 1.0);
         }
         EXPECT_EQ(outputs, (std::set<std::string>{"out/1.png", "out/2.png", "out/3.png", "out/4.png", "out/7.png", "out/8.png"}));
-        for (const char* line : {"第3行：找不到图片：missing.png\n", "第6行：应为三列：内容、图片、输出文件，以制表符分隔\n",
-                                 "第7行：批量生成时输出文件不能是 -\n"})
-            EXPECT_NE(f.streams.errors.find(line), std::string::npos) << f.streams.errors;
+        // The failures in line order, then the sum, whatever order the codes finish in.
+        const std::string told = "第3行：找不到图片：missing.png\n第6行：应为三列：内容、图片、输出文件，以制表符分隔\n"
+                                 "第7行：批量生成时输出文件不能是 -\n";
+        std::string errors = f.streams.errors;
+        if (terminal) {
+            // Without the bar's drawing: everything up to each line's last carriage return.
+            std::string plain;
+            std::size_t at = 0;
+            while (at < errors.size()) {
+                const auto lf = errors.find('\n', at);
+                const std::string line = errors.substr(at, lf == std::string::npos ? std::string::npos : lf + 1 - at);
+                const auto cr = line.rfind('\r');
+                plain += cr == std::string::npos ? line : line.substr(cr + 1);
+                at = lf == std::string::npos ? errors.size() : lf + 1;
+            }
+            errors = plain;
+        }
+        EXPECT_NE(errors.find(told), std::string::npos) << errors;
+        EXPECT_TRUE(errors.ends_with("\n共8行：生成5个，失败3个\n")) << errors;
         // The bar only on a terminal, ending with every line that holds a code counted.
         EXPECT_EQ(f.streams.errors.find("8/8") != std::string::npos, terminal) << f.streams.errors;
         EXPECT_EQ(f.streams.output, "");
     }
     Fixture empty;
     EXPECT_EQ(empty.run({"qr", "--batch", "-"}), 0);
-    EXPECT_EQ(empty.streams.errors, "");
+    EXPECT_EQ(empty.streams.errors, "共0行：生成0个，失败0个\n");
 }
 
 TEST(Commands, ListLinesAreReadWholeAcrossChunksAndBoundedInLength) {
@@ -345,6 +365,77 @@ TEST(Commands, ListLinesAreReadWholeAcrossChunksAndBoundedInLength) {
     EXPECT_EQ(got[3].text, "");  // the long line is not kept
     EXPECT_EQ(got[4].text, "last");
     EXPECT_FALSE(got[4].tooLong);
+}
+
+TEST(Commands, ListLinesDropTheByteOrderMarkAndEitherLineEnd) {
+    const std::vector<std::string> chunks{"\xEF\xBB", "\xBFhello\r\n\r\n", "\nnext\r\n", "\xEF\xBB\xBFkept"};
+    std::size_t next = 0;
+    cli::LineReader reader([&] { return next < chunks.size() ? chunks[next++] : std::string(); });
+    std::vector<std::string> got;
+    while (auto line = reader.line()) got.push_back(line->text);
+    // Only the mark at the very start is dropped.
+    EXPECT_EQ(got, (std::vector<std::string>{"hello", "", "", "next", "\xEF\xBB\xBFkept"}));
+    EXPECT_EQ(reader.error(), "");
+
+    cli::LineReader broken([] { return Result<std::string>(failure("读取时出错")); });
+    EXPECT_FALSE(broken.line());
+    EXPECT_EQ(broken.error(), "读取时出错");
+}
+
+TEST(Commands, StandardInputThatCannotBeReadIsNoContent) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"qr", "-o", "e.png", "-", "pic.png"}, std::vector<std::string>{"qr", "--batch", "-"}}) {
+        Fixture f;
+        f.streams.inputBroken = true;
+        EXPECT_EQ(f.run(args), 2);
+        EXPECT_NE(f.streams.errors.find("标准输入是一个文件夹"), std::string::npos) << f.streams.errors;
+        EXPECT_TRUE(f.qr.calls.empty());
+    }
+}
+
+TEST(Commands, BatchRefusesEveryLineThatWritesAnotherLinesFile) {
+    const testing::ScratchDir dir;
+    const testing::WorkingDir here(dir.path());
+    std::filesystem::create_directory("sub");
+    Fixture f;
+    f.streams.input = "a\tpic.png\tsame.png\nb\tpic.png\tother.png\n\nc\tpic.png\tsub/../same.png\nd\tpic.png\t./same.png\n";
+    EXPECT_EQ(f.run({"qr", "--batch", "-"}), 2);
+    EXPECT_TRUE(f.qr.calls.empty());
+    for (const char* line : {"第1行：与第4行写入同一个输出文件\n", "第4行：与第1行写入同一个输出文件\n", "第5行：与第1行写入同一个输出文件\n"})
+        EXPECT_NE(f.streams.errors.find(line), std::string::npos) << f.streams.errors;
+    EXPECT_EQ(f.streams.errors.find("第2行"), std::string::npos) << f.streams.errors;
+}
+
+/// A first line that fails only once a later line has failed and a third has begun.
+class SlowFirstQr final : public platform::QrGenerator {
+public:
+    Result<void> generate(const platform::QrSettings& s) override {
+        std::unique_lock lock(mutex_);
+        if (s.words == "third") {
+            thirdBegun_ = true;
+            begun_.notify_all();
+            return {};
+        }
+        if (s.words == "slow") begun_.wait_for(lock, std::chrono::seconds(30), [this] { return thirdBegun_; });
+        return failure("失败：" + s.words);
+    }
+    Result<std::string> generatePng(const platform::QrSettings&) override { return failure("unused"); }
+    Result<void> generateGif(const platform::QrSettings&, const qrgen::ByteSink&) override { return failure("unused"); }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable begun_;
+    bool thirdBegun_ = false;
+};
+
+TEST(Commands, BatchFailuresComeInLineOrderWhateverOrderTheyFinishIn) {
+    FakeStreams streams;
+    SlowFirstQr qr;
+    // Two workers: the second finishes "fast" and reports it before it takes "third".
+    cli::Context context{streams, qr, [] { return platform::LocalDateTime{}; }, [] { return LoadedCalendar{}; }, 2, {}};
+    streams.input = "slow\tp.png\t1.png\nfast\tp.png\t2.png\nthird\tp.png\t3.png\n";
+    EXPECT_EQ(cli::runCommand({"qr", "--batch", "-"}, context), 1);
+    EXPECT_EQ(streams.errors, "第1行：失败：slow\n第2行：失败：fast\n共3行：生成1个，失败2个\n");
 }
 
 TEST(Commands, WorkingDaysAreCountedAndSteppedOver) {
@@ -611,7 +702,7 @@ TEST(Commands, BatchTriesACodeThatRanOutOfMemoryAgainAloneBeforeCountingItFailed
     EXPECT_EQ(tries["out/always.png"][1], 1);
     EXPECT_EQ(tries["out/0.png"].size(), 1u);
     // Only the line that failed twice is a failure, once.
-    EXPECT_EQ(streams.errors, "第14行：内存不足，无法生成二维码\n");
+    EXPECT_EQ(streams.errors, "第14行：内存不足，无法生成二维码\n共22行：生成21个，失败1个\n");
 }
 
 }  // namespace

@@ -98,6 +98,7 @@ TEST(AnimatedCode, EachFrameOfTheAnimationIsACodeThatReadsWithItsDelay) {
     settings.words = "https://example.com/动图/1";
     settings.picture = picture.string();
     settings.saveName = (dir.path() / "out" / "code.gif").string();
+    settings.makeFolder = true;
     const auto made = qrgen::makeAnimatedQr(settings);
     ASSERT_TRUE(made) << made.error();
     EXPECT_EQ(made->frames, 8);

@@ -143,7 +143,7 @@ TEST(PngWrite, MakesTheFolderAndReadsBackExactly) {
     qrgen::RgbImage image(17, 9);
     for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<std::uint8_t>(i * 31);
     const fs::path target = dir.path() / "a" / "b" / "out.png";
-    const auto written = qrgen::writePng(target, image);
+    const auto written = qrgen::writePng(target, image, qrgen::MissingFolder::Make);
     ASSERT_TRUE(written) << written.error();
     const auto back = qrgen::readPicture(target);
     ASSERT_TRUE(back) << back.error();
@@ -162,7 +162,7 @@ TEST(PngWrite, FailureLeavesTheTargetAsItWas) {
     fs::create_directories(blocked / "inside");
     const auto written = qrgen::writePng(blocked, qrgen::RgbImage(4, 4));
     EXPECT_FALSE(written);
-    EXPECT_NE(written.error().find("无法保存图片"), std::string::npos) << written.error();
+    EXPECT_NE(written.error().find("输出文件是一个文件夹"), std::string::npos) << written.error();
     EXPECT_TRUE(fs::is_directory(blocked / "inside"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // no temporary left
 
@@ -182,8 +182,8 @@ TEST(PngWrite, AnOutputThatCannotBeWrittenIsFoundBeforehandAndNothingIsLeft) {
         const char* output;
         const char* reason;  // empty: writable
     };
-    for (const Case& c : {Case{"new.png", ""}, Case{"a/b/new.png", ""}, Case{"folder.png", "是文件夹"},
-                          Case{"file/x.png", "无法创建输出文件夹"}, Case{"file/deeper/x.png", "无法创建输出文件夹"}}) {
+    for (const Case& c : {Case{"new.png", ""}, Case{"a/b/new.png", "输出文件夹不存在"}, Case{"folder.png", "是一个文件夹"},
+                          Case{"file/x.png", "输出文件夹不存在"}, Case{"file/deeper/x.png", "输出文件夹不存在"}}) {
         SCOPED_TRACE(c.output);
         const auto checked = qrgen::checkOutput(dir.path() / c.output);
         EXPECT_EQ(checked.ok(), std::string(c.reason).empty());

@@ -70,6 +70,7 @@ TEST_P(RoundTrip, EveryTextComesBackExactly) {
         settings.words = text.bytes;
         settings.picture = picture.string();
         settings.saveName = (dir.path() / "out" / "myqr.png").string();
+        settings.makeFolder = true;
         const auto result = qrgen::makeColourQr(settings);
         ASSERT_TRUE(result) << result.error();
         const qrgen::MadeQr& made = *result;

@@ -94,7 +94,7 @@ TEST(WindowsLibraries, ZbarReadsAQrCodePngBackToItsExactBytes) {
     };
     for (const std::string& content : contents) {
         SCOPED_TRACE(content);
-        const auto written = qrgen::writePng(file, qrImage(content, 4));
+        const auto written = qrgen::writePng(file, qrImage(content, 4), qrgen::MissingFolder::Make);
         ASSERT_TRUE(written) << written.error();
         const auto back = qrgen::readPicture(file);
         ASSERT_TRUE(back) << back.error();

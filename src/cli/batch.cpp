@@ -8,11 +8,14 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "cli/budget.h"
+#include "picture/utf8_path.h"
 #include "platform/console.h"
+#include "platform/output_file.h"
 #include "unicode.h"
 
 namespace tarvo::cli {
@@ -33,7 +36,7 @@ private:
 };
 
 struct Job {
-    long line = 0;
+    long line = 0;  // the place of the line among those that hold a code
     platform::QrSettings settings;
     bool retried = false;  // already tried again, alone, after running out of memory
 };
@@ -102,6 +105,14 @@ public:
         ++open_;
         lock.unlock();
         jobReady_.notify_one();
+    }
+
+    /// Waits for at least one outcome while any job is open, handing `report` each that came.
+    template <typename Report>
+    void waitSome(Report report) {
+        std::unique_lock lock(mutex_);
+        outcomeReady_.wait(lock, [this] { return !outcomes_.empty() || open_ == 0; });
+        drain(lock, report);
     }
 
     /// Waits for every queued job, handing `report` each outcome.
@@ -174,10 +185,17 @@ Result<ListLine> readListLine(std::string_view line) {
 
 std::optional<platform::InputLine> LineReader::line() {
     platform::InputLine line;
+    bool any = false;  // bytes of this line, or its line end, were read
     for (;;) {
         if (at_ == buffer_.size()) {
             if (ended_) break;
-            buffer_ = next_();
+            auto next = next_();
+            if (!next) {
+                error_ = next.error();
+                ended_ = true;
+                return std::nullopt;
+            }
+            buffer_ = std::move(*next);
             at_ = 0;
             if (buffer_.empty()) {
                 ended_ = true;
@@ -186,38 +204,143 @@ std::optional<platform::InputLine> LineReader::line() {
         }
         const auto lf = buffer_.find('\n', at_);
         const std::size_t end = lf == std::string::npos ? buffer_.size() : lf;
+        any = any || end > at_ || lf != std::string::npos;
         // Of a line too long only its length matters: the rest is skipped, not kept.
         if (!line.tooLong) {
             line.text.append(buffer_, at_, end - at_);
-            if (line.text.size() > kMaxListLine) {
+            // Notepad may save a list with a byte-order mark; it is no part of the first text.
+            if (!started_ && line.text.size() >= 3) {
+                started_ = true;
+                if (line.text.starts_with("\xEF\xBB\xBF")) line.text.erase(0, 3);
+            }
+            if (line.text.size() > kMaxListLine + 1) {
                 line.tooLong = true;
                 std::string().swap(line.text);
             }
         }
         at_ = lf == std::string::npos ? end : end + 1;
-        if (lf != std::string::npos) return line;
+        if (lf != std::string::npos) break;
     }
-    if (line.text.empty() && !line.tooLong) return std::nullopt;
+    if (!any) return std::nullopt;
+    started_ = true;
+    if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
+    if (line.text.size() > kMaxListLine) {
+        line.tooLong = true;
+        std::string().swap(line.text);
+    }
     return line;
 }
 
-int runBatch(LineReader& lines, int total, const platform::QrSettings& shared, Context& context) {
+namespace {
+
+/// The output a line names, as the system resolves it, for finding two lines that write one file.
+std::optional<std::string> outputKey(const std::string& output) {
+    try {
+        return platform::examineOutput(qrgen::pathFromUtf8(output)).key;
+    } catch (const std::exception&) {
+        return std::nullopt;  // a name no file can have: the line fails on its own
+    }
+}
+
+/// The first reading of a list: how many lines hold a code, the lines themselves when the list
+/// cannot be read again, and the lines that share an output with another line.
+struct ListCheck {
+    int lines = 0;
+    std::vector<std::pair<long, platform::InputLine>> kept;
+    std::vector<std::pair<long, long>> clashes;  // (line, another line writing the same file)
+    std::string error;
+};
+
+ListCheck checkList(LineReader& reader, bool keep) {
+    ListCheck check;
+    std::unordered_map<std::string, std::vector<long>> byOutput;
+    long number = 0;
+    while (auto line = reader.line()) {
+        ++number;
+        if (line->text.empty() && !line->tooLong) continue;  // blank lines hold no code
+        ++check.lines;
+        if (!line->tooLong) {
+            if (const auto fields = readListLine(line->text)) {
+                if (const auto key = outputKey(fields->output)) byOutput[*key].push_back(number);
+            }
+        }
+        if (keep) check.kept.emplace_back(number, std::move(*line));
+    }
+    check.error = reader.error();
+    for (const auto& [key, numbers] : byOutput) {
+        if (numbers.size() < 2) continue;
+        for (const long n : numbers) check.clashes.emplace_back(n, n == numbers[0] ? numbers[1] : numbers[0]);
+    }
+    std::sort(check.clashes.begin(), check.clashes.end());
+    return check;
+}
+
+}  // namespace
+
+int runBatch(const std::function<LineReader()>& open, bool rereadable, const platform::QrSettings& shared,
+             Context& context) {
     Streams& streams = context.streams;
+    bool errLost = false;
+    const auto tell = [&](const std::string& text) {
+        if (!streams.err(text)) errLost = true;
+    };
+
+    ListCheck check;
+    {
+        LineReader first = open();
+        check = checkList(first, !rereadable);
+    }
+    if (!check.error.empty()) {
+        tell(unicode::shownSafely("tarvo qr：无法读取列表：" + check.error) + "\n");
+        return 2;
+    }
+    // One code would be lost under the other, and which one would be chance.
+    if (!check.clashes.empty()) {
+        for (const auto& [line, other] : check.clashes)
+            tell("第" + std::to_string(line) + "行：与第" + std::to_string(other) + "行写入同一个输出文件\n");
+        tell("tarvo qr：有" + std::to_string(check.clashes.size()) + "行的输出文件与其他行相同，未生成任何二维码\n");
+        return 2;
+    }
+
     ErrorConsole console(streams);
     platform::ConsoleProgressBar bar(console);
     // On a terminal only: a log or a pipe gets the failures and nothing else.
     const bool showBar = streams.errIsTerminal();
-    if (showBar) bar.begin(total);
-    bool failed = false;
-    const auto report = [&](const Outcome& outcome) {
-        if (!outcome.reason.empty()) {
-            failed = true;
-            // Over the bar's line: a carriage return and blanks wider than the bar.
-            if (showBar) streams.err("\r" + std::string(60, ' ') + "\r");
-            // The reason may quote a path the list gave, with control characters in it.
-            streams.err(unicode::shownSafely("第" + std::to_string(outcome.line) + "行：" + outcome.reason) + "\n");
+    if (showBar) bar.begin(check.lines);
+
+    // Outcomes are told in line order: each line that holds a code has a place here until every
+    // line before it has been told.
+    struct Slot {
+        long number = 0;
+        bool done = false;
+        std::string reason;
+    };
+    std::deque<Slot> waiting;
+    long told = 0;  // places told so far
+    int made = 0;
+    int failed = 0;
+    const auto release = [&] {
+        while (!waiting.empty() && waiting.front().done) {
+            const Slot& slot = waiting.front();
+            if (slot.reason.empty()) {
+                ++made;
+            } else {
+                ++failed;
+                // Over the bar's line: a carriage return and blanks wider than the bar.
+                if (showBar) tell("\r" + std::string(60, ' ') + "\r");
+                // The reason may quote a path the list gave, with control characters in it.
+                tell(unicode::shownSafely("第" + std::to_string(slot.number) + "行：" + slot.reason) + "\n");
+            }
+            waiting.pop_front();
+            ++told;
         }
+    };
+    const auto report = [&](const Outcome& outcome) {
+        Slot& slot = waiting[static_cast<std::size_t>(outcome.line - told)];
+        slot.done = true;
+        slot.reason = outcome.reason;
         if (showBar) bar.advance();
+        release();
     };
 
     // The decoders are loaded once, before the workers start, and what memory is left is
@@ -235,6 +358,8 @@ int runBatch(LineReader& lines, int total, const platform::QrSettings& shared, C
         }
         report(outcome);
     };
+    // Outcomes held behind a slow line are bounded: past this many, the list waits.
+    const std::size_t mostWaiting = static_cast<std::size_t>(64 + 4 * workers);
     {
         Workers pool(workers, context.qr);
         const auto retryAlone = [&] {
@@ -247,34 +372,53 @@ int runBatch(LineReader& lines, int total, const platform::QrSettings& shared, C
                 pool.finish(settle);
             }
         };
-        long number = 0;
-        int seen = 0;
-        while (auto line = lines.line()) {
-            ++number;
-            if (line->text.empty() && !line->tooLong) continue;  // blank lines hold no code
-            if (showBar && total == 0) bar.grow(++seen);
-            if (line->tooLong) {
-                report({number, "这一行超过" + std::to_string(kMaxListLine / 1024) + " KiB"});
-                continue;
+        long place = told;
+        const auto take = [&](long number, const platform::InputLine& line) {
+            while (waiting.size() >= mostWaiting) {
+                // The line holding the others back may be one waiting for its second try.
+                if (!retries.empty())
+                    retryAlone();
+                else
+                    pool.waitSome(settle);
             }
-            auto fields = readListLine(line->text);
+            waiting.push_back({number, false, {}});
+            const long at = place++;
+            if (line.tooLong) {
+                report({at, "这一行超过" + std::to_string(kMaxListLine / 1024) + " KiB"});
+                return;
+            }
+            auto fields = readListLine(line.text);
             if (!fields) {
-                report({number, fields.error()});
-                continue;
+                report({at, fields.error()});
+                return;
             }
-            Job job{number, shared};
+            Job job{at, shared};
             job.settings.words = std::move(fields->text);
             job.settings.picture = std::move(fields->picture);
             job.settings.saveName = std::move(fields->output);
             // Twice the workers: the next job is waiting whenever one finishes.
             pool.add(std::move(job), 2 * workers, settle);
             retryAlone();
+        };
+        if (rereadable) {
+            LineReader again = open();
+            long number = 0;
+            while (auto line = again.line()) {
+                ++number;
+                if (line->text.empty() && !line->tooLong) continue;
+                take(number, *line);
+            }
+            if (!again.error().empty()) tell(unicode::shownSafely("tarvo qr：列表没有读完：" + again.error()) + "\n");
+        } else {
+            for (auto& [number, line] : check.kept) take(number, line);
         }
         pool.finish(settle);
         retryAlone();
     }
     if (showBar) bar.close();
-    return failed ? 1 : 0;
+    tell("共" + std::to_string(made + failed) + "行：生成" + std::to_string(made) + "个，失败" + std::to_string(failed) +
+         "个\n");
+    return failed > 0 || errLost ? 1 : 0;
 }
 
 }  // namespace tarvo::cli

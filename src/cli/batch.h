@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cli/commands.h"
+#include "result.h"
 #include "platform/console.h"
 
 namespace tarvo::cli {
@@ -25,26 +26,34 @@ struct ListLine {
 Result<ListLine> readListLine(std::string_view line);
 
 /// Reads a list a line at a time from chunks of bytes, so a list of any length is never held
-/// whole. The last line needs no line end.
+/// whole. The last line needs no line end; LF and CR LF both end a line, and a UTF-8 byte-order
+/// mark at the start of the list is dropped.
 class LineReader {
 public:
-    /// `next` hands the next bytes, empty at the end.
-    explicit LineReader(std::function<std::string()> next) : next_(std::move(next)) {}
-    /// The next line without its LF, marked too long (and the rest of it skipped, not kept) when
-    /// it is longer than kMaxListLine; nullopt at the end.
+    /// `next` hands the next bytes, empty at the end, or why no more can be read.
+    explicit LineReader(std::function<Result<std::string>()> next) : next_(std::move(next)) {}
+    /// The next line without its line end, marked too long (and the rest of it skipped, not
+    /// kept) when it is longer than kMaxListLine; nullopt at the end or on a read error.
     std::optional<platform::InputLine> line();
+    /// Why the list stopped before its end; empty when it was read to the end.
+    const std::string& error() const { return error_; }
 
 private:
-    std::function<std::string()> next_;
+    std::function<Result<std::string>()> next_;
     std::string buffer_;
     std::size_t at_ = 0;
     bool ended_ = false;
+    bool started_ = false;
+    std::string error_;
 };
 
-/// Makes the code of every line of the list from `lines`, `context.workers` at a time, each with
-/// the settings of `shared` (level, version, tone, side) and its line's content, picture and
-/// output. `total` is the number of lines when known beforehand (for the progress bar), else 0.
-/// Returns 0 when every code was made, 1 otherwise.
-int runBatch(LineReader& lines, int total, const platform::QrSettings& shared, Context& context);
+/// Makes the code of every line of a list, `context.workers` at a time, each with the settings of
+/// `shared` (level, version, tone, side) and its line's content, picture and output. The list is
+/// read first to find lines that would write one file; `open` gives a reader from its start, and
+/// is asked again for the codes when `rereadable` (a regular file), else the lines are kept from
+/// the first reading. Returns 0 when every code was made, 1 otherwise, 2 when the list could not
+/// be read or two lines name one output.
+int runBatch(const std::function<LineReader()>& open, bool rereadable, const platform::QrSettings& shared,
+             Context& context);
 
 }  // namespace tarvo::cli

@@ -168,6 +168,10 @@ int answerDates(Context& context) {
     }
     flush();
     noteWorkedOut(context, workedOut);
+    if (!lines.error().empty()) {
+        context.streams.err(unicode::shownSafely("tarvo workday：" + lines.error()) + "\n");
+        return 2;
+    }
     return bad ? 2 : 0;
 }
 
@@ -194,11 +198,12 @@ Result<std::string> noticeText(const std::string& name, Context& context) {
     if (name == "-") {
         std::string text;
         for (;;) {
-            const std::string chunk = context.streams.readInput(64 * 1024);
-            if (chunk.empty()) return text;
-            if (text.size() + chunk.size() > kMaxNoticeBytes)
+            const auto chunk = context.streams.readInput(64 * 1024);
+            if (!chunk) return failure(chunk.error());
+            if (chunk->empty()) return text;
+            if (text.size() + chunk->size() > kMaxNoticeBytes)
                 return failure("标准输入的内容超过" + std::to_string(kMaxNoticeBytes / 1024) + " KiB，不像一份通知");
-            text += chunk;
+            text += *chunk;
         }
     }
     std::filesystem::path path;
@@ -300,7 +305,8 @@ int runHolidayImport(const std::vector<std::string>& args, Context& context) {
     } catch (const std::exception&) {
         return fail("无法写入“" + target + "”");
     }
-    if (const auto written = writeWholeFile(path, calendar); !written)
+    // Only the default holidays/ folder is made; a folder named with -o must exist.
+    if (const auto written = writeWholeFile(path, calendar, !output); !written)
         return fail("无法写入“" + target + "”：" + written.error());
     context.streams.out(understood + unicode::shownSafely("已写入 " + target) + "\n");
     return 0;

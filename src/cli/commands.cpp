@@ -39,7 +39,8 @@ const char* const kQrHelp =
     "不给选项时的设置与菜单 0011 相同：版本1、纠错等级H、彩色、对比度和亮度1.0。\n"
     "\n"
     "选项：\n"
-    "  -o 文件            输出的PNG文件，默认 qrimg/myqr.png；为 - 时写到标准输出。\n"
+    "  -o 文件            输出的PNG文件，默认 qrimg/myqr.png；为 - 时写到标准输出。符号链接写入其\n"
+    "                     目标，FIFO和设备直接写入；文件夹、不存在的文件夹和只读文件在生成前拒绝。\n"
     "                     文件名以 .gif 结尾时输出GIF：图片是GIF动画时生成动态二维码，\n"
     "                     每一帧对应图片的一帧，时长和循环次数不变，各帧的二维码模块完全相同，\n"
     "                     每一帧都单独确认能识别；其他图片生成单帧GIF\n"
@@ -59,10 +60,11 @@ const char* const kQrHelp =
     "  --brightness 倍数  图片的亮度，各颜色乘以这个倍数，0.1到10，默认1.0\n"
     "                     （两者都在图片融入二维码之前调整，先对比度后亮度，如同修图软件）\n"
     "  --batch 列表       按列表批量生成，列表为 - 时从标准输入读取。每行一个二维码：\n"
-    "                     内容<TAB>图片<TAB>输出文件（以 .gif 结尾时输出GIF）；空行跳过。\n"
-    "                     以上选项（-o 和 --gif 除外）对每一行都有效。\n"
-    "                     各行在所有CPU核心上并行生成，同时生成的个数不超出可用内存；内存不足的行\n"
-    "                     在其余完成后单独再试一次。每个失败在标准错误占一行，注明行号和原因；\n"
+    "                     内容<TAB>图片<TAB>输出文件（以 .gif 结尾时输出GIF）；空行跳过，\n"
+    "                     列表可为文件、FIFO或管道。以上选项（-o 和 --gif 除外）对每一行都有效。\n"
+    "                     两行写同一个输出文件时一个也不生成。各行在所有CPU核心上并行生成，\n"
+    "                     同时生成的个数不超出可用内存；内存不足的行在其余完成后单独再试一次。\n"
+    "                     每个失败按行号顺序在标准错误占一行，注明行号和原因，最后一行汇总；\n"
     "                     标准错误是终端时显示进度条\n"
     "  --                 其后的参数都不是选项（内容以 - 开头时）\n"
     "  -h, --help         显示本帮助并退出\n"
@@ -70,7 +72,8 @@ const char* const kQrHelp =
     "GIF动画最多500帧，画面最大1600万像素；逐帧读取、生成和写入，动画再长也只占用一帧的内存。\n"
     "输出为PNG时（包括菜单 0011），GIF动画只取第一帧。\n"
     "\n"
-    "退出状态：0 全部生成；1 有二维码未能生成；2 用法错误（包括超出范围的值）或列表无法读取。\n"
+    "退出状态：0 全部生成；1 有二维码未能生成或无法写入标准输出；2 用法错误（包括超出范围的值）、\n"
+    "列表或标准输入无法读取、两行写同一个输出文件；被信号中断时为 128 加信号值，不留下临时文件。\n"
     "例如：tarvo qr -l M --mono --contrast 1.6 -o a.png 'https://example.com' photo.jpg\n"
     "      tarvo qr --batch list.tsv -l Q --brightness 0.8\n";
 
@@ -140,17 +143,49 @@ const Command* find(std::string_view name) {
     return nullptr;
 }
 
+/// The longest argument echoed whole in a message, in characters.
+constexpr std::size_t kMostEchoed = 120;
+
+/// The line with every quoted argument in it cut to kMostEchoed characters.
+std::string withArgumentsCut(std::string_view line) {
+    static constexpr std::string_view kOpen = "“";
+    static constexpr std::string_view kClose = "”";
+    std::string out;
+    for (;;) {
+        const auto open = line.find(kOpen);
+        const auto close = open == std::string_view::npos ? open : line.find(kClose, open + kOpen.size());
+        if (close == std::string_view::npos) break;
+        out += line.substr(0, open + kOpen.size());
+        out += unicode::cutForShowing(line.substr(open + kOpen.size(), close - open - kOpen.size()), kMostEchoed);
+        out += kClose;
+        line.remove_prefix(close + kClose.size());
+    }
+    return out += line;
+}
+
 /// One line on standard error and the usage error's status.
 int refuse(Context& context, std::string_view command, const std::string& line) {
     const std::string prefix = command.empty() ? "tarvo" : "tarvo " + std::string(command);
-    context.streams.err(unicode::shownSafely(prefix + "：" + line) + "；用法见 " + prefix + " --help\n");
+    context.streams.err(unicode::shownSafely(prefix + "：" + withArgumentsCut(line)) + "；用法见 " + prefix + " --help\n");
     return 2;
 }
 
+/// A failure to make a code: its reason may quote a path of any length.
+int generationFailed(Context& context, const std::string& reason) {
+    context.streams.err(unicode::shownSafely("tarvo qr：生成失败：" + unicode::cutForShowing(reason, 2 * kMostEchoed)) + "\n");
+    return 1;
+}
+
+/// The status of a command whose answer could not be written: a script must not take it for
+/// one (a closed pipe, a full disk).
+int lostOutput(Context& context, std::string_view command) {
+    context.streams.err("tarvo " + std::string(command) + "：无法写入标准输出（读取的一方已关闭？）\n");
+    return 1;
+}
+
 /// Prints a help page; status 0.
-int page(Context& context, const char* text) {
-    context.streams.out(text);
-    return 0;
+int page(Context& context, std::string_view command, const char* text) {
+    return context.streams.out(text) ? 0 : lostOutput(context, command);
 }
 
 /// The one optional DATE of workday and holiday, or the refusal's status.
@@ -203,7 +238,7 @@ bool refuseUncovered(Context& context, std::string_view command, const HolidayCa
 int runWorkday(const std::vector<std::string>& args, Context& context) {
     if (const int status = runWorkdayTools(args, context); status >= 0) return status;
     const DayArgument day = readDayArgument(args, context);
-    if (day.help) return page(context, kWorkdayHelp);
+    if (day.help) return page(context, "workday", kWorkdayHelp);
     if (day.refused) return day.refused;
     const Date date = day.date ? *day.date : dateOf(context.now());
     const HolidayCalendar calendar = loadCalendar(context, date.year);
@@ -211,7 +246,7 @@ int runWorkday(const std::vector<std::string>& args, Context& context) {
     const Source source = calendar.sourceOf(date.year);
     if (refuseUncovered(context, "workday", calendar, date)) return 2;
     const bool dayOff = calendar.isholiday(date);
-    context.streams.out(dayOff ? "休息日\n" : "工作日\n");
+    if (!context.streams.out(dayOff ? "休息日\n" : "工作日\n")) return lostOutput(context, "workday");
     if (source == Source::WorkedOut) {
         context.streams.err(std::to_string(date.year) +
                             "年的放假安排尚未发布，以上按法定节假日推算，调休以国务院办公厅的通知为准\n");
@@ -223,7 +258,7 @@ int runHoliday(const std::vector<std::string>& args, Context& context) {
     if (args.size() > 1 && args[1] == "import") return runHolidayImport(args, context);
     if (args.size() > 1 && args[1] == "export") return runHolidayExport(args, context);
     const DayArgument day = readDayArgument(args, context);
-    if (day.help) return page(context, kHolidayHelp);
+    if (day.help) return page(context, "holiday", kHolidayHelp);
     if (day.refused) return day.refused;
     platform::LocalDateTime time{};
     if (day.date) {
@@ -237,31 +272,31 @@ int runHoliday(const std::vector<std::string>& args, Context& context) {
     if (refuseUncovered(context, "holiday", calendar, dateOf(time))) return 2;
     std::string text;
     for (const auto& line : holidayLines(calendar, time)) text += line + "\n";
-    context.streams.out(text);
+    if (!context.streams.out(text)) return lostOutput(context, "holiday");
     return 0;
 }
 
 int runHelp(const std::vector<std::string>& args, Context& context) {
     const auto read = readOptions(std::span(args).subspan(1), {});
     if (!read) return refuse(context, "help", read.error());
-    if (read->help) return page(context, kHelpHelp);
+    if (read->help) return page(context, "help", kHelpHelp);
     const auto& operands = read->operands;
     if (operands.size() > 1) return refuse(context, "help", "多余的参数“" + operands[1] + "”");
     // Alone, "help" is --help, which the program's command line answers.
     if (operands.empty()) return refuse(context, "help", "缺少命令名");
     const Command* command = find(operands[0]);
     if (!command) return refuse(context, "help", "没有名为“" + operands[0] + "”的命令");
-    context.streams.out(command->help);
-    return 0;
+    return page(context, "help", command->help);
 }
 
 /// Reads all of standard input, at most kMaxInputText bytes, one line end at its end dropped.
 Result<std::string> readInputText(Streams& streams) {
     std::string text;
     for (;;) {
-        const std::string chunk = streams.readInput(64 * 1024);
-        if (chunk.empty()) break;
-        text += chunk;
+        const auto chunk = streams.readInput(64 * 1024);
+        if (!chunk) return failure(chunk.error());
+        if (chunk->empty()) break;
+        text += *chunk;
         if (text.size() > kMaxInputText) return failure("标准输入的内容超过1 MiB");
     }
     if (!text.empty() && text.back() == '\n') text.pop_back();
@@ -270,23 +305,14 @@ Result<std::string> readInputText(Streams& streams) {
 }
 
 /// The bytes of an open file, a chunk a call, empty at its end.
-std::function<std::string()> chunksOf(std::ifstream& in) {
-    return [&in] {
+std::function<Result<std::string>()> chunksOf(std::ifstream& in) {
+    return [&in]() -> Result<std::string> {
         std::string chunk(64 * 1024, '\0');
         in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        if (in.bad()) return failure("读取时出错");
         chunk.resize(static_cast<std::size_t>(in.gcount()));
         return chunk;
     };
-}
-
-/// The lines of a list file that hold a code, for the progress bar's total.
-int countListLines(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    LineReader reader(chunksOf(in));
-    int count = 0;
-    while (auto line = reader.line())
-        if (!line->text.empty() || line->tooLong) ++count;
-    return count;
 }
 
 /// A factor of the picture's tone: plain decimal digits ("1.6", "0.8", "10"), within range.
@@ -354,7 +380,7 @@ int runQr(const std::vector<std::string>& args, Context& context) {
     };
     const auto read = readOptions(std::span(args).subspan(1), kQrOptions);
     if (!read) return refuse(context, "qr", read.error());
-    if (read->help) return page(context, kQrHelp);
+    if (read->help) return page(context, "qr", kQrHelp);
     auto options = readCodeOptions(*read);
     if (!options) return refuse(context, "qr", options.error());
     std::optional<std::string> output;
@@ -368,27 +394,44 @@ int runQr(const std::vector<std::string>& args, Context& context) {
         if (gifWanted) return refuse(context, "qr", "--batch 与 --gif 不能同时使用：以 .gif 结尾的输出文件自动生成GIF");
         if (output) return refuse(context, "qr", "--batch 与 -o 不能同时使用：输出文件写在列表里");
         if (!operands.empty()) return refuse(context, "qr", "--batch 之外多余的参数“" + operands.front() + "”");
-        std::ifstream file;
-        int total = 0;
-        std::function<std::string()> next;
         if (*batch == "-") {
-            next = [&context] { return context.streams.readInput(64 * 1024); };
-        } else {
-            std::filesystem::path path;
-            try {
-                path = qrgen::pathFromUtf8(*batch);
-            } catch (const std::exception&) {
-                return refuse(context, "qr", "无法读取列表“" + *batch + "”");
-            }
-            std::error_code ec;
-            if (!std::filesystem::is_regular_file(path, ec)) return refuse(context, "qr", "找不到列表文件“" + *batch + "”");
-            file.open(path, std::ios::binary);
-            if (!file) return refuse(context, "qr", "无法读取列表“" + *batch + "”");
-            if (context.streams.errIsTerminal()) total = countListLines(path);
-            next = chunksOf(file);
+            const auto fromInput = [&context] {
+                return LineReader([&context] { return context.streams.readInput(64 * 1024); });
+            };
+            return runBatch(fromInput, false, *options, context);
         }
-        LineReader lines(std::move(next));
-        return runBatch(lines, total, *options, context);
+        std::filesystem::path path;
+        try {
+            path = qrgen::pathFromUtf8(*batch);
+        } catch (const std::exception&) {
+            return refuse(context, "qr", "无法读取列表“" + *batch + "”");
+        }
+        // Whatever a shell hands over is read: a file, a FIFO, <(…) as /dev/fd/63, a device.
+        std::error_code ec;
+        const auto status = std::filesystem::status(path, ec);
+        if (std::filesystem::is_directory(status)) return refuse(context, "qr", "列表“" + *batch + "”是一个文件夹");
+        if (!std::filesystem::exists(status)) return refuse(context, "qr", "找不到列表文件“" + *batch + "”");
+        // A regular file is read twice, so a list of any length is never held whole; a pipe
+        // once, kept from its first reading.
+        const bool rereadable = std::filesystem::is_regular_file(status);
+        std::ifstream file;
+        const auto fromFile = [&] {
+            file.close();
+            file.clear();
+            file.open(path, std::ios::binary);
+            return LineReader(chunksOf(file));
+        };
+        file.open(path, std::ios::binary);
+        if (!file.is_open()) return refuse(context, "qr", "无法读取列表“" + *batch + "”");
+        bool first = true;
+        const auto fromList = [&] {
+            if (first) {
+                first = false;
+                return LineReader(chunksOf(file));
+            }
+            return fromFile();
+        };
+        return runBatch(fromList, rereadable, *options, context);
     }
 
     if (operands.size() < 2) return refuse(context, "qr", operands.empty() ? "缺少内容和图片" : "缺少图片");
@@ -411,6 +454,8 @@ int runQr(const std::vector<std::string>& args, Context& context) {
     }
     settings.picture = operands[1];
     if (output && !toStandardOutput) settings.saveName = *output;
+    // Without -o the code goes where 0011 puts it, and like 0011 the command makes that folder.
+    settings.makeFolder = !output;
 
     if (toStandardOutput && gifWanted) {
         bool outFailed = false;
@@ -418,40 +463,25 @@ int runQr(const std::vector<std::string>& args, Context& context) {
             outFailed = outFailed || !context.streams.out(bytes);
             return !outFailed;
         });
-        if (outFailed) {
-            context.streams.err("tarvo qr：无法写入标准输出\n");
-            return 1;
-        }
-        if (!made) {
-            context.streams.err(unicode::shownSafely("tarvo qr：生成失败：" + made.error()) + "\n");
-            return 1;
-        }
+        if (outFailed) return lostOutput(context, "qr");
+        if (!made) return generationFailed(context, made.error());
         return 0;
     }
     if (toStandardOutput) {
         const auto png = context.qr.generatePng(settings);
-        if (!png) {
-            context.streams.err(unicode::shownSafely("tarvo qr：生成失败：" + png.error()) + "\n");
-            return 1;
-        }
-        if (!context.streams.out(*png)) {
-            context.streams.err("tarvo qr：无法写入标准输出\n");
-            return 1;
-        }
+        if (!png) return generationFailed(context, png.error());
+        if (!context.streams.out(*png)) return lostOutput(context, "qr");
         return 0;
     }
-    if (const auto made = context.qr.generate(settings); !made) {
-        context.streams.err(unicode::shownSafely("tarvo qr：生成失败：" + made.error()) + "\n");
-        return 1;
-    }
+    if (const auto made = context.qr.generate(settings); !made) return generationFailed(context, made.error());
     return 0;
 }
 
 class StandardStreams final : public Streams {
 public:
     bool out(std::string_view bytes) override { return platform::writeStandardStream(bytes, false); }
-    void err(std::string_view text) override { platform::writeStandardStream(text, true); }
-    std::string readInput(std::size_t most) override { return platform::readStandardInput(most); }
+    bool err(std::string_view text) override { return platform::writeStandardStream(text, true); }
+    Result<std::string> readInput(std::size_t most) override { return platform::readStandardInput(most); }
     bool outIsTerminal() const override { return platform::standardStreamIsTerminal(false); }
     bool errIsTerminal() const override { return platform::standardStreamIsTerminal(true); }
 };

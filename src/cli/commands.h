@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/processors.h"
 #include "platform/qr_generator.h"
+#include "result.h"
 
 namespace tarvo::cli {
 
@@ -21,10 +22,11 @@ public:
     virtual ~Streams() = default;
     /// Results: text or a PNG's bytes as they are. False when not all were written.
     virtual bool out(std::string_view bytes) = 0;
-    /// Messages, in Chinese.
-    virtual void err(std::string_view text) = 0;
-    /// The next at most `most` bytes of standard input; empty at its end.
-    virtual std::string readInput(std::size_t most) = 0;
+    /// Messages, in Chinese. False when not all were written (the reader has gone).
+    virtual bool err(std::string_view text) = 0;
+    /// The next at most `most` bytes of standard input; empty at its end; the reason when it
+    /// cannot be read.
+    virtual Result<std::string> readInput(std::size_t most) = 0;
     virtual bool outIsTerminal() const = 0;
     virtual bool errIsTerminal() const = 0;
 };

@@ -1,57 +1,45 @@
 #include "files/whole_file.h"
 
-#include <cstdint>
-#include <fstream>
-#include <random>
-#include <string>
 #include <system_error>
+
+#include "platform/output_file.h"
 
 namespace tarvo {
 
-namespace {
-
-std::string uniqueSuffix() {
-    std::random_device device;
-    std::mt19937_64 engine((static_cast<std::uint64_t>(device()) << 32) ^ device());
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string s;
-    auto v = engine();
-    for (int i = 0; i < 12; ++i, v >>= 4) s += kHex[v & 15];
-    return s;
-}
-
-}  // namespace
-
-Result<void> writeWholeFile(const std::filesystem::path& path, std::string_view bytes) {
+Result<void> writeWholeFile(const std::filesystem::path& path, std::string_view bytes, bool makeFolder) {
     namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path folder = path.parent_path();
-    if (!folder.empty()) {
-        fs::create_directories(folder, ec);
-        if (ec || !fs::is_directory(folder, ec)) return failure("无法创建文件夹");
+    using platform::OutputKind;
+    platform::OutputTarget target = platform::examineOutput(path);
+    switch (target.kind) {
+        case OutputKind::New:
+        case OutputKind::Regular:
+        case OutputKind::WriteThrough:
+        case OutputKind::StandardOutput: break;
+        case OutputKind::NoFolder: {
+            if (!makeFolder) return failure("文件夹不存在");
+            std::error_code ec;
+            fs::create_directories(path.parent_path(), ec);
+            if (ec || !fs::is_directory(path.parent_path(), ec)) return failure("无法创建文件夹");
+            target = platform::examineOutput(path);
+            if (target.kind != OutputKind::New) return failure("无法创建文件夹");
+            break;
+        }
+        case OutputKind::Folder: return failure("这是一个文件夹");
+        // Replacing it would drop the protection its owner gave it.
+        case OutputKind::ReadOnly: return failure("这是一个只读文件");
+        case OutputKind::LinkLoop: return failure("符号链接形成循环");
+        case OutputKind::Console: return failure("这是终端；请重定向到文件或管道");
+        case OutputKind::Unusable: return failure("无法访问");
     }
-    if (fs::is_directory(path, ec)) return failure("这是一个文件夹");
-    // Same folder, so the rename never crosses file systems.
-    fs::path temp = path;
-    temp += fs::path("." + uniqueSuffix() + ".tmp");
-    bool written = false;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return failure("无法写入（没有权限？）");
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        written = !out.fail();
+    const auto failed = platform::writeOutput(target, bytes);
+    if (!failed) return {};
+    switch (*failed) {
+        case platform::WriteStep::Temporary: return failure("无法写入（没有权限？）");
+        case platform::WriteStep::Write: return failure("无法写入（磁盘已满或没有权限？）");
+        case platform::WriteStep::Replace: return failure("无法保存");
+        case platform::WriteStep::Open: break;
     }
-    if (!written) {
-        fs::remove(temp, ec);
-        return failure("无法写入（磁盘已满或没有权限？）");
-    }
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return failure("无法保存");
-    }
-    return {};
+    return failure("无法打开");
 }
 
 }  // namespace tarvo

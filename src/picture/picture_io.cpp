@@ -298,6 +298,7 @@ Result<std::unique_ptr<FileSource>> openNamed(const std::filesystem::path& path,
         }
         std::error_code ec;
         const auto status = std::filesystem::status(path, ec);
+        if (ec == std::errc::too_many_symbolic_link_levels) return failure("无法读取图片（符号链接形成循环）：" + name);
         if (!std::filesystem::exists(status)) return failure("找不到图片：" + name);
         if (std::filesystem::is_directory(status)) return failure("无法读取图片（这是一个文件夹）：" + name);
         return failure("无法读取图片：" + name);

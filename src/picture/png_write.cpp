@@ -2,6 +2,7 @@
 
 #include "picture/png_quiet.h"
 #include "picture/utf8_path.h"
+#include "platform/output_file.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -9,7 +10,6 @@
 #include <csetjmp>
 #include <cstdint>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -54,96 +54,124 @@ bool writePngTo(std::ostream* out, const RgbImage& image) {
     return handles.png && handles.info && writeAll(handles.png, handles.info, out, &image, rows.data());
 }
 
-std::string uniqueSuffix() {
-    std::random_device device;
-    std::mt19937_64 engine((static_cast<std::uint64_t>(device()) << 32) ^ device());
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string s;
-    auto v = engine();
-    for (int i = 0; i < 12; ++i, v >>= 4) s += kHex[v & 15];
-    return s;
-}
-
 }  // namespace
 
-Result<void> writePng(const std::filesystem::path& path, const RgbImage& image) {
-    return writeImageFile(path, [&image](std::ostream& out) -> Result<void> {
+Result<CheckedOutput> checkOutput(const std::filesystem::path& path, MissingFolder missing) {
+    using platform::OutputKind;
+    CheckedOutput checked{platform::examineOutput(path), false};
+    const std::string name = shown(path);
+    switch (checked.target.kind) {
+        case OutputKind::New:
+        case OutputKind::Regular: {
+            // A new file is the one proof that the folder takes one (permissions, a read-only
+            // mount): the temporary file, opened and gone again.
+            const platform::OutputStream probe(checked.target);
+            if (probe.failedToOpen()) {
+                const auto folder = checked.target.file.parent_path();
+                return failure("无法写入输出文件夹：" + (folder.empty() ? std::string("当前目录") : shown(folder)));
+            }
+            return checked;
+        }
+        case OutputKind::WriteThrough:
+        case OutputKind::StandardOutput: return checked;
+        case OutputKind::NoFolder:
+            if (missing == MissingFolder::Make) {
+                checked.target.kind = OutputKind::New;
+                checked.target.file = path;
+                checked.makeFolder = true;
+                return checked;
+            }
+            return failure("输出文件夹不存在：" + shown(checked.target.file));
+        case OutputKind::Folder: return failure("输出文件是一个文件夹：" + name);
+        // Replacing it would drop the protection its owner gave it.
+        case OutputKind::ReadOnly: return failure("输出文件是只读的：" + name);
+        case OutputKind::LinkLoop: return failure("输出文件的符号链接形成循环：" + name);
+        case OutputKind::Console: return failure("输出文件是终端，不写入图片：" + name + "；请重定向到文件或管道");
+        case OutputKind::Unusable: break;
+    }
+    return failure("无法使用输出文件：" + name);
+}
+
+/// A stream buffer that hands its bytes on to an output being written, a chunk at a time.
+class OutputBuffer final : public std::streambuf {
+public:
+    explicit OutputBuffer(platform::OutputStream& out) : out_(out), buffer_(64 * 1024) {
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+    }
+
+protected:
+    int overflow(int c) override {
+        if (!push()) return traits_type::eof();
+        if (c != traits_type::eof()) {
+            *pptr() = static_cast<char>(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return push() ? 0 : -1; }
+
+private:
+    bool push() {
+        const std::string_view bytes(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        return bytes.empty() || out_.write(bytes);
+    }
+    platform::OutputStream& out_;
+    std::vector<char> buffer_;
+};
+
+Result<void> writeImageFile(const CheckedOutput& output, const std::function<Result<void>(std::ostream&)>& fill) {
+    namespace fs = std::filesystem;
+    const fs::path folder = output.target.file.parent_path();
+    const std::string where = folder.empty() ? std::string("当前目录") : shown(folder);
+    if (output.makeFolder && !folder.empty()) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec || !fs::is_directory(folder, ec)) return failure("无法创建输出文件夹：" + where);
+    }
+    const auto named = [&](platform::WriteStep step) -> Result<void> {
+        switch (step) {
+            case platform::WriteStep::Temporary: return failure("无法写入输出文件夹：" + where);
+            case platform::WriteStep::Write:
+                if (output.target.kind == platform::OutputKind::New || output.target.kind == platform::OutputKind::Regular)
+                    return failure("无法写入输出文件夹（磁盘已满或没有权限？）：" + where);
+                return failure("无法写入输出文件：" + shown(output.target.file));
+            case platform::WriteStep::Replace: return failure("无法保存图片：" + shown(output.target.file));
+            case platform::WriteStep::Open: break;
+        }
+        return failure("无法打开输出文件：" + shown(output.target.file));
+    };
+    // Written as it is made: a long animation costs no more memory than a frame. Until finish()
+    // the bytes sit in a temporary file, which goes when anything fails or the program is ended.
+    platform::OutputStream file(output.target);
+    if (const auto failed = file.failedToOpen()) return named(*failed);
+    OutputBuffer buffer(file);
+    std::ostream out(&buffer);
+    if (auto filled = fill(out); !filled) return filled;
+    out.flush();
+    if (!out) return named(platform::WriteStep::Write);
+    if (const auto failed = file.finish()) return named(*failed);
+    return {};
+}
+
+Result<void> writeImageFile(const std::filesystem::path& path, const std::function<Result<void>(std::ostream&)>& fill,
+                            MissingFolder missing) {
+    const auto checked = checkOutput(path, missing);
+    if (!checked) return failure(checked.error());
+    return writeImageFile(*checked, fill);
+}
+
+Result<void> writePng(const CheckedOutput& output, const RgbImage& image) {
+    return writeImageFile(output, [&image](std::ostream& out) -> Result<void> {
         if (!writePngTo(&out, image)) return failure("无法生成PNG图片");
         return {};
     });
 }
 
-Result<void> writeImageFile(const std::filesystem::path& path, const std::function<Result<void>(std::ostream&)>& fill) {
-    namespace fs = std::filesystem;
-    const fs::path folder = path.parent_path();
-    const std::string where = folder.empty() ? std::string("当前目录") : shown(folder);
-    std::error_code ec;
-    if (!folder.empty()) {
-        fs::create_directories(folder, ec);
-        if (ec || !fs::is_directory(folder, ec)) return failure("无法创建输出文件夹：" + where);
-    }
-    // Same folder, so the rename never crosses file systems.
-    fs::path temp = path;
-    temp += fs::path("." + uniqueSuffix() + ".tmp");
-
-    bool written = false;
-    Result<void> filled;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return failure("无法写入输出文件夹：" + where);
-        try {
-            filled = fill(out);
-        } catch (...) {
-            out.close();
-            fs::remove(temp, ec);  // nothing half-written is left behind
-            throw;
-        }
-        written = !out.fail();
-        out.close();
-        written = written && !out.fail();
-    }
-    if (!written || !filled) {
-        fs::remove(temp, ec);
-        if (written) return filled;
-        return failure("无法写入输出文件夹（磁盘已满或没有权限？）：" + where);
-    }
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return failure("无法保存图片：" + shown(path));
-    }
-    return {};
-}
-
-Result<void> checkOutput(const std::filesystem::path& path) {
-    namespace fs = std::filesystem;
-    const fs::path folder = path.parent_path();
-    const std::string where = folder.empty() ? std::string("当前目录") : shown(folder);
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) return failure("无法保存图片：" + shown(path) + " 是文件夹");
-    // The part of the folder that is there already: the rest is made as the image is written.
-    fs::path there = folder.empty() ? fs::path(".") : folder;
-    while (!fs::exists(there, ec)) {
-        const fs::path up = there.parent_path();
-        if (up.empty() || up == there) {
-            there = up.empty() ? fs::path(".") : up;
-            break;
-        }
-        there = up;
-    }
-    if (!fs::is_directory(there, ec)) return failure("无法创建输出文件夹：" + where);
-    if (there != (folder.empty() ? fs::path(".") : folder)) return {};
-    // A new file is the one proof that the folder takes one (permissions, a read-only mount).
-    fs::path probe = path;
-    probe += fs::path("." + uniqueSuffix() + ".tmp");
-    bool opened = false;
-    {
-        std::ofstream out(probe, std::ios::binary | std::ios::trunc);
-        opened = static_cast<bool>(out);
-    }
-    fs::remove(probe, ec);
-    if (!opened) return failure("无法写入输出文件夹：" + where);
-    return {};
+Result<void> writePng(const std::filesystem::path& path, const RgbImage& image, MissingFolder missing) {
+    const auto checked = checkOutput(path, missing);
+    if (!checked) return failure(checked.error());
+    return writePng(*checked, image);
 }
 
 Result<std::string> encodePng(const RgbImage& image) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "result.h"
+
 namespace tarvo::platform {
 
 /// The most bytes one line of input keeps: more than any address, path or text a screen can use
@@ -93,7 +95,7 @@ bool writeStandardStream(std::string_view utf8, bool toError);
 bool standardStreamIsTerminal(bool error);
 
 /// The next at most `most` bytes of standard input as they come (text typed at a console as
-/// UTF-8); empty once input has ended or cannot be read.
-std::string readStandardInput(std::size_t most);
+/// UTF-8); empty once input has ended; the reason when it cannot be read (a folder, say).
+Result<std::string> readStandardInput(std::size_t most);
 
 }  // namespace tarvo::platform

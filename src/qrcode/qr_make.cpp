@@ -379,7 +379,11 @@ Result<MadeAnimation> writeAnimatedQr(const QrSettings& settings, const ByteSink
 Result<MadeAnimation> makeAnimatedQr(const QrSettings& settings) {
     std::optional<MadeAnimation> made;
     try {
-        const auto written = writeImageFile(pathFromUtf8(settings.saveName), [&](std::ostream& out) -> Result<void> {
+        // The output is looked at first: a name that cannot be written costs no work.
+        const auto output =
+            checkOutput(pathFromUtf8(settings.saveName), settings.makeFolder ? MissingFolder::Make : MissingFolder::Refuse);
+        if (!output) return failure(output.error());
+        const auto written = writeImageFile(*output, [&](std::ostream& out) -> Result<void> {
             auto animated = writeAnimatedQr(settings, [&out](std::string_view bytes) {
                 out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
                 return static_cast<bool>(out);
@@ -398,17 +402,20 @@ Result<MadeAnimation> makeAnimatedQr(const QrSettings& settings) {
 }
 
 Result<MadeQr> makeColourQr(const QrSettings& settings) {
-    // An output that cannot be written is found before the work, not after it.
+    // The output is looked at first: a name that cannot be written costs no work.
+    Result<CheckedOutput> output = failure("");
     try {
-        if (auto writable = checkOutput(pathFromUtf8(settings.saveName)); !writable) return failure(writable.error());
+        output = checkOutput(pathFromUtf8(settings.saveName), settings.makeFolder ? MissingFolder::Make : MissingFolder::Refuse);
     } catch (const std::exception& e) {
         return failure(std::string("保存图片时出错：") + e.what());
     }
+    if (!output) return failure(output.error());
     auto made = renderColourQr(settings);
     if (!made) return made;
     try {
-        if (auto written = writePng(pathFromUtf8(settings.saveName), made->image); !written)
-            return failure(written.error());
+        if (auto written = writePng(*output, made->image); !written) return failure(written.error());
+    } catch (const std::bad_alloc&) {
+        return failure("内存不足，无法保存图片");
     } catch (const std::exception& e) {
         return failure(std::string("保存图片时出错：") + e.what());
     }

@@ -38,8 +38,9 @@ std::uint64_t peakMemory(int side);
 /// Makes the image without writing it, or fails with a Chinese reason.
 Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tuning = {});
 
-/// Makes the image and writes it to settings.saveName (its folder is made when missing). On
-/// failure, the Chinese reason, and the file left as it was.
+/// Makes the image and writes it to settings.saveName, which is looked at before any work (its
+/// folder is made when missing only with settings.makeFolder). On failure, the Chinese reason,
+/// and the file left as it was.
 Result<MadeQr> makeColourQr(const QrSettings& settings);
 
 /// True when the output's name asks for a GIF: it ends in ".gif", in any case.
@@ -61,7 +62,8 @@ struct MadeAnimation {
 /// On failure, the Chinese reason; the sink may have had part of the file.
 Result<MadeAnimation> writeAnimatedQr(const QrSettings& settings, const ByteSink& sink, const BlendTuning& tuning = {});
 
-/// The same written to settings.saveName, whole or not at all (its folder is made when missing).
+/// The same written to settings.saveName, whole or not at all, the output looked at first as
+/// makeColourQr looks at it.
 Result<MadeAnimation> makeAnimatedQr(const QrSettings& settings);
 
 }  // namespace tarvo::qrgen

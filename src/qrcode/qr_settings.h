@@ -24,6 +24,7 @@ struct QrSettings {
     double contrast = 1.0;   // the picture's contrast about its mean grey (kLeastToneFactor-kMostToneFactor)
     double brightness = 1.0; // a factor on the picture's light (the same range)
     std::string saveName = kQrSaveName;
+    bool makeFolder = false;  // the folder of saveName is made when missing (the QR screen's qrimg)
     // Content outside ASCII says it is UTF-8 (ECI 26): unmarked, a reader may take it for
     // ISO-8859-1, the symbol's default, or guess Shift JIS, and show other characters. The read
     // rates bench/qr_scan --mark-utf8 measured against unmarked codes differ by noise only.

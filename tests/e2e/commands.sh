@@ -47,7 +47,7 @@ reads big.png 'print me'
 reads opts.png '第1个 https://example.com/1'
 read -r width height <<<"$(size_of opts.png)"
 ((width == height && width % 49 == 0)) || fail "a version-6 code is $width x $height pixels"
-printf 'Q一\tpic.png\tq/1.png\nQ二\tpic.png\tq/2.png\n' >options.tsv
+mkdir q && printf 'Q一\tpic.png\tq/1.png\nQ二\tpic.png\tq/2.png\n' >options.tsv
 "$tarvo" qr --batch options.tsv -l Q --mono 2>err.txt || fail "batch with options: $(cat err.txt)"
 reads q/1.png 'Q一'
 reads q/2.png 'Q二'
@@ -93,7 +93,7 @@ for source in list.tsv -; do
   status=$?
   set -e
   [[ $status == 1 ]] || fail "batch from $source: status $status"
-  [[ $(cat err.txt) == '第4行：找不到图片：none.png' ]] || fail "batch from $source said: $(cat err.txt)"
+  [[ $(cat err.txt) == $'第4行：找不到图片：none.png\n共6行：生成5个，失败1个' ]] || fail "batch from $source said: $(cat err.txt)"
   [[ ! -s out.txt ]] || fail "batch printed on standard output"
   [[ ! -e out/4.png ]] || fail "a code for the missing picture"
   for i in 1 2 3 5 6; do reads "out/$i.png" "第${i}个"; done
@@ -139,6 +139,16 @@ set -e
 [[ $status == 1 ]] || fail "after the import, 2027-06-10 is not a day off"
 "$tarvo" holiday export 2027 | grep -q $'^DTSTART;VALUE=DATE:20270609\r$' || fail "the export lacks the imported break"
 rm -r holidays
+# -o of the import is written as every output is: a missing folder and a read-only file refused.
+printf 'old' >ro.ics && chmod 444 ro.ics
+for target in missing/x.ics ro.ics; do
+  set +e
+  "$tarvo" holiday import -o "$target" notice.txt >/dev/null 2>err.txt
+  status=$?
+  set -e
+  [[ $status == 1 ]] || fail "holiday import -o $target: status $status"
+done
+[[ ! -e missing && $(cat ro.ics) == old ]] || fail "a refused import changed something"
 
 [[ $("$tarvo" help qr) == "$("$tarvo" qr --help)" ]] || fail "help qr differs from qr --help"
 set +e

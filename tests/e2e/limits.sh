@@ -73,7 +73,7 @@ set +e
 "$tarvo" qr --size 4096 -o blocker/x.png 'a' photo.png 2>err.txt
 status=$?
 set -e
-[[ $status == 1 ]] && grep -q '无法创建输出文件夹' err.txt || fail "unwritable output: $status $(cat err.txt)"
+[[ $status == 1 ]] && grep -q '输出文件夹不存在：blocker' err.txt || fail "unwritable output: $status $(cat err.txt)"
 
 # --- sixty posters on every core in 1 GiB: every one made ---
 mkdir out

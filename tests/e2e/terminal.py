@@ -8,7 +8,8 @@ from the screen as a person sees it, colours included.
 Checked: the coloured menu between its green bars, at the top of the screen after
 each screen returns; a Chinese name typed at 0001/100 stored exactly in my.db3; a
 port typed in full-width digits at 0004; the age bar of 0007 ending as one line;
-9999 ending with status 0; Ctrl-C at the menu ending the program; the terminal's
+9999 ending with status 0; Ctrl-C at the menu ending the program; a code asked for
+into the terminal itself refused; the terminal's
 settings as they were after every run; on Linux, Ctrl-D at the menu ending it
 quietly on a line of its own.
 """
@@ -22,10 +23,12 @@ import shlex
 import signal
 import socket
 import sqlite3
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 BAR = "■" * 24
 MENU = [
@@ -142,6 +145,19 @@ def menu_on_top(screen, typed=""):
     """The menu from the first line of the screen on, and its prompt with what was typed."""
     lines = screen.split("\n")
     return lines[: len(MENU) + 1] == [t for _, t in MENU] + [PROMPT + typed]
+
+
+def write_png(path):
+    """A small PNG picture of colour ramps."""
+    w, h = 60, 44
+    rows = b"".join(b"\0" + bytes(c for x in range(w) for c in (x * 4, y * 5, 255 - x * 2)) for y in range(h))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 def main():
@@ -299,6 +315,17 @@ def main():
             fail(f"Ctrl-D ended the program with status {status}, expected 0", screen)
         if not menu_on_top(screen) or not screen.split("\n")[len(MENU) + 1].startswith("$"):
             fail("after Ctrl-D the shell's prompt does not start a line of its own", screen)
+
+    # A code asked for into the terminal itself (CON in Wine's console, /dev/stdout here) is
+    # refused as standard output at a terminal is: status 1 and a reason, no PNG bytes on screen.
+    write_png("pic.png")
+    prompts = len(records("stty")) + 1
+    pane.type("clear")
+    wait_for_prompt(prompts, 30)
+    pane.type(f"{run} qr -o {'CON' if wine else '/dev/stdout'} text pic.png")
+    screen, status = program_ended(prompts + 1)
+    if status != "1" or "输出文件是终端" not in screen or "IHDR" in screen:
+        fail(f"a code into the terminal: status {status}", screen)
 
     # The settings the shell found before each prompt: the same after every run as before the
     # first. bash keeps what a program that exits leaves behind (and puts its own back only after

@@ -231,6 +231,7 @@ grep -qF "“二维码”" args-err.txt || { echo "unknown argument not named: $
 # The commands for scripts: a code from Chinese arguments (UTF-16 on the way in) read back, the
 # same to standard output from standard input, one with the level, version, grey and tone options, a list with a missing picture, and workday's and
 # holiday's answers.
+mkdir -p 输出 批
 status=0
 timeout 120 "$wine" "$exe" qr -o "输出/码.png" "$words" "图片 夹/风景 1.png" </dev/null >cmd-out.txt 2>cmd-err.txt || status=$?
 [[ $status -eq 0 ]] || { echo "qr command: status $status: $(cat cmd-err.txt)"; fail=1; }
@@ -247,9 +248,77 @@ printf '一\t图片 夹/风景 1.png\t批/1.png\n二\tnone.png\t批/2.png\n三\t
 status=0
 timeout 120 "$wine" "$exe" qr --batch list.tsv </dev/null >cmd-out.txt 2>cmd-err.txt || status=$?
 [[ $status -eq 1 ]] || { echo "batch: status $status, expected 1"; fail=1; }
-[[ $(tr -d '\r' <cmd-err.txt) == '第2行：找不到图片：none.png' ]] || { echo "batch said: $(cat cmd-err.txt)"; fail=1; }
+[[ $(tr -d '\r' <cmd-err.txt) == $'第2行：找不到图片：none.png\n共3行：生成2个，失败1个' ]] || { echo "batch said: $(cat cmd-err.txt)"; fail=1; }
 for n in 1 3; do
   [[ $(zbarimg -q --raw -Sbinary "批/$n.png" 2>/dev/null) == "$(sed -n "${n}s/\t.*//p" list.tsv)" ]] || { echo "batch code $n does not read back"; fail=1; }
+done
+# Outputs as Windows names them: NUL written through, CON piped written as standard output, a
+# read-only file refused and left as it was, two lines of a list writing one file refused, and a
+# closed pipe on standard output a failure, not a silent end.
+status=0
+timeout 120 "$wine" "$exe" qr -o NUL nul "图片 夹/风景 1.png" </dev/null >cmd-out.txt 2>cmd-err.txt || status=$?
+[[ $status -eq 0 && ! -e NUL && ! -e nul ]] || { echo "qr -o NUL: status $status: $(cat cmd-err.txt)"; fail=1; }
+status=0
+timeout 120 "$wine" "$exe" qr -o CON con "图片 夹/风景 1.png" </dev/null >con.png 2>cmd-err.txt || status=$?
+if [[ $status -eq 0 ]]; then
+  [[ $(zbarimg -q --raw -Sbinary con.png 2>/dev/null) == con ]] || { echo "qr -o CON piped does not read back"; fail=1; }
+else
+  # Where Wine gives the program a console of its own, CON is that console and is refused.
+  grep -q '终端' cmd-err.txt || { echo "qr -o CON: status $status: $(cat cmd-err.txt)"; fail=1; }
+  [[ ! -s con.png ]] || { echo "qr -o CON refused but wrote bytes"; fail=1; }
+fi
+# A device name with an extension is what the system says it is: here (as Wine says) the device.
+rm -f con.png
+status=0
+timeout 120 "$wine" "$exe" qr -o con.png dotted "图片 夹/风景 1.png" </dev/null >con-dotted.bin 2>cmd-err.txt || status=$?
+if [[ -e con.png ]]; then
+  [[ $status -eq 0 && $(zbarimg -q --raw -Sbinary con.png 2>/dev/null) == dotted ]] || { echo "con.png as a file: $status"; fail=1; }
+else
+  [[ $status -eq 0 && $(zbarimg -q --raw -Sbinary con-dotted.bin 2>/dev/null) == dotted ]] || { echo "con.png as CON: $status $(cat cmd-err.txt)"; fail=1; }
+fi
+status=0
+timeout 120 "$wine" "$exe" qr -o nul.png dotted "图片 夹/风景 1.png" </dev/null >/dev/null 2>cmd-err.txt || status=$?
+[[ $status -eq 0 ]] || { echo "nul.png: status $status $(cat cmd-err.txt)"; fail=1; }
+printf old >ro.png && chmod 444 ro.png
+status=0
+timeout 120 "$wine" "$exe" qr -o ro.png x "图片 夹/风景 1.png" </dev/null >cmd-out.txt 2>cmd-err.txt || status=$?
+[[ $status -eq 1 && $(cat ro.png) == old ]] && grep -q '只读' cmd-err.txt || { echo "read-only output: status $status: $(cat cmd-err.txt)"; fail=1; }
+printf 'a\t图片 夹/风景 1.png\tsame.png\nb\t图片 夹/风景 1.png\tSAME.png\n' >clash.tsv
+status=0
+timeout 120 "$wine" "$exe" qr --batch clash.tsv </dev/null >cmd-out.txt 2>cmd-err.txt || status=$?
+[[ $status -eq 2 && ! -e same.png ]] && grep -q '第1行：与第2行' cmd-err.txt || { echo "clash: status $status: $(cat cmd-err.txt)"; fail=1; }
+# A picture of noise at a large size makes a PNG far larger than the pipe holds.
+python3 - <<'PY'
+import random, struct, zlib
+w = h = 320
+rng = random.Random(1)
+raw = b"".join(b"\0" + bytes(rng.getrandbits(8) for _ in range(w * 3)) for _ in range(h))
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+open("noise.png", "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+                             + chunk(b"IDAT", zlib.compress(raw, 1)) + chunk(b"IEND", b""))
+PY
+set +e
+timeout 120 "$wine" "$exe" qr --size 2000 -o - piped noise.png </dev/null 2>cmd-err.txt | head -c 1 >/dev/null
+status=${PIPESTATUS[0]}
+set -e
+[[ $status -eq 1 ]] || { echo "closed pipe: status $status: $(cat cmd-err.txt)"; fail=1; }
+# Ctrl-C in the middle of a batch (Wine hands the program SIGINT as Ctrl-C): status 130, no
+# temporary file, every file under its name whole.
+mkdir -p stopped
+for i in $(seq 1 300); do printf 'code %s\tnoise.png\tstopped/%s.png\n' "$i" "$i"; done >stop.tsv
+"$wine" "$exe" qr --size 2000 --batch stop.tsv </dev/null >/dev/null 2>&1 &
+batch=$!
+timeout 120 bash -c 'until compgen -G "stopped/*.png" >/dev/null; do :; done' || { echo "the batch to stop made nothing"; fail=1; }
+program=$(pgrep -f "tarvo.exe qr --size 2000 --batch stop.tsv" | head -1 || true)
+[[ -n $program ]] && kill -INT "$program"
+status=0
+wait "$batch" || status=$?
+[[ $status -eq 130 ]] || { echo "Ctrl-C: status $status, expected 130"; fail=1; }
+[[ -z $(ls stopped | grep -v '\.png$' || true) ]] || { echo "left after Ctrl-C: $(ls stopped | grep -v '\.png$')"; fail=1; }
+for f in stopped/*.png; do
+  python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.exit(not d.endswith(b"IEND\xaeB`\x82"))' "$f" ||
+    { echo "$f is not a whole PNG"; fail=1; }
 done
 # An animated code: 8 frames at 120 ms in, 8 frames at 120 ms out, every frame read by zbar here;
 # the same to standard output with --gif (binary on Windows' standard output too).

@@ -86,12 +86,17 @@ bool writeStandardStream(std::string_view utf8, bool toError) {
 
 bool standardStreamIsTerminal(bool error) { return isatty(error ? STDERR_FILENO : STDOUT_FILENO) == 1; }
 
-std::string readStandardInput(std::size_t most) {
+Result<std::string> readStandardInput(std::size_t most) {
     std::string chunk(most, '\0');
     for (;;) {
         const ssize_t n = read(STDIN_FILENO, chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
-        chunk.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        if (n < 0) {
+            if (errno == EISDIR) return failure("标准输入是一个文件夹，无法读取");
+            if (errno == EBADF) return failure("标准输入已关闭");
+            return failure("无法读取标准输入");
+        }
+        chunk.resize(static_cast<std::size_t>(n));
         return chunk;
     }
 }

@@ -224,23 +224,29 @@ bool standardStreamIsTerminal(bool error) {
     return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
 }
 
-std::string readStandardInput(std::size_t most) {
+Result<std::string> readStandardInput(std::size_t most) {
     const HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
-    if (h == nullptr || h == INVALID_HANDLE_VALUE || most == 0) return {};
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) return failure("标准输入已关闭");
+    if (most == 0) return std::string();
     DWORD mode = 0;
     if (GetConsoleMode(h, &mode)) {
         // Typed text comes as UTF-16 whatever the code page; Ctrl+Z at a line's start ends it.
         // A UTF-16 unit becomes at most three UTF-8 bytes.
         std::wstring wide(std::max<std::size_t>(1, std::min<std::size_t>(most / 3, 4096)), L'\0');
         DWORD got = 0;
-        if (!ReadConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &got, nullptr) || got == 0) return {};
+        if (!ReadConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &got, nullptr) || got == 0)
+            return std::string();
         wide.resize(got);
-        if (wide.front() == L'\x1a') return {};
+        if (wide.front() == L'\x1a') return std::string();
         return windows::narrow(wide);
     }
     std::string chunk(std::min<std::size_t>(most, 65536), '\0');
     DWORD got = 0;
-    if (!::ReadFile(h, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) return {};
+    if (!::ReadFile(h, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) {
+        // The writer of a pipe closing its end is the end of input, not a failure.
+        if (GetLastError() == ERROR_BROKEN_PIPE) return std::string();
+        return failure("无法读取标准输入");
+    }
     chunk.resize(got);
     return chunk;
 }
