@@ -127,7 +127,7 @@ std::vector<std::string> holidayLines(const HolidayCalendar& calendar, const pla
 
 void nextholiday() {
     say("计算中，请等待...");
-    const auto loaded = loadHolidayCalendar(holidayFolders());
+    const auto loaded = loadHolidayCalendar(holidayFolders(platform::services().data->holidays()));
     for (const auto& m : loaded.messages) say(m);
     for (const auto& line : holidayLines(loaded.calendar, now())) say(line);
     say("显示10秒后返回主界面");

@@ -17,13 +17,15 @@ int main(int argc, char** argv) {
                 // A script's command leaves no temporary file behind and never dies of a closed pipe.
                 tarvo::platform::endCleanlyOnInterrupt();
                 tarvo::platform::ColourQrGenerator qr;
+                const auto folders = tarvo::holidayFolders(tarvo::platform::services().data->holidays());
                 tarvo::cli::Context context{tarvo::cli::standardStreams(), qr,
                                             [] { return tarvo::platform::services().clock->now(); },
-                                            [] { return tarvo::loadHolidayCalendar(tarvo::holidayFolders()); },
+                                            [&folders] { return tarvo::loadHolidayCalendar(folders); },
                                             tarvo::platform::usableProcessors(),
-                                            [](int year) { return tarvo::loadHolidayCalendarFor(tarvo::holidayFolders(), year); },
+                                            [&folders](int year) { return tarvo::loadHolidayCalendarFor(folders, year); },
                                             {},
-                                            &tarvo::platform::memoryRoom};
+                                            &tarvo::platform::memoryRoom,
+                                            folders.festivalTable};
                 return tarvo::cli::runCommand(args, context);
             }
             const auto answer = tarvo::readCommandLine(args);

@@ -116,10 +116,14 @@ TEST(HolidayCalendar, DayOffRulesInOrder) {
     for (const auto& c : cases) {
         EXPECT_EQ(HolidayCalendar::builtIn().isholiday(c.date), c.dayOff) << c.date.year << "-" << c.date.month << "-" << c.date.day;
     }
-    EXPECT_EQ(isholiday("2021.2.7"), false);
-    EXPECT_EQ(isholiday("2021.10.09"), false);
-    EXPECT_EQ(isholiday("2021.2.11"), true);
-    EXPECT_EQ(isholiday("2021.2.30"), std::nullopt);
+    testing::FakeClock clock;  // Wednesday 10 February 2021
+    EXPECT_EQ(isholiday(clock, "2021.2.7"), false);
+    EXPECT_EQ(isholiday(clock, "2021.10.09"), false);
+    EXPECT_EQ(isholiday(clock, "2021.2.11"), true);
+    EXPECT_EQ(isholiday(clock, "2021.2.30"), std::nullopt);
+    EXPECT_EQ(isholiday(clock), false);
+    clock.time = {2021, 2, 11, 0, 0, 0, 0};
+    EXPECT_EQ(isholiday(clock), true);
 }
 
 TEST(HolidayCalendar, NextHolidayCountsToTheEndOfItsFirstDay) {
@@ -237,8 +241,9 @@ TEST(ShippedHolidays, RulesAndCountdownOverTheYears) {
     // With data and without: 2022-10-03 is a Monday of the National Day period.
     EXPECT_TRUE(calendar.isholiday({2022, 10, 3}));
     EXPECT_FALSE(HolidayCalendar::builtIn().isholiday({2022, 10, 3}));
-    EXPECT_FALSE(isholiday("2026-02-14", calendar).value());  // Saturday, adjusted working day
-    EXPECT_TRUE(isholiday("2026.10.1", calendar).value());
+    testing::FakeClock clock;
+    EXPECT_FALSE(isholiday(clock, "2026-02-14", calendar).value());  // Saturday, adjusted working day
+    EXPECT_TRUE(isholiday(clock, "2026.10.1", calendar).value());
     EXPECT_TRUE(calendar.isholiday({2026, 3, 7}));  // an ordinary Saturday
     // With the data, 2021 is the published year: 25 April was a working Sunday, which the
     // built-in table lacks.
@@ -431,6 +436,13 @@ TEST(WorkedOutYears, APartialFileAddsItsDaysToTheWorkedOutYearAndIsNamed) {
     ASSERT_EQ(both.messages.size(), 1U);
     EXPECT_TRUE(both.calendar.isholiday({2027, 1, 4}));
     EXPECT_EQ(both.calendar.sourceOf(2027), HolidayCalendar::YearSource::Published);
+    // A file whose days split evenly between two years is the later year's.
+    fs::remove_all("holidays");
+    fs::create_directory("holidays");
+    write("holidays/tie.ics", ics({"DTSTART;VALUE=DATE:20401231\r\nDTEND;VALUE=DATE:20410102\r\nSUMMARY:元旦(休)\r\n"}));
+    const auto tie = loadHolidayCalendar({{"holidays", kShipped}, kShipped / kFestivalTableName});
+    ASSERT_EQ(tie.messages.size(), 1U);
+    EXPECT_NE(tie.messages[0].find("tie.ics 只有2041年的部分安排"), std::string::npos) << tie.messages[0];
 }
 
 // --- the screen ---
@@ -507,7 +519,7 @@ TEST_F(HolidayDataScreen, TheWorkingDirectorysFilesAddYearsAndWinForTheirDates) 
     nextholiday();
     EXPECT_NE(out().find("今天是工作日 距离下一个节假日2027-01-01还差"), std::string::npos) << out();
 
-    const auto loaded = loadHolidayCalendar(holidayFolders());
+    const auto loaded = loadHolidayCalendar(holidayFolders(kShipped));
     EXPECT_TRUE(loaded.messages.empty());
     const auto& calendar = loaded.calendar;
     EXPECT_TRUE(calendar.isholiday({2026, 10, 8}));
@@ -554,6 +566,38 @@ TEST(HolidayFolders, TheFirstFilesInNameOrderAreReadAndAFileForAFolderIsNamed) {
     write("holidays", "a file, not a folder");
     loaded = filesOnly("holidays");
     EXPECT_EQ(loaded.messages, std::vector<std::string>{"节假日文件夹 holidays 不是文件夹，已跳过"});
+}
+
+TEST(HolidayFolders, TheCapOnDaysCountsEveryFileOfEveryFolder) {
+    ScratchWorkingDir cwd;
+    // Runs of days off, 25 days an event, from `first` on.
+    const auto run = [](Date first, int days) {
+        std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//test//ZH\r\n";
+        for (int at = 0; at < days; at += 25) {
+            const Date from = addDays(first, at);
+            const Date to = addDays(first, std::min(at + 25, days));
+            const auto compact = [](const Date& d) {
+                auto t = isoText(d);
+                std::erase(t, '-');
+                return t;
+            };
+            text += "BEGIN:VEVENT\r\nUID:x\r\nDTSTAMP:20260101T000000Z\r\nDTSTART;VALUE=DATE:" + compact(from) +
+                    "\r\nDTEND;VALUE=DATE:" + compact(to) + "\r\nSUMMARY:假(休)\r\nEND:VEVENT\r\n";
+        }
+        return text + "END:VCALENDAR\r\n";
+    };
+    static_assert(kMaxHolidayDataDays == 20000);
+    fs::create_directory("a");
+    fs::create_directory("b");
+    write("a/first.ics", run({1950, 1, 1}, 10000));
+    write("b/second.ics", run({2100, 1, 1}, 10000));   // the cap reached, not passed
+    write("b/third.ics", run({2199, 12, 30}, 1));       // one day past it
+    const auto loaded = loadHolidayCalendar({{"a", "b"}, {}});
+    EXPECT_EQ(loaded.messages, std::vector<std::string>{"节假日文件 " + (fs::path("b") / "third.ics").string() +
+                                                        " 无法使用（节假日数据总量超过上限），已跳过"});
+    EXPECT_TRUE(loaded.calendar.isholiday({1950, 1, 4}));  // a Wednesday
+    EXPECT_TRUE(loaded.calendar.isholiday({2100, 1, 5}));  // a Tuesday
+    EXPECT_FALSE(loaded.calendar.isholiday({2199, 12, 30}));  // a Monday
 }
 
 // --- merging ---
@@ -625,6 +669,11 @@ TEST(HolidayMerge, AWorkingDayGoesWithTheHolidayItNames) {
     write(dir.path() / "2030.ics", ics({"DTSTART;VALUE=DATE:20300101\r\nSUMMARY:元旦(休)\r\n",
                                         "DTSTART;VALUE=DATE:20300105\r\nSUMMARY:(班)\r\n"}));
     EXPECT_EQ(filesOnly(dir.path()).calendar.breaks().back().workdays, (std::vector<Date>{{2030, 1, 5}}));
+    // The reach is measured from a break's last day: Saturday 18 October is 6 days after a twelve-day break.
+    ScratchDir longBreak;
+    write(longBreak.path() / "2031.ics", ics({"DTSTART;VALUE=DATE:20311001\r\nDTEND;VALUE=DATE:20311013\r\nSUMMARY:国庆节(休)\r\n",
+                                              "DTSTART;VALUE=DATE:20311018\r\nSUMMARY:(班)\r\n"}));
+    EXPECT_EQ(filesOnly(longBreak.path()).calendar.breaks().back().workdays, (std::vector<Date>{{2031, 10, 18}}));
 }
 
 TEST(HolidayMerge, ADecemberDateMayComeInTheNextYearsFile) {
@@ -642,6 +691,11 @@ TEST(HolidayMerge, ADecemberDateMayComeInTheNextYearsFile) {
 // --- reading one file ---
 
 TEST(HolidayFile, WhatMarksAnEventAndWhatIsLeftOut) {
+    // A name past the limit whose last byte within it falls inside a character: cut before it.
+    std::string kept = "x";
+    for (int i = 0; i < 41; ++i) kept += "春";
+    kept += "y";  // 125 bytes
+    const std::string longName = "DTSTART;VALUE=DATE:20270801\r\nSUMMARY:" + kept + "节日(休)\r\n";
     const auto read = readHolidayEvents(
         ics({
             "DTSTART;VALUE=DATE:20270201\r\nDTEND;VALUE=DATE:20270204\r\nSUMMARY:春节(休)\r\n",
@@ -651,17 +705,19 @@ TEST(HolidayFile, WhatMarksAnEventAndWhatIsLeftOut) {
             "DTSTART;VALUE=DATE:20270501\r\nSUMMARY:生日\r\n",                               // neither: left out
             "DTSTART:20270601T090000Z\r\nSUMMARY:会议(休)\r\n",                              // not all-day
             "DTSTART;VALUE=DATE:20270701\r\nSUMMARY:(休) 之后\r\n",                          // not at the end
+            longName,
         }));
     ASSERT_TRUE(read.ok()) << read.error();
     const auto& events = *read;
-    ASSERT_EQ(events.size(), 4u);
+    ASSERT_EQ(events.size(), 5u);
     EXPECT_EQ((std::tuple{events[0].month, events[0].day, events[0].days, events[0].dayOff}), std::tuple(2, 1, 3, true));
     EXPECT_EQ((std::tuple{events[1].month, events[1].day, events[1].days, events[1].dayOff}), std::tuple(3, 1, 1, false));
     EXPECT_EQ((std::tuple{events[2].month, events[2].day, events[2].days, events[2].dayOff}), std::tuple(3, 2, 2, true));
     EXPECT_EQ((std::tuple{events[3].month, events[3].day, events[3].days, events[3].dayOff}), std::tuple(4, 1, 1, true));
     // The holiday's name is the summary without its mark.
-    EXPECT_EQ((std::vector<std::string>{events[0].name, events[1].name, events[2].name, events[3].name}),
-              (std::vector<std::string>{"春节", "补班", "x", "上班"}));
+    EXPECT_EQ((std::vector<std::string>{events[0].name, events[1].name, events[2].name, events[3].name, events[4].name}),
+              (std::vector<std::string>{"春节", "补班", "x", "上班", kept}));
+    static_assert(kMaxHolidayNameBytes == 127);
 }
 
 TEST(HolidayFile, EveryKindOfBadFileGetsOneLineAndTheRestIsUsed) {
@@ -690,6 +746,7 @@ TEST(HolidayFile, EveryKindOfBadFileGetsOneLineAndTheRestIsUsed) {
         {"same-day.ics", ics({"DTSTART;VALUE=DATE:20270110\r\nDTEND;VALUE=DATE:20270110\r\nSUMMARY:x(休)\r\n"}),
          "有结束早于开始的日期"},
         {"far.ics", ics({"DTSTART;VALUE=DATE:99990101\r\nSUMMARY:x(休)\r\n"}), "有不合理的日期（年份须在1949至2199之间）"},
+        {"past-bound.ics", ics({"DTSTART;VALUE=DATE:22000101\r\nSUMMARY:x(休)\r\n"}), "有不合理的日期（年份须在1949至2199之间）"},
         {"no-day.ics", ics({"DTSTART;VALUE=DATE:20270230\r\nSUMMARY:x(休)\r\n"}), "有不存在的日期：2027-02-30"},
         {"long.ics", ics({"DTSTART;VALUE=DATE:20270101\r\nDTEND;VALUE=DATE:20280101\r\nSUMMARY:x(休)\r\n"}),
          "有长于31天的假期"},
@@ -704,10 +761,12 @@ TEST(HolidayFile, EveryKindOfBadFileGetsOneLineAndTheRestIsUsed) {
     for (const auto& c : all) write(fs::path("holidays") / c.name, c.text);
     fs::create_directory("holidays/folder.ics");
     write("holidays/zz-good.ics", good);
+    write("holidays/zz-last-year.ics", ics({"DTSTART;VALUE=DATE:21991231\r\nSUMMARY:x(休)\r\n"}));  // a Tuesday
     write("holidays/notes.txt", "not a calendar, not read");
 
     const auto [calendar, messages] = filesOnly("holidays");
     EXPECT_TRUE(calendar.isholiday({2027, 1, 1}));
+    EXPECT_TRUE(calendar.isholiday({2199, 12, 31}));
     EXPECT_FALSE(calendar.isholiday({2027, 1, 5}));
     for (const auto& c : all) {
         const std::string shown = c.name[0] == '\x1b' ? "\u241b[31mred.ics" : c.name;

@@ -1,9 +1,12 @@
 #pragma once
-// The holiday calendar built into the program: the year 2021, which stands unless a calendar file
-// publishes that year (the shipped data does: it knows the working Sunday 25 April 2021).
+// The holiday calendar built into the program: the year 2021, one more source of the calendar,
+// which stands unless a calendar file publishes that year (the shipped data does: it knows the
+// working Sunday 25 April 2021).
 #include <array>
+#include <string_view>
 
 #include "calendar/date.h"
+#include "calendar/holiday_calendar.h"
 
 namespace tarvo {
 
@@ -30,6 +33,9 @@ inline constexpr std::array<HolidayPeriod, 7> HOLIDAY{{
 inline constexpr std::array<Date, 6> WORKDAY{{
     {2021, 2, 7}, {2021, 2, 20}, {2021, 5, 8}, {2021, 9, 18}, {2021, 9, 26}, {2021, 10, 9},
 }};
+
+/// The holidays of the periods above, in their order.
+inline constexpr std::array<std::string_view, 7> kBuiltInNames{"元旦", "春节", "清明节", "劳动节", "端午节", "中秋节", "国庆节"};
 
 /// First days of the 2021 holiday periods, in order; shown as "2021-02-11".
 inline constexpr std::array<Date, 7> fjlst{{

@@ -8,7 +8,6 @@
 #include "calendar/calendar_index.h"
 #include "calendar/holiday_reader.h"
 #include "files/regular_file.h"
-#include "platform/platform.h"
 #include "unicode.h"
 
 namespace tarvo {
@@ -199,9 +198,9 @@ std::vector<FestivalDates> readFestivals(const fs::path& table, std::vector<std:
 
 }  // namespace
 
-CalendarFolders holidayFolders() {
+CalendarFolders holidayFolders(fs::path installed) {
     CalendarFolders from{{fs::path("holidays")}, {}};
-    if (auto installed = platform::services().data->holidays(); !installed.empty()) {
+    if (!installed.empty()) {
         from.festivalTable = installed / kFestivalTableName;
         // Started from the program's own folder on Windows, both are the same folder.
         std::error_code ec;
@@ -254,6 +253,8 @@ LoadedCalendar load(const CalendarFolders& from, const Window& window) {
                            "年的部分安排，其中的日子已加在按法定节假日推算的日子上");
     }
     std::erase_if(festivals, [&](const FestivalDates& row) { return !window.holds(row.year); });
+    // The table built into the program comes last: it stands only for a year no file publishes.
+    sources.push_back(builtInSource());
     return LoadedCalendar{HolidayCalendar(sources, festivals), std::move(messages)};
 }
 

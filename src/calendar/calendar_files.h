@@ -23,8 +23,9 @@ struct CalendarFolders {
     std::filesystem::path festivalTable;
 };
 
-/// "holidays" in the working directory, then the data installed with the program.
-CalendarFolders holidayFolders();
+/// "holidays" in the working directory, then `installed`, the data installed with the program
+/// (empty for none).
+CalendarFolders holidayFolders(std::filesystem::path installed);
 
 /// The calendar, and one line for each file or folder that could not be used.
 struct LoadedCalendar {
@@ -32,8 +33,8 @@ struct LoadedCalendar {
     std::vector<std::string> messages;
 };
 
-/// The calendar with the *.ics files of the folders merged in, the first folder winning for the
-/// dates it gives, and the regulation's days off for the years of the table that no file
+/// The calendar of the *.ics files of the folders, the first folder winning for the dates it gives,
+/// then the built-in table for a year no file publishes, and the regulation's days off for the years of the table that no file
 /// publishes. Of a folder with more than the cap of files, the first in name order are read.
 LoadedCalendar loadHolidayCalendar(const CalendarFolders& from);
 

@@ -1,7 +1,5 @@
 #include "calendar/date.h"
 
-#include <cstdio>
-
 #include "numbers.h"
 
 namespace tarvo {
@@ -60,12 +58,6 @@ std::optional<Date> readDate(std::string_view text) {
 std::optional<Date> readIsoDate(std::string_view text) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
     return readDate(text);
-}
-
-std::string isoText(const Date& d) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-    return text;
 }
 
 Result<std::vector<Date>> createDate(std::string_view timestr1, std::string_view timestr2) {

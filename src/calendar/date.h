@@ -3,6 +3,7 @@
 // written (2021.2.11 in the built-in tables, 2021-02-11 on the screen).
 #include <chrono>
 #include <compare>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,8 +48,13 @@ std::optional<Date> readDate(std::string_view text);
 /// else or a date that does not exist.
 std::optional<Date> readIsoDate(std::string_view text);
 
-/// The date as the countdown shows it: "2021-02-11".
-std::string isoText(const Date& date);
+/// The date as the countdown shows it: "2021-02-11". Inline, so the calendar file reader, built
+/// on its own, writes dates the same way.
+inline std::string isoText(const Date& d) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return text;
+}
 
 /// Every calendar day from timestr1 to timestr2, both included, in order; timestr1
 /// alone when timestr2 is empty. Fails for an unreadable date, or with

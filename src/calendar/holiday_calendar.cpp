@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "calendar/builtin_2021.h"
-#include "dialog.h"
-
 namespace tarvo {
 
 namespace {
@@ -27,7 +24,7 @@ bool holdsName(std::string_view joined, std::string_view name) {
     return false;
 }
 
-/// Seconds since 1970-01-01 00:00:00 of a wall-clock reading, fraction dropped. The calendar's
+/// Seconds since the epoch's midnight of a wall-clock reading, fraction dropped. The calendar's
 /// local time has no daylight saving, so wall-clock arithmetic is exact.
 long long wallSeconds(const platform::LocalDateTime& t) {
     const long long days = toDays(dateOf(t)).time_since_epoch().count();
@@ -41,87 +38,82 @@ void addName(std::string* joined, std::string_view name) {
     joined->append(name);
 }
 
-const std::set<Date>& builtInHolidays() {
-    static const std::set<Date> days = [] {
-        std::set<Date> all;
-        for (const auto& period : HOLIDAY) {
-            for (Date d = period.first; !(period.last < d); d = addDays(d, 1)) all.insert(d);
-        }
-        return all;
-    }();
-    return days;
-}
-
-bool builtInDayOff(const Date& date) {
-    if (builtInHolidays().count(date)) return true;
-    if (std::find(WORKDAY.begin(), WORKDAY.end(), date) != WORKDAY.end()) return false;
-    return isWeekend(date);
-}
-
 }  // namespace
 
 HolidayCalendar::HolidayCalendar() : HolidayCalendar({}, {}) {}
 
 HolidayCalendar::HolidayCalendar(const std::vector<HolidaySource>& sources, const std::vector<FestivalDates>& festivals) {
     std::set<int> published;
-    for (const auto& source : sources) published.insert(source.years.begin(), source.years.end());
-    // The built-in year stands unless a file publishes it: then the file's days, names and
-    // working days are the year's.
-    builtInYear_ = !published.count(kBuiltInYear);
     for (const auto& source : sources) {
-        std::map<Date, Day> days;
-        forEachEventDay(source.events, [&](const Date& d, const HolidayEvent& e) {
-            if (builtInYear_ && d.year == kBuiltInYear) return true;
-            auto [at, added] = days.emplace(d, Day{e.dayOff, e.name});
-            if (!added && e.dayOff && !at->second.off) at->second = Day{true, e.name};
+        if (!source.builtIn) published.insert(source.years.begin(), source.years.end());
+    }
+    // A built-in source's year stands unless another source publishes it; then that source's
+    // days, names and working days are the year's. The first built-in source to claim a year has it.
+    std::map<int, std::size_t> builtInFor;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (!sources[i].builtIn) continue;
+        for (const int year : sources[i].years) {
+            if (!published.count(year)) builtInFor.emplace(year, i);
+        }
+    }
+    for (const auto& [year, source] : builtInFor) builtInYears_.insert(year);
+    published.insert(builtInYears_.begin(), builtInYears_.end());
+    bool fromData = false;  // a day given by a source other than a built-in one
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const bool builtIn = sources[i].builtIn;
+        forEachEventDay(sources[i].events, [&](const Date& d, const HolidayEvent& e) {
+            const auto held = builtInFor.find(d.year);
+            if (held != builtInFor.end() ? held->second != i : builtIn) return true;
+            // A date an earlier answer gave keeps it.
+            if (data_.emplace(d, Day{e.dayOff, e.name, builtIn}).second && !builtIn) fromData = true;
             return true;
         });
-        // A date an earlier source gave keeps its answer.
-        data_.insert(days.begin(), days.end());
     }
     for (const auto& year : festivals) {
         if (year.year < kFirstRuleYear || published.count(year.year)) continue;
         for (const auto& day : statutoryDaysOff(year)) rules_.emplace(day.date, day.holiday);
         workedOutYears_.insert(year.year);
     }
-    // A year the files name, or give days of without a worked-out year beside them.
+    // A year the sources name, or give days of without a worked-out year beside them.
     publishedYears_ = published;
-    publishedYears_.insert(kBuiltInYear);
     for (const auto& [date, day] : data_) {
         if (!workedOutYears_.count(date.year)) publishedYears_.insert(date.year);
     }
-    if (!data_.empty()) lastYear_ = std::max(kBuiltInYear, data_.rbegin()->first.year);
-    if (!festivals.empty()) lastYear_ = std::max(lastYear_.value_or(kBuiltInYear), festivals.back().year);
-
-    if (builtInYear_) {
-        for (const auto& period : HOLIDAY) breaks_.push_back(HolidayBreak{period.first, period.last, {}, {}, true, false});
+    // Days of built-in sources alone are no data to count the last year by: they tell of their
+    // own end.
+    if (fromData || !festivals.empty()) {
+        if (!data_.empty()) lastYear_ = data_.rbegin()->first.year;
+        if (!festivals.empty()) lastYear_ = std::max(lastYear_.value_or(festivals.back().year), festivals.back().year);
     }
-    addFileBreaks();
+
+    addSourceBreaks();
     addWorkedOutBreaks();
     std::stable_sort(breaks_.begin(), breaks_.end(), [](const HolidayBreak& a, const HolidayBreak& b) { return a.first < b.first; });
 }
 
-void HolidayCalendar::addFileBreaks() {
-    // Each run of days off the files give, whether one event covers it or one event each day.
-    const std::size_t firstOfFiles = breaks_.size();
+void HolidayCalendar::addSourceBreaks() {
+    // Each run of days off the sources give, whether one event covers it or one event each day;
+    // a built-in source's runs stay its own.
     for (const auto& [date, day] : data_) {
         if (!day.off) continue;
-        if (breaks_.size() > firstOfFiles && breaks_.back().last == addDays(date, -1)) {
+        if (!breaks_.empty() && breaks_.back().last == addDays(date, -1) && breaks_.back().builtIn == day.builtIn) {
             breaks_.back().last = date;
         } else {
-            breaks_.push_back(HolidayBreak{date, date, {}, {}, false, false});
+            breaks_.push_back(HolidayBreak{date, date, {}, {}, day.builtIn, false});
         }
         addName(&breaks_.back().name, day.name);
     }
-    // Their adjusted working days go with the break of the holiday they name (2026-09-20 is
-    // National Day's, though Mid-Autumn's break is nearer), or else with the nearest break.
+    // Their adjusted working days go with the break of the holiday they name (a Sunday named for
+    // National Day is its, though Mid-Autumn's break may be nearer), or else with the nearest
+    // break, of the same kind of source.
     for (const auto& [date, day] : data_) {
         if (day.off) continue;
         HolidayBreak* named = nullptr;
         HolidayBreak* nearest = nullptr;
         long long bestNamed = kNamedWorkdayReach + 1;
         long long best = kWorkdayReach + 1;
-        for (auto b = breaks_.begin() + static_cast<std::ptrdiff_t>(firstOfFiles); b != breaks_.end(); ++b) {
+        for (auto b = breaks_.begin(); b != breaks_.end(); ++b) {
+            if (b->builtIn != day.builtIn) continue;
             const long long gap = date < b->first ? daysBetween(date, b->first) : daysBetween(b->last, date);
             if (gap < best) best = gap, nearest = &*b;
             if (!day.name.empty() && gap < bestNamed && holdsName(b->name, day.name)) bestNamed = gap, named = &*b;
@@ -135,7 +127,7 @@ void HolidayCalendar::addWorkedOutBreaks() {
     // The regulation's days off with the weekends that join them, which the notices count into
     // the break.
     const auto freeWeekend = [&](const Date& d) {
-        return !(builtInYear_ && d.year == kBuiltInYear) && isWeekend(d) && !data_.count(d) && !rules_.count(d);
+        return !builtInYears_.count(d.year) && isWeekend(d) && !data_.count(d) && !rules_.count(d);
     };
     const std::size_t firstWorkedOut = breaks_.size();
     for (const auto& [date, holiday] : rules_) {
@@ -157,11 +149,6 @@ void HolidayCalendar::addWorkedOutBreaks() {
     }
 }
 
-const HolidayCalendar& HolidayCalendar::builtIn() {
-    static const HolidayCalendar alone;
-    return alone;
-}
-
 HolidayCalendar::YearSource HolidayCalendar::sourceOf(int year) const {
     if (publishedYears_.count(year)) return YearSource::Published;
     if (workedOutYears_.count(year)) return YearSource::WorkedOut;
@@ -169,7 +156,6 @@ HolidayCalendar::YearSource HolidayCalendar::sourceOf(int year) const {
 }
 
 bool HolidayCalendar::isholiday(const Date& date) const {
-    if (builtInYear_ && date.year == kBuiltInYear) return builtInDayOff(date);
     if (const auto at = data_.find(date); at != data_.end()) return at->second.off;
     if (rules_.count(date)) return true;
     return isWeekend(date);
@@ -187,10 +173,8 @@ std::optional<NextHoliday> HolidayCalendar::findNextHoliday(const platform::Loca
     return std::nullopt;
 }
 
-std::optional<bool> isholiday(std::string_view timestr, const HolidayCalendar& calendar) {
-    if (timestr.empty()) {
-        return calendar.isholiday(dateOf(now()));
-    }
+std::optional<bool> isholiday(platform::Clock& clock, std::string_view timestr, const HolidayCalendar& calendar) {
+    if (timestr.empty()) return calendar.isholiday(dateOf(clock.now()));
     const auto date = readDate(timestr);
     if (!date) return std::nullopt;
     return calendar.isholiday(*date);

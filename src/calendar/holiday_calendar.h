@@ -1,6 +1,6 @@
 #pragma once
-// The holiday calendar: the built-in 2021 (when no file publishes it), the days that calendar files give, and
-// for the years from 2025 on that no file gives, the days off the regulation fixes. One model for
+// The holiday calendar: the days its sources give (calendar files, the built-in table), and for the
+// years from 2025 on that no source publishes, the days off the regulation fixes. One model for
 // whether a day is off and for the next holiday's countdown.
 #include <map>
 #include <optional>
@@ -21,7 +21,7 @@ struct HolidayBreak {
     Date last;
     std::string name;            // "春节", "中秋节、国庆节"; empty when the source names none
     std::vector<Date> workdays;  // the adjusted working days that go with it, when known
-    bool builtIn = false;        // a period of the built-in 2021 table
+    bool builtIn = false;        // from a built-in source
     bool workedOut = false;      // from the regulation: the year's notice is not in the data
 };
 
@@ -39,11 +39,17 @@ bool forEachEventDay(const std::vector<HolidayEvent>& events, Visit visit) {
     return true;
 }
 
-/// The events of one folder of calendar files, and the years whose arrangement they publish.
+/// The events of one source (a folder of calendar files, the built-in table), and the years whose
+/// arrangement they publish. A built-in source stands for a year it publishes only where no other
+/// source publishes that year, and then alone: no other source's days of that year count.
 struct HolidaySource {
     std::vector<HolidayEvent> events;
     std::set<int> years;
+    bool builtIn = false;
 };
+
+/// The table built into the program, as a source (defined with the table).
+HolidaySource builtInSource();
 
 /// The next holiday after a moment: its first day as shown ("2021-02-11"), the count of whole
 /// seconds from the moment (fraction dropped) to 23:59:59 of that day, both ends counted, and
@@ -56,12 +62,11 @@ struct NextHoliday {
 
 class HolidayCalendar {
 public:
-    /// The built-in year alone.
+    /// No source: weekends alone.
     HolidayCalendar();
-    /// The built-in year unless a source publishes it, then the sources, earlier ones winning for
-    /// the dates they give (within one source a date both off and working is off), then the
-    /// regulation's days off for every year of the festival table from 2025 on that no source
-    /// publishes.
+    /// The days the sources give, the first answer given for a date winning (a folder whose files
+    /// disagree is refused when it is read), then the regulation's days off for every year of the
+    /// festival table from 2025 on that no source publishes.
     HolidayCalendar(const std::vector<HolidaySource>& sources, const std::vector<FestivalDates>& festivals);
 
     /// Holiday period, then adjusted working day, then weekend.
@@ -70,36 +75,38 @@ public:
     const std::vector<HolidayBreak>& breaks() const { return breaks_; }
     /// nullopt when no break starts after `now`.
     std::optional<NextHoliday> findNextHoliday(const platform::LocalDateTime& now) const;
-    /// The last year the files or the festival table cover; nullopt for the built-in year alone.
+    /// The last year the sources or the festival table cover; nullopt when only built-in sources
+    /// give days.
     std::optional<int> lastYear() const { return lastYear_; }
 
-    /// Where a year's days off come from: a published arrangement (the built-in year or a
-    /// file), the regulation alone (worked out), or nothing but weekends (not covered).
+    /// Where a year's days off come from: a published arrangement (a source's), the regulation alone (worked out), or nothing but weekends (not covered).
     enum class YearSource { Uncovered, Published, WorkedOut };
     YearSource sourceOf(int year) const;
 
-    /// The built-in 2021 calendar alone.
+    /// The built-in source alone (defined with it).
     static const HolidayCalendar& builtIn();
 
 private:
-    void addFileBreaks();
+    void addSourceBreaks();
     void addWorkedOutBreaks();
 
     struct Day {
         bool off;
         std::string name;
+        bool builtIn;
     };
-    std::map<Date, Day> data_;                // from the files, years other than 2021
-    std::map<Date, std::string_view> rules_;  // worked out, years no file publishes
+    std::map<Date, Day> data_;                // from the sources
+    std::map<Date, std::string_view> rules_;  // worked out, years no source publishes
     std::vector<HolidayBreak> breaks_;
     std::optional<int> lastYear_;
     std::set<int> publishedYears_;
     std::set<int> workedOutYears_;
-    bool builtInYear_ = true;  // 2021 from the built-in table: no file publishes it
+    std::set<int> builtInYears_;  // years a built-in source stands for, alone
 };
 
 /// Whether the date in text is a day off (holiday period, then adjusted working day, then
-/// weekend), or today when the text is empty; nullopt when the text is not a date.
-std::optional<bool> isholiday(std::string_view timestr = {}, const HolidayCalendar& calendar = HolidayCalendar::builtIn());
+/// weekend), or today by the clock when the text is empty; nullopt when the text is not a date.
+std::optional<bool> isholiday(platform::Clock& clock, std::string_view timestr = {},
+                              const HolidayCalendar& calendar = HolidayCalendar::builtIn());
 
 }  // namespace tarvo

@@ -1,26 +1,15 @@
 #include "calendar/holiday_export.h"
 
 #include <algorithm>
-#include <array>
-#include <string_view>
 #include <set>
 
-#include "calendar/builtin_2021.h"
 #include "calendar/ics_writer.h"
 
 namespace tarvo {
 
 namespace {
 
-/// The built-in year's breaks, in the order of its table, carry no names.
-constexpr std::array<std::string_view, 7> kBuiltInNames{"元旦", "春节", "清明节", "劳动节", "端午节", "中秋节", "国庆节"};
-
-std::string nameOf(const HolidayBreak& b) {
-    if (!b.name.empty()) return b.name;
-    for (std::size_t i = 0; b.builtIn && i < HOLIDAY.size() && i < kBuiltInNames.size(); ++i)
-        if (HOLIDAY[i].first == b.first) return std::string(kBuiltInNames[i]);
-    return "节假日";
-}
+std::string nameOf(const HolidayBreak& b) { return b.name.empty() ? std::string("节假日") : b.name; }
 
 }  // namespace
 

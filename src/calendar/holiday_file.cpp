@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "calendar/date.h"
 #include "unicode.h"
 
 namespace tarvo {
@@ -69,10 +69,6 @@ bool startsWithName(const char* line, std::string_view name) {
     return line[n] != '\0' && unicode::equalsIgnoringAsciiCase(std::string_view(line, n), name);
 }
 
-bool endsWith(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 enum class Kind { None, DayOff, Workday };
 
 /// The summary without the blanks after it.
@@ -87,7 +83,7 @@ std::string_view summaryOf(icalcomponent* event) {
 Kind markOf(std::string_view summary, std::size_t* markBytes) {
     for (const auto& [mark, kind] : {std::pair{std::string_view("(休)"), Kind::DayOff}, {"（休）", Kind::DayOff},
                                      {"(班)", Kind::Workday}, {"（班）", Kind::Workday}}) {
-        if (endsWith(summary, mark)) {
+        if (summary.ends_with(mark)) {
             *markBytes = mark.size();
             return kind;
         }
@@ -133,9 +129,7 @@ Result<std::optional<std::chrono::sys_days>> dayOf(const icaltimetype& t) {
     const std::chrono::year_month_day ymd{std::chrono::year{t.year}, std::chrono::month{static_cast<unsigned>(t.month)},
                                           std::chrono::day{static_cast<unsigned>(t.day)}};
     if (!ymd.ok()) {
-        char shown[32];
-        std::snprintf(shown, sizeof shown, "%04d-%02d-%02d", t.year, t.month, t.day);
-        return failure(std::string("有不存在的日期：") + shown);
+        return failure("有不存在的日期：" + isoText(Date{t.year, t.month, t.day}));
     }
     return std::optional{std::chrono::sys_days{ymd}};
 }

@@ -181,7 +181,7 @@ Result<FestivalDates> festivalsOf(int year, Context& context) {
     if (context.festivals) {
         table = context.festivals();
     } else {
-        const auto path = holidayFolders().festivalTable;
+        const auto& path = context.festivalTable;
         if (path.empty()) return failure("找不到随程序安装的节日日期表，无法核对" + std::to_string(year) + "年的法定节假日");
         const auto text = readRegularFile(path, kMaxFestivalTableBytes);
         if (!text) return failure("节日日期表无法读取（" + text.error() + "），无法核对" + std::to_string(year) + "年的法定节假日");

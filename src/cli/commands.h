@@ -46,6 +46,9 @@ struct Context {
     std::function<Result<std::vector<FestivalDates>>()> festivals = {};
     /// The memory left, which may make `workers` fewer; none: no bound but the workers.
     std::function<platform::MemoryRoom()> memoryRoom{};
+    /// Where `festivals`, when unset, is read from: the table installed with the program; empty
+    /// for none.
+    std::filesystem::path festivalTable{};
 };
 
 /// True when the first argument names a command.
