@@ -5,9 +5,10 @@
 #                         [--level L|M|Q|H]
 # --windows adds the Windows program's codes as a column (EXE defaults to build-win/tarvo.exe;
 # build it first with scripts/build-windows.sh): each is made under Wine through the QR screen.
-# The build lives in build-study/ (TARVO_QR_SCAN_BUILD to change it). Besides the pictures the
-# study draws itself it uses real photographs: scikit-image's sample images, public domain or
-# CC0, taken from Debian's python3-skimage package (downloaded once, not installed).
+# The build lives in build-study/ (TARVO_QR_SCAN_BUILD to change it), and each run's report and
+# times in its reports/. Besides the pictures the study draws itself it uses real photographs:
+# scikit-image's sample images, public domain or CC0, taken from Debian's python3-skimage package
+# (downloaded once, not installed).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 TARVO_SETUP_EXTRA="libopencv-contrib-dev libopencv-imgproc-dev libopencv-imgcodecs-dev ${TARVO_SETUP_EXTRA:-}" \
@@ -31,6 +32,13 @@ if [[ ! -f $photos/.complete ]]; then
     echo "python3-skimage could not be downloaded: the study runs on its own pictures only" >&2
   fi
 fi
+# The report and its times are kept in the build folder, named after the options given and their
+# plain values (--seed 7 as seed-7; paths, as --csv's and --save's, left out), so that no run is
+# written beside the sources by hand.
+name=
+for a in "$@"; do [[ $a != --* && ! $a =~ ^[A-Za-z0-9]+$ ]] || name+=${name:+-}${a#--}; done
+report=$build/reports/${name:-full}
+mkdir -p "$build/reports"
 args=()
 [[ -f $photos/.complete ]] && args=(--photos "$photos")
 while (($#)); do
@@ -48,4 +56,6 @@ while (($#)); do
   fi
   shift
 done
-"$build/bench/tarvo_qr_scan" "${args[@]}"
+TIMEFORMAT=$'real\t%3lR\nuser\t%3lU\nsys\t%3lS'
+{ time "$build/bench/tarvo_qr_scan" "${args[@]}" 2>&3 | tee "$report.txt"; } 3>&2 2>"$report.time"
+echo "qr_scan: report in $report.txt, times in $report.time" >&2

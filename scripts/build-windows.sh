@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows program: one static 64-bit build-win/tarvo.exe that imports
 # only Windows' own DLLs. Cross-compiled with Debian's mingw-w64; the libraries
-# come from scripts/windows-deps.sh (built once, then cached in build-win/deps).
+# come from scripts/windows-deps.sh (built once, then cached in build-win/deps). The Debian
+# packages it needs are installed first through scripts/setup.sh.
 #
 #   bash scripts/build-windows.sh
 #
@@ -27,6 +28,9 @@ deps=${TARVO_WIN_DEPS:-$out/deps}
 bld=$out/cmake
 triple=x86_64-w64-mingw32
 
+# The cross compiler, Wine and the tools the libraries' builds run, when missing: this script is
+# how the README says to make the program, on a machine that may have none of them yet.
+TARVO_SETUP_TESTS=0 TARVO_SETUP_WINDOWS=1 bash scripts/setup.sh
 bash scripts/windows-deps.sh "$deps"
 mkdir -p "$out"  # not made by the line above when the libraries are kept elsewhere
 

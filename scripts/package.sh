@@ -52,9 +52,14 @@ cxxflags=$(sed 's/\(^\| \)-g\( \|$\)/ /g' <<<"$cxxflags")
 ldflags=$(dpkg-buildflags --get LDFLAGS)
 # Run again on a tree made with --configure it changes nothing, so nothing is built twice. A new
 # tree is made for Ninja where it is there, as scripts/build.sh does.
+# A tree configured on static archives (scripts/run.sh's build/) is configured anew.
+# shellcheck source=scripts/tree.sh
+source scripts/tree.sh
+fresh=()
+! other_libs "$tree" OFF || fresh=(--fresh)
 generator=()
-[[ -f $tree/CMakeCache.txt ]] || ! command -v ninja >/dev/null || generator=(-G Ninja)
-cmake -S . -B "$tree" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
+[[ -f $tree/CMakeCache.txt && ${#fresh[@]} == 0 ]] || ! command -v ninja >/dev/null || generator=(-G Ninja)
+cmake "${fresh[@]}" -S . -B "$tree" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
   -DCMAKE_INSTALL_PREFIX=/usr -DTARVO_PREFER_STATIC_LIBS=OFF \
   -DCMAKE_CXX_FLAGS="$cxxflags -ffile-prefix-map=$root=." -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
   -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" "${configure[@]}" >"$bld/configure.log" ||

@@ -24,18 +24,5 @@ bash scripts/ci-step.sh setup 'setup: the packages of the first build' \
   'TARVO_SETUP_TESTS=0 TARVO_SETUP_EXTRA=dpkg-dev bash scripts/setup.sh' || status=$?
 ((status != 0)) || make -f scripts/ci.mk -j -k --output-sync=target || status=$?
 
-echo "== step times: wall, processor, from-to =="
-for f in "$TARVO_CI_LOGS"/*.time; do
-  [[ -f $f ]] || continue
-  read -r step_status start end cpu title <"$f"
-  printf '%5d s %6d s  %5d-%-5d  %s%s\n' $((end - start)) "$cpu" "$start" "$end" "$title" \
-    "$( ((step_status == 0)) || echo " (failed)")"
-done | sort -n -k5,5
-printf '%5d s %6d s  total\n' $((EPOCHSECONDS - TARVO_CI_T0)) \
-  "$(cat "$TARVO_CI_LOGS"/*.time 2>/dev/null | awk '{ t += $4 } END { print t + 0 }')"
-
-# One closing line for the three test runs together.
-{ cat "$TARVO_CI_LOGS"/{test-linux,sanitizers,windows-tests}.log 2>/dev/null || true; } |
-  awk '/tests passed, [0-9]+ tests failed out of [0-9]+/ { failed += $4; total += $NF }
-    END { printf "tests: %d passed, %d failed\n", total - failed, failed }'
+bash scripts/ci-summary.sh "$TARVO_CI_LOGS"
 exit "$status"

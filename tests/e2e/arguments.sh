@@ -11,7 +11,7 @@ cd here
 # run ARGS...: sets OUT, ERR and STATUS; input is a menu dialogue that must not be read.
 run() {
   set +e
-  OUT=$(printf '0011\nx\n9999\n' | timeout 10 "$TARVO" "$@" 2>../err.txt)
+  OUT=$(printf '0011\nx\n9999\n' | timeout 60 "$TARVO" "$@" 2>../err.txt)
   STATUS=$?
   set -e
   ERR=$(cat ../err.txt)

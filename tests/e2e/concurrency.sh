@@ -36,6 +36,7 @@ program_below() {
   done
   for child in $(pgrep -P "$1"); do program_below "$child"; done
 }
+prompts_at_least() { (($(grep -o '请输入要使用的功能:' "$2" | wc -l) >= $1)); }
 run_bg() {  # run_bg INPUT OUTPUT: starts the program in the background; its pid is in $!
   timeout 120 "$FAST_CLOCK" '+0 x50' "$TARVO" < "$1" > "$2" 2>&1 &
 }
@@ -61,12 +62,17 @@ for round in 1 2 3 4 5; do
   adds "k$round" 3000 > in_k
   run_bg in_k out_k
   pid=$!
-  sleep "0.$((RANDOM % 6 + 3))"
+  # The kill lands after a different number of adds each round: once that many menu prompts are
+  # out, however fast or slow the machine runs the program.
+  after=$((RANDOM % 400 + 50))
+  wait_until "round $round: $after menu prompts" prompts_at_least "$after" out_k
   # The program runs below timeout: kill the program itself.
   victim=$(program_below "$pid")
   [[ -n $victim ]] || fail "round $round: the program had ended before the kill"
   kill -KILL "$victim" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
+  # libfaketime removes its shared clock state when the program ends, but not after SIGKILL.
+  rm -f "/dev/shm/sem.faketime_sem_$victim" "/dev/shm/faketime_shm_$victim"
   expect_equal "$(integrity)" ok "integrity after kill $round"
   # Every add whose menu prompt followed it was committed; the add in progress may or may not be.
   prompts=$(grep -o '请输入要使用的功能:' out_k | wc -l)
@@ -87,14 +93,14 @@ open("locked", "w").close()
 while not os.path.exists("release"): time.sleep(0.02)
 con.execute("rollback")' &
 holder=$!
-for _ in $(seq 250); do [[ -e locked ]] && break; sleep 0.02; done
+wait_until "the lock holder" test -e locked
 mkfifo feed
 timeout 120 "$FAST_CLOCK" '+0 x50' "$TARVO" < feed > out_lock 2>&1 &
 pid=$!
 exec 3> feed
 printf '0001\n100\nduring\nhttp://during\n' >&3
 message="新增失败：数据库文件 my.db3 正被其他程序占用，等待5秒后仍未释放"
-for _ in $(seq 600); do grep -qF "$message" out_lock && break; sleep 0.05; done
+wait_until "the lock message" grep -qF "$message" out_lock
 # The lock is still held here: the program gave up on it by itself.
 kill -0 "$holder" 2>/dev/null || fail "the lock holder ended early"
 touch release

@@ -29,13 +29,19 @@ answers() {
     printf '\n' >> in
   done
 }
-# feed [--no-end]: runs the program on ./in (with --no-end the last line end is cut off),
-# leaves its output in ./out, and checks that it ended with success and left no colour behind.
+# feed [--no-end | --record]: runs the program on ./in (with --no-end the last line end is cut
+# off), leaves its output in ./out, and checks that it ended with success and left no colour
+# behind. With --record the input ends only once the stub's record is whole: the stub starts
+# detached, and one that starts only after the program has ended finds the fake clock's shared
+# state gone with it. A minute is only a safety net.
+record_whole() { [[ -s $TARVO_STUB_LOG && -z $(tail -c 1 "$TARVO_STUB_LOG") ]]; }
 feed() {
   if [[ ${1:-} == --no-end ]]; then truncate -s -1 in; fi
+  local record=${1:-}
   set +e
-  timeout 60 "$FAST_CLOCK" '+0 x50' "$TARVO" < in > out 2>&1
-  STATUS=$?
+  { cat in; [[ $record != --record ]] || wait_until "the stub's record" record_whole; } |
+    timeout 60 "$UNTIL_ALL_END" "$FAST_CLOCK" '+0 x50' "$TARVO" > out 2>&1
+  STATUS=${PIPESTATUS[1]}
   set -e
   if [[ $STATUS != 0 ]]; then
     echo "FAIL: exit status $STATUS for input $(head -c 200 in | od -c | head -3)"
@@ -151,13 +157,11 @@ expect_count $'\e[91m' 0
 # Opening the stored paths: the one with a NUL byte is refused by name, not cut short; the
 # longest is handed over whole, and the control characters go over unchanged. One run each
 # hands over its path: the stubs would write their records into one another.
-# opened ANSWER...: runs the program on the answers and waits for the stub's record.
+# opened ANSWER...: runs the program on the answers, which end once the stub has recorded its call.
 opened() {
   : > "$TARVO_STUB_LOG"
   answers "$@"
-  feed
-  for _ in $(seq 50); do [[ -s $TARVO_STUB_LOG ]] && break; sleep 0.1; done
-  sleep 0.2
+  feed --record
 }
 opened 0001 400 4 0002 400 4 0001 400 5
 expect_count $'无法打开网址 a\u2400b：其中含有空字符（NUL），无法原样传递' 1
@@ -231,7 +235,7 @@ for c in "${long_cases[@]}"; do
   read -r -a parts <<<"${c%%|*}"
   message=${c#*|}
   set +e
-  stream "${parts[@]}" 9999 | "${limit_as[@]}" timeout 60 "$FAST_CLOCK" '+0 x50' "$TARVO" > out 2>&1
+  stream "${parts[@]}" 9999 | "$UNTIL_ALL_END" "${limit_as[@]}" timeout 60 "$FAST_CLOCK" '+0 x50' "$TARVO" > out 2>&1
   status=${PIPESTATUS[1]}
   set -e
   expect_equal "$status" 0 "exit status after ${c%%|*}"

@@ -12,15 +12,26 @@ export PATH="$WORK/bin:$PATH"
 export TARVO_STUB_LOG="$WORK/stub.log"
 : > "$TARVO_STUB_LOG"
 FAST_CLOCK=$(realpath "$(dirname "${BASH_SOURCE[0]}")/fast-clock")
+# Programs the program starts detached record what they were given: a run is over when they are.
+UNTIL_ALL_END=$(realpath "$(dirname "${BASH_SOURCE[0]}")/until-all-end")
 cd "$WORK"
 
 failures=0
 # run_tarvo INPUT: runs the program with INPUT on standard input; sets OUT and STATUS.
 run_tarvo() {
   set +e
-  OUT=$(printf '%b' "$1" | timeout 60 "$FAST_CLOCK" '+0 x50' "$TARVO" 2>&1)
+  OUT=$(printf '%b' "$1" | timeout 60 "$UNTIL_ALL_END" "$FAST_CLOCK" '+0 x50' "$TARVO" 2>&1)
   STATUS=$?
   set -e
+}
+# wait_until WHAT COMMAND...: polls COMMAND until it succeeds; a minute is only a safety net.
+wait_until() {
+  local what=$1 deadline=$((SECONDS + 60))
+  shift
+  until "$@"; do
+    ((SECONDS < deadline)) || { echo "FAIL: waited 60 s for $what"; failures=$((failures + 1)); return 1; }
+    sleep 0.05
+  done
 }
 expect_contains() {
   if [[ "$OUT" != *"$1"* ]]; then

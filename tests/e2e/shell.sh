@@ -7,7 +7,7 @@ python3 -c 'import socket,sys,time
 s=socket.socket(); s.bind(("127.0.0.1",0)); s.listen(8)
 print(s.getsockname()[1], flush=True); time.sleep(60)' > port.txt &
 listener=$!
-for _ in $(seq 50); do [[ -s port.txt ]] && break; sleep 0.1; done
+wait_until "the listener's port" test -s port.txt
 port=$(cat port.txt)
 
 run_tarvo "\n 0001\n\xff\xfe\n0003\n0004\n$port\n0004\n0\n0004\nabc\n0008\n0009\n0010\n9999\n0008\n"

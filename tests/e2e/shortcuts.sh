@@ -9,15 +9,18 @@ tarvo=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 FAST_CLOCK=$(realpath "$(dirname "${BASH_SOURCE[0]}")/fast-clock")
-mkdir -p "$work/run" "$work/stubs" "$work/calls" "$work/empty"
+# Each run returns once the programs it started detached have ended too, their records written.
+UNTIL_ALL_END=$(realpath "$(dirname "${BASH_SOURCE[0]}")/until-all-end")
+mkdir -p "$work/run" "$work/stubs" "$work/calls" "$work/empty" "$work/pending"
 
-# Each call leaves one file with its arguments separated by NUL bytes.
+# Each call leaves one file with its arguments separated by NUL bytes, moved into calls/ whole.
 cat >"$work/stubs/xdg-open" <<EOF
 #!/usr/bin/env bash
 echo "xdg-open: stub talking on standard output"
 echo "xdg-open: stub talking on standard error" >&2
-f=\$(mktemp "$work/calls/call.XXXXXX")
+f=\$(mktemp "$work/pending/call.XXXXXX")
 printf '%s\0' "\$@" >"\$f"
+mv "\$f" "$work/calls/"
 EOF
 chmod +x "$work/stubs/xdg-open"
 
@@ -26,11 +29,22 @@ fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
-# Runs the program in the work directory with the given answers, one per line.
+# calls_at_least N: N calls have been recorded whole.
+calls_at_least() { (($(find "$work/calls" -type f | wc -l) >= $1)); }
+# [CALLS=N] run PATH ANSWER...: runs the program in the work directory with the given answers, one
+# per line. With CALLS, the last answer waits until that many started programs have recorded
+# their call: they start detached, and one that starts only after the program has ended finds
+# the fake clock's shared state gone with it. A minute is only a safety net.
 run() {
-  local path=$1
+  local path=$1 calls=${CALLS:-0}
   shift
-  (cd "$work/run" && printf '%s\n' "$@" | "$FAST_CLOCK" '+0 x50' env PATH="$path" "$tarvo") >"$work/out" 2>&1
+  answer() {
+    (($# < 2)) || printf '%s\n' "${@:1:$#-1}"
+    local deadline=$((SECONDS + 60))
+    while ! calls_at_least "$calls" && ((SECONDS < deadline)); do sleep 0.05; done
+    printf '%s\n' "${@: -1}"
+  }
+  (cd "$work/run" && answer "$@" | "$UNTIL_ALL_END" "$FAST_CLOCK" '+0 x50' env PATH="$path" "$tarvo") >"$work/out" 2>&1
 }
 count() { grep -cF -- "$1" "$work/out" || true; }
 
@@ -38,7 +52,7 @@ url="https://example.com/a b?x=1&y='2';z"
 app='/opt/my app/run me --flag "q"'
 
 # A fresh directory: add, list, open, delete, for both lists.
-run "$work/stubs:$PATH" \
+CALLS=2 run "$work/stubs:$PATH" \
   0001 100 "示例 网址" "$url" \
   0001 400 1 \
   0002 100 "编辑器" "$app" \
@@ -54,12 +68,6 @@ run "$work/stubs:$PATH" \
 [[ $(count "请按要求操作") == 1 ]] || fail "the wrong action code was not answered once"
 [[ $(count "失败") == 0 ]] || fail "a store operation failed: $(grep -F 失败 "$work/out")"
 
-# The detached stub may still be starting: wait a little for both calls.
-for _ in $(seq 100); do
-  (($(find "$work/calls" -type f | wc -l) >= 2)) && break
-  sleep 0.1
-done
-sleep 0.2
 calls=$(find "$work/calls" -type f | wc -l)
 [[ $calls == 2 ]] || fail "expected 2 xdg-open calls (\" 1\" must open nothing), got $calls"
 seen_url=0 seen_app=0
@@ -94,18 +102,14 @@ cat >"$program" <<EOF
 #!/usr/bin/env bash
 echo "program talking on standard output"
 echo "program talking on standard error" >&2
-f=\$(mktemp "$work/calls/program.XXXXXX")
+f=\$(mktemp "$work/pending/program.XXXXXX")
 printf '%s\0' "\$(basename "\$0")" "\$#" >"\$f"
+mv "\$f" "$work/calls/"
 EOF
 chmod +x "$program"
 cp "$program" "$work/stubs/mytool"
-run "$work/stubs:$PATH" 0002 100 a "$program" 0002 100 b "\"$program\"" 0002 100 c mytool \
+CALLS=3 run "$work/stubs:$PATH" 0002 100 a "$program" 0002 100 b "\"$program\"" 0002 100 c mytool \
   0002 400 1 0002 400 2 0002 400 3 9999 || fail "the program did not end with success starting programs"
-for _ in $(seq 100); do
-  (($(find "$work/calls" -type f | wc -l) >= 3)) && break
-  sleep 0.1
-done
-sleep 0.2
 started=$(for f in "$work"/calls/*; do [[ -e $f ]] && tr '\0' ' ' <"$f" && echo; done | sort | tr '\n' '|')
 [[ $started == "mytool 0 |say 'hi' now.sh 0 |say 'hi' now.sh 0 |" ]] ||
   fail "the saved programs started as: $started"
@@ -115,12 +119,7 @@ started=$(for f in "$work"/calls/*; do [[ -e $f ]] && tr '\0' ' ' <"$f" && echo;
 rm -rf "$work/calls" "$work/run/my.db3" && mkdir "$work/calls"
 (cd "$work/run" && printf '0002\n100\nn1\np1\r' | "$FAST_CLOCK" '+0 x50' "$tarvo") >"$work/out" 2>&1 ||
   fail "the program did not end with success after a final CR"
-run "$work/stubs:$PATH" 0002 400 1 9999 || fail "the program did not end with success"
-for _ in $(seq 100); do
-  [[ -n $(find "$work/calls" -type f) ]] && break
-  sleep 0.1
-done
-sleep 0.2
+CALLS=1 run "$work/stubs:$PATH" 0002 400 1 9999 || fail "the program did not end with success"
 mapfile -d '' -t args < <(cat "$work"/calls/call.* 2>/dev/null)
 [[ ${args[*]-} == p1 ]] || fail "the path added before a final CR was opened as: $(printf '%q ' "${args[@]}")"
 

@@ -33,7 +33,8 @@ perl -MIO::Socket::INET -e '
   alarm 300;
   while (my $c = $s->accept) { close $c }' >port.txt &
 listener_pid=$!
-for _ in $(seq 50); do [[ -s port.txt ]] && break; sleep 0.1; done
+# Perl may be slow to start on a busy machine: a minute is only a safety net.
+for _ in $(seq 1200); do [[ -s port.txt ]] && break; sleep 0.05; done
 port=$(head -1 port.txt)
 [[ $port =~ ^[0-9]+$ ]] || { echo "no listener"; exit 1; }
 closed=$(perl -MIO::Socket::INET -e 'my $s = IO::Socket::INET->new(LocalAddr => "127.0.0.1", LocalPort => 0, Listen => 1) or die; print $s->sockport')

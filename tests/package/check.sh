@@ -7,7 +7,7 @@
 #     the desktop entry validates;
 #   - the zip unpacked: its text files are made for Notepad, the holiday calendars and the festival
 #     date table lie in holidays\ beside tarvo.exe, and its tarvo.exe answers 9999 and --version
-#     under Wine.
+#     under Wine and, in a copy of the folder, counts down to a holiday of those calendars.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 version=$(sed -n 's/^project(tarvo VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
@@ -120,6 +120,16 @@ out=$(printf '9999\r\n' | timeout 120 wine "$dir/tarvo.exe" 2>&1) || status=$?
 [[ $out == *"9999.退出程序"* ]] || fail "tarvo.exe showed no menu: $out"
 got=$(timeout 60 wine "$dir/tarvo.exe" --version 2>/dev/null | tr -d '\r') || true
 [[ $got == "tarvo $version" ]] || fail "tarvo.exe --version printed: $got"
+# The folder as README's "Getting it" hands it over, copied and started in itself: 0006 finds
+# the calendars beside the program (Wine runs on the real clock, so any shipped or worked-out
+# holiday will do), never the built-in 2021 alone.
+cp -r "$dir" "$scratch/handed"
+cd "$scratch/handed"
+status=0
+out=$(printf '0006\r\n9999\r\n' | timeout 120 wine tarvo.exe 2>&1 | tr -d '\r') || status=$?
+[[ $status == 0 ]] || fail "tarvo.exe exit status $status after 0006"
+[[ $out == *距离下一个节假日20[2-9][0-9]-* ]] || fail "tarvo.exe's 0006 counted to no holiday: ${out: -300}"
+[[ $out != *内置的节假日日历只收录到2021年* ]] || fail "tarvo.exe's 0006 did not find the calendars beside it"
 cd "$root"
 
 if ((failures)); then
