@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
             if (!args.empty() && tarvo::cli::isCommand(args.front()) && !(args.front() == "help" && args.size() == 1)) {
                 // A script's command leaves no temporary file behind and never dies of a closed pipe.
                 tarvo::platform::endCleanlyOnInterrupt();
-                tarvo::platform::ColourQrGenerator qr;
+                tarvo::qrmaker::ColourQrGenerator qr;
                 const auto folders = tarvo::holidayFolders(tarvo::platform::services().data->holidays());
                 tarvo::cli::Context context{tarvo::cli::standardStreams(), qr,
                                             [] { return tarvo::platform::services().clock->now(); },

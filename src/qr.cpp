@@ -4,10 +4,22 @@
 #include <utility>
 
 #include "dialog.h"
-#include "platform/platform.h"
+#include "qrmaker/qr_generator.h"
 #include "unicode.h"
 
 namespace tarvo::qr {
+
+namespace {
+qrmaker::QrGenerator* handed = nullptr;
+
+qrmaker::QrGenerator& generator() {
+    if (handed) return *handed;
+    static qrmaker::ColourQrGenerator colour;
+    return colour;
+}
+}  // namespace
+
+void useGenerator(qrmaker::QrGenerator* generator) { handed = generator; }
 
 void run() {
     say("提示：文字或者网页  https://www.example.com/tarvo");
@@ -20,7 +32,7 @@ void run() {
         pause(kQrCodePause);
         return;
     }
-    platform::QrSettings settings;
+    qrmaker::QrSettings settings;
     settings.words = std::move(words.text);
     settings.picture = std::move(picture.text);
     settings.version = 1;
@@ -28,7 +40,7 @@ void run() {
     settings.saveName = qrgen::kQrSaveName;
     settings.makeFolder = true;
 
-    if (const auto made = platform::services().qr->generate(settings))
+    if (const auto made = generator().generate(settings))
         say("生成完毕 请在qrimg目录查看");
     else
         // The reason quotes the typed path, which may hold ESC or broken UTF-8: the line is made

@@ -10,6 +10,7 @@
 #include "dialog.h"
 #include "fangjia.h"
 #include "numbers.h"
+#include "paths/handed_path.h"
 #include "platform/platform.h"
 #include "qr.h"
 #include "shortcut_actions.h"
@@ -100,7 +101,8 @@ void guarded(void (*screen)()) {
 namespace {
 
 Result<void> openInBrowser(const std::string& path) { return platform::services().browser->openUrl(path); }
-Result<void> openAsProgram(const std::string& path) { return platform::services().shell->open(path); }
+// A path kept as "Copy as path" or a shell gives it opens what it names.
+Result<void> openAsProgram(const std::string& path) { return paths::openStored(*platform::services().shell, path); }
 
 using RowsStep = void (*)(const std::vector<RowMap>& data_dct);
 using Step = void (*)();

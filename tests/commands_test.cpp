@@ -45,21 +45,21 @@ public:
 };
 
 /// Called from the batch's threads: records under a lock; "missing.png" is not there.
-class ThreadSafeQr final : public platform::QrGenerator {
+class ThreadSafeQr final : public qrmaker::QrGenerator {
 public:
-    std::vector<platform::QrSettings> calls;
-    Result<void> generate(const platform::QrSettings& s) override {
+    std::vector<qrmaker::QrSettings> calls;
+    Result<void> generate(const qrmaker::QrSettings& s) override {
         const std::lock_guard lock(mutex_);
         calls.push_back(s);
         if (s.picture == "missing.png") return failure("找不到图片：missing.png");
         return {};
     }
-    Result<std::string> generatePng(const platform::QrSettings& s) override {
+    Result<std::string> generatePng(const qrmaker::QrSettings& s) override {
         const std::lock_guard lock(mutex_);
         calls.push_back(s);
         return "PNG:" + s.words;
     }
-    Result<void> generateGif(const platform::QrSettings& s, const qrgen::ByteSink& write) override {
+    Result<void> generateGif(const qrmaker::QrSettings& s, const qrgen::ByteSink& write) override {
         const std::lock_guard lock(mutex_);
         calls.push_back(s);
         if (!write("GIF:" + s.words)) return failure("无法写入");
@@ -249,7 +249,7 @@ TEST(Commands, QrMakesWhatTheMenuMakesWhereItIsAsked) {
     EXPECT_EQ(file.run({"qr", "--size", "1200", "-o", "out/a.png", "https://example.com/路径", "~/photo.jpg"}), 0);
     ASSERT_EQ(file.qr.calls.size(), 1u);
     const auto& made = file.qr.calls[0];
-    const platform::QrSettings menu;  // the settings 0011 gives
+    const qrmaker::QrSettings menu;  // the settings 0011 gives
     EXPECT_EQ(made.words, "https://example.com/路径");
     EXPECT_EQ(made.picture, "~/photo.jpg");  // handed over as typed: the generator takes it as 0011 does
     EXPECT_EQ(made.saveName, "out/a.png");
@@ -407,9 +407,9 @@ TEST(Commands, BatchRefusesEveryLineThatWritesAnotherLinesFile) {
 }
 
 /// A first line that fails only once a later line has failed and a third has begun.
-class SlowFirstQr final : public platform::QrGenerator {
+class SlowFirstQr final : public qrmaker::QrGenerator {
 public:
-    Result<void> generate(const platform::QrSettings& s) override {
+    Result<void> generate(const qrmaker::QrSettings& s) override {
         std::unique_lock lock(mutex_);
         if (s.words == "third") {
             thirdBegun_ = true;
@@ -419,8 +419,8 @@ public:
         if (s.words == "slow") begun_.wait_for(lock, std::chrono::seconds(30), [this] { return thirdBegun_; });
         return failure("失败：" + s.words);
     }
-    Result<std::string> generatePng(const platform::QrSettings&) override { return failure("unused"); }
-    Result<void> generateGif(const platform::QrSettings&, const qrgen::ByteSink&) override { return failure("unused"); }
+    Result<std::string> generatePng(const qrmaker::QrSettings&) override { return failure("unused"); }
+    Result<void> generateGif(const qrmaker::QrSettings&, const qrgen::ByteSink&) override { return failure("unused"); }
 
 private:
     std::mutex mutex_;
@@ -641,7 +641,7 @@ TEST(Commands, CodesAtOnceFollowTheCoresAndTheMemoryLeft) {
 
 /// Runs out of memory on the first try of one output and on every try of another, and records
 /// how many codes were being made at each try.
-class ShortOfMemoryQr final : public platform::QrGenerator {
+class ShortOfMemoryQr final : public qrmaker::QrGenerator {
 public:
     struct Call {
         std::string output;
@@ -650,7 +650,7 @@ public:
     std::vector<Call> calls;
     int prepared = 0;
     int preparedBeforeFirst = -1;
-    Result<void> generate(const platform::QrSettings& s) override {
+    Result<void> generate(const qrmaker::QrSettings& s) override {
         int alongside = 0;
         {
             const std::lock_guard lock(mutex_);
@@ -669,8 +669,8 @@ public:
         if (fails) return failure("内存不足，无法生成二维码");
         return {};
     }
-    Result<std::string> generatePng(const platform::QrSettings&) override { return failure("unused"); }
-    Result<void> generateGif(const platform::QrSettings&, const qrgen::ByteSink&) override { return failure("unused"); }
+    Result<std::string> generatePng(const qrmaker::QrSettings&) override { return failure("unused"); }
+    Result<void> generateGif(const qrmaker::QrSettings&, const qrgen::ByteSink&) override { return failure("unused"); }
     void prepare() override {
         const std::lock_guard lock(mutex_);
         ++prepared;

@@ -58,19 +58,19 @@ Result<void> FakeSpeech::speak(std::string_view text) {
     return {};
 }
 
-Result<void> FakeQr::generate(const platform::QrSettings& settings) {
+Result<void> FakeQr::generate(const qrmaker::QrSettings& settings) {
     calls.push_back(settings);
     if (!succeed) return failure("图片不存在");
     return {};
 }
 
-Result<std::string> FakeQr::generatePng(const platform::QrSettings& settings) {
+Result<std::string> FakeQr::generatePng(const qrmaker::QrSettings& settings) {
     calls.push_back(settings);
     if (!succeed) return failure("图片不存在");
     return std::string("PNG of ") + settings.words;
 }
 
-Result<void> FakeQr::generateGif(const platform::QrSettings& settings, const qrgen::ByteSink& write) {
+Result<void> FakeQr::generateGif(const qrmaker::QrSettings& settings, const qrgen::ByteSink& write) {
     calls.push_back(settings);
     if (!succeed) return failure("图片不存在");
     if (!write("GIF of " + settings.words)) return failure("无法写入");
@@ -79,10 +79,14 @@ Result<void> FakeQr::generateGif(const platform::QrSettings& settings, const qrg
 
 void FakeSet::install() {
     platform::setServices(platform::Services{&console, &commands, &locker, &shell, &browser, &speech, &progress,
-                                             &qr, &clock, &pauser, &tcp, &data});
+                                             &clock, &pauser, &tcp, &data});
+    qr::useGenerator(&qr);
 }
 
-void FakePlatform::TearDown() { platform::setServices(platform::nativeServices()); }
+void FakePlatform::TearDown() {
+    platform::setServices(platform::nativeServices());
+    qr::useGenerator(nullptr);
+}
 
 void FakePlatform::type(std::initializer_list<std::string> lines) {
     for (const auto& l : lines) console.input.push_back(l);

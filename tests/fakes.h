@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "qr.h"
+#include "qrmaker/qr_generator.h"
 
 namespace tarvo::testing {
 
@@ -48,6 +50,8 @@ public:
     std::vector<std::string> opened;
     bool succeed = true;
     Result<void> open(const std::string& target) override;
+    /// Every name is taken as a program, so the screens hand the text over as stored.
+    bool findsProgram(const std::string&) override { return true; }
 };
 
 class FakeBrowser : public platform::Browser {
@@ -74,13 +78,13 @@ public:
     void close() override { closed = true; }
 };
 
-class FakeQr : public platform::QrGenerator {
+class FakeQr : public qrmaker::QrGenerator {
 public:
-    std::vector<platform::QrSettings> calls;
+    std::vector<qrmaker::QrSettings> calls;
     bool succeed = true;
-    Result<void> generate(const platform::QrSettings& settings) override;
-    Result<std::string> generatePng(const platform::QrSettings& settings) override;
-    Result<void> generateGif(const platform::QrSettings& settings, const qrgen::ByteSink& write) override;
+    Result<void> generate(const qrmaker::QrSettings& settings) override;
+    Result<std::string> generatePng(const qrmaker::QrSettings& settings) override;
+    Result<void> generateGif(const qrmaker::QrSettings& settings, const qrgen::ByteSink& write) override;
 };
 
 class FakeClock : public platform::Clock {

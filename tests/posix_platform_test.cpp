@@ -1,5 +1,6 @@
 // The real POSIX platform, with recording stubs standing in for the system programs.
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/resource.h>
@@ -19,6 +20,7 @@
 
 #include "fakes.h"
 #include "scratch.h"
+#include "paths/handed_path.h"
 #include "platform/files.h"
 #include "platform/posix/native.h"
 #include "platform/posix/program.h"
@@ -28,6 +30,12 @@ namespace tarvo::platform::posix {
 namespace {
 
 namespace fs = std::filesystem;
+
+/// A stored program path opened as the shortcut screen opens it.
+Result<void> openStoredProgram(const std::string& stored) {
+    XdgShellOpener shell;
+    return paths::openStored(shell, stored);
+}
 
 /// A private bin directory of recording stubs put first on PATH, with their log.
 class StubbedPath : public ::testing::Test {
@@ -135,7 +143,7 @@ protected:
     /// Opens the stored text and gives the one line its stand-in recorded.
     std::string opened(const std::string& stored) {
         fs::remove(log);
-        const auto started = XdgShellOpener().open(stored);
+        const auto started = openStoredProgram(stored);
         EXPECT_TRUE(started.ok()) << stored << ": " << started.error();
         std::string line = recorded();
         for (int i = 0; i < 250 && line.find('\n') == std::string::npos; ++i) {
@@ -189,11 +197,11 @@ TEST_F(LaunchRules, ProgramsStartThemselvesDetachedAndEverythingElseGoesToXdgOpe
 TEST_F(LaunchRules, AProgramThatCannotStartIsOneClearReason) {
     std::ofstream(dir / "broken") << "#!/no/such/interpreter\n";
     fs::permissions(dir / "broken", fs::perms::owner_exec, fs::perm_options::add);
-    const auto broken = XdgShellOpener().open((dir / "broken").string());
+    const auto broken = openStoredProgram((dir / "broken").string());
     EXPECT_FALSE(broken.ok());
     EXPECT_EQ(broken.error(), "无法启动 " + (dir / "broken").string() + "：系统中找不到这个程序");
     fs::remove(dir / "bin/xdg-open");
-    const auto document = XdgShellOpener().open("notes.txt");
+    const auto document = openStoredProgram("notes.txt");
     EXPECT_FALSE(document.ok());
     EXPECT_EQ(document.error(), "无法启动 xdg-open：系统中找不到这个程序");
     const auto address = XdgBrowser().openUrl("https://example.com");
@@ -299,12 +307,23 @@ TEST(SharedLibrary, TellsALackOfAddressSpaceFromAMissingFile) {
         std::ifstream statm("/proc/self/statm");
         unsigned long pages = 0;
         statm >> pages;
-        // A little more than what is mapped now: no room for ICU's 30 MB of data.
-        const rlim_t most = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + 4 * 1024 * 1024;
+        // A large library this process has not loaded yet (a build may link ICU itself), and a
+        // limit a little above what is mapped now: no room for it.
+        const char* library = nullptr;
+        for (const char* name : {"libicudata.so.72", "libical.so.3", "libzbar.so.0", "libespeak-ng.so.1"}) {
+            void* loaded = dlopen(name, RTLD_LAZY | RTLD_NOLOAD);
+            if (loaded) {
+                dlclose(loaded);
+                continue;
+            }
+            library = name;
+            break;
+        }
+        const rlim_t most = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + 64 * 1024;
         const rlimit limit{most, most};
         char answer = 'e';
-        if (setrlimit(RLIMIT_AS, &limit) == 0) {
-            const auto opened = SharedLibrary::open("libicudata.so.72");
+        if (library && setrlimit(RLIMIT_AS, &limit) == 0) {
+            const auto opened = SharedLibrary::open(library);
             answer = opened ? 'o' : (loaderLackedMemory(opened.error()) ? 'm' : 'n');
         }
         [[maybe_unused]] const auto written = write(pipeFds[1], &answer, 1);

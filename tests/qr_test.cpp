@@ -58,15 +58,13 @@ TEST_F(QrScreen, MenuCode0011RunsTheScreen) {
 /// Whole visits with the real generator, in a scratch working directory.
 class QrVisit : public FakePlatform {
 protected:
-    platform::ColourQrGenerator real;
+    qrmaker::ColourQrGenerator real;
     ScratchDir scratch;
     std::optional<WorkingDir> cwd;
 
     void SetUp() override {
         FakePlatform::SetUp();
-        auto services = platform::services();
-        services.qr = &real;
-        platform::setServices(services);
+        qr::useGenerator(&real);
         cwd.emplace(scratch.path());
     }
     void TearDown() override {
@@ -169,6 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PictureBrokenJpeg", "text", "pics/photo.jpg", "JPG图片已损坏，无法读取：pics/photo.jpg"},
         FailureCase{"PictureNotAPicture", "text", "pics/notes.txt",
                     "不是支持的图片格式（支持PNG、JPG、GIF、BMP、WebP）：pics/notes.txt"},
+        // Read without its quotes, still named as typed.
+        FailureCase{"QuotedPictureNotAPicture", "text", "\"pics/notes.txt\"",
+                    "不是支持的图片格式（支持PNG、JPG、GIF、BMP、WebP）：\"pics/notes.txt\""},
         FailureCase{"PictureEmptyFile", "text", "pics/empty.png", "图片是空文件：pics/empty.png"},
         // The typed path is shown as the shortcut lists show stored names: no escape reaches the console.
         FailureCase{"PicturePathWithEscapes", "text", "pics/\x1b[91mred\xff.png",

@@ -17,6 +17,7 @@
 
 #include "fakes.h"
 #include "scratch.h"
+#include "paths/handed_path.h"
 #include "platform/windows/native.h"
 
 namespace tarvo {
@@ -106,7 +107,8 @@ TEST(WindowsShell, AProgramPathKeptInItsQuotesOpensWithoutThem) {
     };
     for (const auto& c : cases) {
         executed.clear();
-        const auto opened = ShellExecuteOpener(&fakeExecute).open(c.stored);
+        ShellExecuteOpener shell(&fakeExecute);
+        const auto opened = paths::openStored(shell, c.stored);
         EXPECT_TRUE(opened.ok()) << opened.error();
         ASSERT_EQ(executed.size(), 1u);
         EXPECT_EQ(executed[0], c.opened) << c.stored;

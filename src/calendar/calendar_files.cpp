@@ -246,7 +246,8 @@ LoadedCalendar load(const CalendarFolders& from, const Window& window) {
         }
         sources.push_back(std::move(source));
     }
-    for (const auto& [year, file] : partial) {
+    for (const auto& [partYear, file] : partial) {
+        const int year = partYear;  // clang 14 cannot capture a structured binding
         const bool whole = std::any_of(sources.begin(), sources.end(), [&](const HolidaySource& s) { return s.years.count(year) > 0; });
         if (whole) continue;
         messages.push_back("节假日文件 " + shownPath(file) + " 只有" + std::to_string(year) +

@@ -37,7 +37,7 @@ private:
 
 struct Job {
     long line = 0;  // the place of the line among those that hold a code
-    platform::QrSettings settings;
+    qrmaker::QrSettings settings;
     bool retried = false;  // already tried again, alone, after running out of memory
 };
 
@@ -48,7 +48,7 @@ struct Outcome {
 };
 
 /// Makes the job's code; a failure of any kind becomes its reason.
-Outcome make(platform::QrGenerator& qr, Job job) {
+Outcome make(qrmaker::QrGenerator& qr, Job job) {
     Outcome outcome{job.line, {}, {}};
     try {
         if (const auto made = qr.generate(job.settings); !made) outcome.reason = made.error();
@@ -67,7 +67,7 @@ Outcome make(platform::QrGenerator& qr, Job job) {
 /// picture is read when a worker takes its job, so no more pictures are open than workers.
 class Workers {
 public:
-    Workers(int count, platform::QrGenerator& qr) : qr_(qr) {
+    Workers(int count, qrmaker::QrGenerator& qr) : qr_(qr) {
         // Those that start: with none (no memory for a thread), the codes are made on the
         // caller's thread.
         try {
@@ -155,7 +155,7 @@ private:
         }
     }
 
-    platform::QrGenerator& qr_;
+    qrmaker::QrGenerator& qr_;
     std::mutex mutex_;
     std::condition_variable jobReady_;
     std::condition_variable outcomeReady_;
@@ -277,7 +277,7 @@ ListCheck checkList(LineReader& reader, bool keep) {
 
 }  // namespace
 
-int runBatch(const std::function<LineReader()>& open, bool rereadable, const platform::QrSettings& shared,
+int runBatch(const std::function<LineReader()>& open, bool rereadable, const qrmaker::QrSettings& shared,
              Context& context) {
     Streams& streams = context.streams;
     bool errLost = false;
@@ -359,7 +359,7 @@ int runBatch(const std::function<LineReader()>& open, bool rereadable, const pla
         report(outcome);
     };
     // Outcomes held behind a slow line are bounded: past this many, the list waits.
-    const std::size_t mostWaiting = static_cast<std::size_t>(64 + 4 * workers);
+    const std::size_t mostWaiting = std::size_t{64} + 4 * static_cast<std::size_t>(workers);
     {
         Workers pool(workers, context.qr);
         const auto retryAlone = [&] {

@@ -53,7 +53,7 @@ private:
 /// is asked again for the codes when `rereadable` (a regular file), else the lines are kept from
 /// the first reading. Returns 0 when every code was made, 1 otherwise, 2 when the list could not
 /// be read or two lines name one output.
-int runBatch(const std::function<LineReader()>& open, bool rereadable, const platform::QrSettings& shared,
+int runBatch(const std::function<LineReader()>& open, bool rereadable, const qrmaker::QrSettings& shared,
              Context& context);
 
 }  // namespace tarvo::cli

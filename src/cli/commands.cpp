@@ -338,8 +338,8 @@ std::optional<double> readToneFactor(std::string_view text) {
 /// What every code of one `tarvo qr` shares, whether one code or a whole list: the symbol's level
 /// and smallest version, the picture's tone and the image's side, checked; or the line refusing a
 /// value.
-Result<platform::QrSettings> readCodeOptions(const ReadOptions& read) {
-    platform::QrSettings settings;  // 0011's values where an option is not given
+Result<qrmaker::QrSettings> readCodeOptions(const ReadOptions& read) {
+    qrmaker::QrSettings settings;  // 0011's values where an option is not given
     if (const auto* o = read.last("size")) {
         const auto n = readAsciiDigits(o->value, 4);
         if (!n || *n < 1 || *n > qrgen::kMaxSide)
@@ -445,7 +445,7 @@ int runQr(const std::vector<std::string>& args, Context& context) {
         return refuse(context, "qr", gifWanted ? "标准输出是终端，不写入GIF图片；请重定向到文件或管道"
                                                : "标准输出是终端，不写入PNG图片；请重定向到文件或管道");
 
-    platform::QrSettings settings = std::move(*options);
+    qrmaker::QrSettings settings = std::move(*options);
     settings.words = operands[0];
     if (operands[0] == "-") {
         auto text = readInputText(context.streams);

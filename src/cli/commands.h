@@ -11,7 +11,7 @@
 #include "calendar/calendar_files.h"
 #include "platform/clock.h"
 #include "platform/processors.h"
-#include "platform/qr_generator.h"
+#include "qrmaker/qr_generator.h"
 #include "result.h"
 
 namespace tarvo::cli {
@@ -34,7 +34,7 @@ public:
 /// What the commands work with, apart from their arguments.
 struct Context {
     Streams& streams;
-    platform::QrGenerator& qr;
+    qrmaker::QrGenerator& qr;
     std::function<platform::LocalDateTime()> now;
     std::function<LoadedCalendar()> calendar;
     /// Codes made at once by `qr --batch`, at most.

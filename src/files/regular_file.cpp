@@ -24,6 +24,25 @@ std::string sizeText(std::size_t bytes) {
 
 }  // namespace
 
+Result<void> ReadFile::seek(std::uint64_t offset) {
+    if (!file_) return failure("文件没有打开");
+    if (offset > size_) return failure("读取位置超出文件末尾");
+    if (!platform::seekNative(file_.get(), offset)) return failure("无法移动文件的读取位置");
+    return {};
+}
+
+OpenedFile openRegularFile(const std::filesystem::path& path) {
+    OpenedFile opened;
+    const platform::NativeFile native = platform::openRegularNative(path);
+    if (!native.file) {
+        opened.refusal = native.refusal;
+        return opened;
+    }
+    opened.file.file_.reset(native.file);
+    opened.file.size_ = native.size;
+    return opened;
+}
+
 std::size_t ReadFile::read(void* buffer, std::size_t n) {
     if (!file_ || n == 0) return 0;
     const std::size_t got = std::fread(buffer, 1, n, file_.get());

@@ -1,6 +1,6 @@
 #pragma once
 // Opening a file the user names, for reading: only a regular file is opened, and a pipe or a
-// device never makes the program wait. The system calls are each platform's (files_*.cpp).
+// device never makes the program wait. The system calls are each platform's (platform/files.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,12 +9,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/files.h"
 #include "result.h"
 
 namespace tarvo {
 
 /// Why openRegularFile gave no file.
-enum class FileRefusal { Missing, Directory, NotRegular, Unreadable };
+using FileRefusal = platform::FileRefusal;
 
 /// A regular file open for binary reading, closed when it goes.
 class ReadFile {

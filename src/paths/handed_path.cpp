@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
+#include "platform/files.h"
 #include "unicode.h"
 
 namespace tarvo::paths {
@@ -55,6 +57,14 @@ std::optional<std::string> percentDecoded(std::string_view text) {
 bool isDriveLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
+
+HandedPathRules localHandedPathRules() {
+    auto forms = platform::localPathForms();
+    HandedPathRules rules;
+    rules.home = std::move(forms.home);
+    rules.windowsPaths = forms.windowsPaths;
+    return rules;
+}
 
 bool existsOnDisk(const std::string& utf8Path) {
     if (utf8Path.empty() || utf8Path.find('\0') != std::string::npos) return false;
@@ -129,6 +139,19 @@ std::string withoutNeedlessQuotes(const std::string& stored, const NamesSomethin
     if (names(stored)) return stored;
     if (auto inside = insideQuotes(stored, "\"")) return *std::move(inside);
     return stored;
+}
+
+std::string openedTarget(const std::string& stored, const HandedPathRules& rules, const NamesSomething& names) {
+    if (stored.find('\0') != std::string::npos) return stored;
+    std::string target = withoutNeedlessQuotes(stored, names);
+    if (const auto expanded = homeExpanded(target, rules.home); expanded && !names(target) && existsOnDisk(*expanded))
+        target = *expanded;
+    return target;
+}
+
+Result<void> openStored(platform::ShellOpener& shell, const std::string& stored) {
+    const auto names = [&shell](const std::string& text) { return existsOnDisk(text) || shell.findsProgram(text); };
+    return shell.open(openedTarget(stored, localHandedPathRules(), names));
 }
 
 }  // namespace tarvo::paths

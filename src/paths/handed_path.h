@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/opening.h"
+#include "result.h"
+
 namespace tarvo::paths {
 
 /// Whether a UTF-8 path names something on disk; a seam for tests.
@@ -18,8 +21,8 @@ struct HandedPathRules {
     bool windowsPaths = false; // file:///C:/x is C:/x, file://host/share/x is //host/share/x
 };
 
-/// The rules of the system the program runs on (the home folder from HOME on POSIX systems);
-/// defined with the platform's files.
+/// The rules of the system the program runs on (the home folder from HOME on POSIX systems), as
+/// the platform gives its forms.
 HandedPathRules localHandedPathRules();
 
 /// True when the UTF-8 path names an existing file or folder; false for text no path can be.
@@ -45,5 +48,14 @@ std::string handedPicturePath(const std::string& typed, const HandedPathRules& r
 /// A stored program path in one pair of double quotes that names nothing loses its quotes, as
 /// "Copy as path" gives them; any other text comes back as stored.
 std::string withoutNeedlessQuotes(const std::string& stored, const NamesSomething& names);
+
+/// What a stored program path opens: the text itself when it names something; otherwise
+/// without needless quotes, and then "~/" taken as the home folder where that names something on
+/// disk. Text holding a NUL comes back as stored, for the opener to refuse as it stands.
+std::string openedTarget(const std::string& stored, const HandedPathRules& rules, const NamesSomething& names);
+
+/// Opens a stored program path with the shell as it is handed over here (openedTarget, with this
+/// system's rules): a name counts when it is on disk or a program the shell finds.
+Result<void> openStored(platform::ShellOpener& shell, const std::string& stored);
 
 }  // namespace tarvo::paths

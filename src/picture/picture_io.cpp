@@ -334,29 +334,32 @@ private:
 
 }  // namespace
 
-Result<void> readPictureRows(const std::string& utf8Path, RowSink& sink, int wantedSide) {
+Result<void> readPictureRows(const std::string& utf8Path, RowSink& sink, int wantedSide, const std::string& name) {
+    const std::string& shownAs = name.empty() ? utf8Path : name;
     if (utf8Path.empty()) return failure("没有输入图片路径");
     // The system reads a name only up to a NUL: the file it would open is not the one named.
-    if (utf8Path.find('\0') != std::string::npos) return failure("图片路径中含有空字符（NUL），无法使用：" + utf8Path);
+    if (utf8Path.find('\0') != std::string::npos) return failure("图片路径中含有空字符（NUL），无法使用：" + shownAs);
     const auto path = pathOf(utf8Path);
-    if (!path) return failure("找不到图片：" + utf8Path);
-    return readNamed(*path, utf8Path, sink, wantedSide);
+    if (!path) return failure("找不到图片：" + shownAs);
+    return readNamed(*path, shownAs, sink, wantedSide);
 }
 
-Result<std::unique_ptr<PictureFrames>> openPictureFrames(const std::string& utf8Path, int wantedSide) {
+Result<std::unique_ptr<PictureFrames>> openPictureFrames(const std::string& utf8Path, int wantedSide,
+                                                         const std::string& name) {
+    const std::string& shownAs = name.empty() ? utf8Path : name;
     if (utf8Path.empty()) return failure("没有输入图片路径");
-    if (utf8Path.find('\0') != std::string::npos) return failure("图片路径中含有空字符（NUL），无法使用：" + utf8Path);
+    if (utf8Path.find('\0') != std::string::npos) return failure("图片路径中含有空字符（NUL），无法使用：" + shownAs);
     const auto path = pathOf(utf8Path);
-    if (!path) return failure("找不到图片：" + utf8Path);
-    auto source = openNamed(*path, utf8Path);
+    if (!path) return failure("找不到图片：" + shownAs);
+    auto source = openNamed(*path, shownAs);
     if (!source) return failure(source.error());
     std::array<std::uint8_t, 6> head{};
     const std::size_t got = (*source)->read(head.data(), head.size());
-    if (!(*source)->seek(0)) return failure("无法读取图片：" + utf8Path);
+    if (!(*source)->seek(0)) return failure("无法读取图片：" + shownAs);
     if (sniff(std::span<const std::uint8_t>(head.data(), got)).format == PictureFormat::Gif)
-        return openGifFrames(std::move(*source), utf8Path);
+        return openGifFrames(std::move(*source), shownAs);
     return std::unique_ptr<PictureFrames>(
-        std::make_unique<StillFrame>(std::move(*source), PictureRequest{wantedSide, utf8Path}));
+        std::make_unique<StillFrame>(std::move(*source), PictureRequest{wantedSide, shownAs}));
 }
 
 Result<std::unique_ptr<PictureFrames>> openGifFramesInMemory(std::span<const std::uint8_t> bytes) {

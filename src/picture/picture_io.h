@@ -29,8 +29,8 @@ inline constexpr const char* kPictureFormats = "PNG、JPG、GIF、BMP、WebP";
 /// wantedSide (0: full size). Pictures over kMaxPicturePixels are refused before any pixel is
 /// decoded, as are pictures wider than kMaxPictureWidth. A failure carries the Chinese reason (the
 /// sink may then have had some rows). A path that no file can have is answered as a missing
-/// picture.
-Result<void> readPictureRows(const std::string& utf8Path, RowSink& sink, int wantedSide);
+/// picture. The reasons name the picture `name` (empty: its path).
+Result<void> readPictureRows(const std::string& utf8Path, RowSink& sink, int wantedSide, const std::string& name = {});
 
 /// Most frames of an animated GIF that is made into an animated code: each frame is made and
 /// proven as a code of its own.
@@ -59,7 +59,9 @@ public:
 /// Opens the picture at a path typed as UTF-8 for reading its frames, with the refusals of
 /// readPictureRows, and for a GIF also those of more than kMaxGifFrames frames or a screen over
 /// kMaxAnimationPixels. Frames of a still picture may come scaled down as readPictureRows's do.
-Result<std::unique_ptr<PictureFrames>> openPictureFrames(const std::string& utf8Path, int wantedSide);
+/// The reasons name the picture `name` (empty: its path).
+Result<std::unique_ptr<PictureFrames>> openPictureFrames(const std::string& utf8Path, int wantedSide,
+                                                         const std::string& name = {});
 
 /// The frames of a GIF's bytes in memory, which must outlive them (for the fuzz targets).
 Result<std::unique_ptr<PictureFrames>> openGifFramesInMemory(std::span<const std::uint8_t> bytes);

@@ -1,8 +1,39 @@
 #pragma once
-// Where the program and the data installed with it lie, found from the program's own location.
+// Files as the system has them: opening only a regular file, how people here hand paths over,
+// and where the program and the data installed with it lie, found from the program's own location.
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <string>
 
 namespace tarvo::platform {
+
+/// Why the system gave no regular file.
+enum class FileRefusal { Missing, Directory, NotRegular, Unreadable };
+
+/// A regular file the system opened for binary reading, its size then, or why there is none.
+/// The caller owns `file` (nullptr when refused).
+struct NativeFile {
+    std::FILE* file = nullptr;
+    std::uint64_t size = 0;
+    FileRefusal refusal = FileRefusal::Unreadable;
+};
+
+/// Opens path for reading only when it is a regular file. A FIFO, a device, a socket or (on
+/// Windows) a named pipe is refused without waiting for a writer.
+NativeFile openRegularNative(const std::filesystem::path& path);
+
+/// Moves an open file to an absolute offset, which may lie past 2 GiB; false when the system refuses.
+bool seekNative(std::FILE* file, std::uint64_t offset);
+
+/// How people hand paths over on this system.
+struct PathForms {
+    std::string home;           // what a leading "~/" stands for; empty: nothing
+    bool windowsPaths = false;  // file URIs name drives and shares
+};
+
+/// This system's forms: POSIX shells expand "~/" from HOME; Windows knows no "~".
+PathForms localPathForms();
 
 /// The folder holding the running program; empty when it can't be found.
 std::filesystem::path programFolder();

@@ -13,6 +13,9 @@ public:
     /// The whole text is the target: nothing is split off or added.
     /// Fails with the reason when it could not even be started.
     virtual Result<void> open(const std::string& target) = 0;
+    /// Whether a bare name is a program that open() finds where this system keeps programs
+    /// (POSIX: on PATH), so the name is opened as it stands.
+    virtual bool findsProgram(const std::string& name) = 0;
 };
 
 /// Opens a web address in a new tab of the default browser, without waiting.

@@ -4,7 +4,6 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/opening.h"
-#include "platform/qr_generator.h"
 #include "platform/speech.h"
 #include "platform/tcp_probe.h"
 
@@ -19,7 +18,6 @@ struct Services {
     Browser* browser = nullptr;
     Speech* speech = nullptr;
     ProgressBar* progress = nullptr;
-    QrGenerator* qr = nullptr;
     Clock* clock = nullptr;
     Pauser* pauser = nullptr;
     TcpProbe* tcp = nullptr;

@@ -84,7 +84,7 @@ Result<Prepared> prepare(const QrSettings& settings, const BlendTuning& tuning, 
 
     // The picture goes straight from the file into the small backdrop, never held whole.
     BackdropBuilder builder(encoded->size() * m);
-    const auto read = feed ? feed(builder, encoded->size() * m) : readPictureRows(settings.picture, builder, encoded->size() * m);
+    const auto read = feed ? feed(builder, encoded->size() * m) : readPictureRows(settings.picture, builder, encoded->size() * m, settings.pictureName);
     if (!read) return failure(read.error());
     RgbImage backdrop = builder.finish();
     // The picture's tone is set before anything follows it: the free choices aim at what shows.
@@ -273,7 +273,7 @@ Result<MadeAnimation> animate(const QrSettings& settings, const BlendTuning& tun
     std::unique_ptr<PictureFrames> frames;
     int firstDelay = 0;
     const PictureFeed first = [&](RowSink& rows, int wantedSide) -> Result<void> {
-        auto opened = openPictureFrames(settings.picture, wantedSide);
+        auto opened = openPictureFrames(settings.picture, wantedSide, settings.pictureName);
         if (!opened) return failure(opened.error());
         frames = std::move(*opened);
         const auto delay = frames->next(rows);

@@ -20,6 +20,7 @@ struct QrSettings {
     int version = 1;         // smallest symbol version wanted (1-kMaxVersion); grows to fit
     EcLevel level = EcLevel::H;  // error correction
     std::string picture;     // path of the picture worked into the code
+    std::string pictureName; // how a reason names the picture (as the user typed it); empty: by its path
     bool colorized = true;   // false: a black-and-white code with the picture in grey
     double contrast = 1.0;   // the picture's contrast about its mean grey (kLeastToneFactor-kMostToneFactor)
     double brightness = 1.0; // a factor on the picture's light (the same range)

@@ -48,18 +48,26 @@ grep -qzP '距离下班还有:[0-9]+秒\n(\n)?等待五秒\n' out.txt || fail "0
 [[ $(grep -c '^0005\.' out.txt) -ge 2 ]] || fail "0005 in 64 MiB: the menu did not come back"
 
 # --- the modules loaded on first use, short of address space: the reason is the memory ---
+# Just above what the program needs to start at all, which depends on how it was linked (static
+# libraries, or Debian's shared ones with ICU's 30 MB of data).
+start=0
+for ((m = 8; m <= 160; m += 2)); do
+  if prlimit --as="$(mib "$m")" "$tarvo" --version >/dev/null 2>&1; then start=$m; break; fi
+done
+((start > 0)) || fail "the program starts in no address space up to 160 MiB"
+small=$((start + 2))
 set +e
-prlimit --as="$(mib 20)" "$tarvo" qr -o small.png hello photo.png 2>err.txt
+prlimit --as="$(mib "$small")" "$tarvo" qr -o small.png hello photo.png 2>err.txt
 status=$?
 set -e
-[[ $status == 1 ]] || fail "qr in 20 MiB: status $status"
-grep -q '内存不足' err.txt || fail "qr in 20 MiB: $(cat err.txt)"
-! grep -q 'map\|segment\|shared object' err.txt || fail "qr in 20 MiB names the loader's words: $(cat err.txt)"
-[[ ! -e small.png ]] || fail "qr in 20 MiB left a file"
-prlimit --as="$(mib 20)" "$tarvo" holiday 2027-01-20 >/dev/null 2>err.txt || true
+[[ $status == 1 ]] || fail "qr in $small MiB: status $status"
+grep -q '内存不足' err.txt || fail "qr in $small MiB: $(cat err.txt)"
+! grep -q 'map\|segment\|shared object' err.txt || fail "qr in $small MiB names the loader's words: $(cat err.txt)"
+[[ ! -e small.png ]] || fail "qr in $small MiB left a file"
+prlimit --as="$(mib "$small")" "$tarvo" holiday 2027-01-20 >/dev/null 2>err.txt || true
 if [[ -s err.txt ]]; then
-  grep -q '内存不足' err.txt || fail "holiday in 20 MiB: $(cat err.txt)"
-  ! grep -q 'map\|segment\|shared object' err.txt || fail "holiday in 20 MiB names the loader's words: $(cat err.txt)"
+  grep -q '内存不足' err.txt || fail "holiday in $small MiB: $(cat err.txt)"
+  ! grep -q 'map\|segment\|shared object' err.txt || fail "holiday in $small MiB names the loader's words: $(cat err.txt)"
 fi
 
 # --- a poster: one --size 4096 code in 128 MiB of address space (its resident peak is less) ---

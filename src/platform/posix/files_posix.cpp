@@ -1,5 +1,5 @@
-// Files: opening only regular files, the data installed with the program, and how paths are
-// handed over here.
+// Files: opening only regular files, how paths are handed over here, and the data installed with
+// the program.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,21 +8,16 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "files/regular_file.h"
-#include "paths/handed_path.h"
 #include "platform/posix/native.h"
 
-namespace tarvo {
+namespace tarvo::platform {
 
-Result<void> ReadFile::seek(std::uint64_t offset) {
-    if (!file_) return failure("文件没有打开");
-    if (offset > size_) return failure("读取位置超出文件末尾");
-    if (fseeko(file_.get(), static_cast<off_t>(offset), SEEK_SET) != 0) return failure("无法移动文件的读取位置");
-    return {};
+bool seekNative(std::FILE* file, std::uint64_t offset) {
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
-OpenedFile openRegularFile(const std::filesystem::path& path) {
-    OpenedFile opened;
+NativeFile openRegularNative(const std::filesystem::path& path) {
+    NativeFile opened;
     // Without O_NONBLOCK, opening a FIFO waits until someone writes to it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -43,23 +38,19 @@ OpenedFile openRegularFile(const std::filesystem::path& path) {
         opened.refusal = FileRefusal::Unreadable;
         return opened;
     }
-    opened.file.file_.reset(file);
-    opened.file.size_ = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    opened.file = file;
+    opened.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     return opened;
 }
 
-}  // namespace tarvo
-
-namespace tarvo::paths {
-
 // A shell expands "~/" from HOME; only an absolute folder is taken.
-HandedPathRules localHandedPathRules() {
-    HandedPathRules rules;
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') rules.home = home;
-    return rules;
+PathForms localPathForms() {
+    PathForms forms;
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') forms.home = home;
+    return forms;
 }
 
-}  // namespace tarvo::paths
+}  // namespace tarvo::platform
 
 namespace tarvo::platform::posix {
 

@@ -46,6 +46,7 @@ public:
 class XdgShellOpener final : public ShellOpener {
 public:
     Result<void> open(const std::string& target) override;
+    bool findsProgram(const std::string& name) override;
 };
 
 /// Opens web addresses with `xdg-open`, which hands them to the default browser.

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "paths/handed_path.h"
 #include "platform/posix/native.h"
 #include "platform/posix/program.h"
 #include "platform/posix/spawn.h"
@@ -83,23 +82,13 @@ Result<void> launchDesktopEntry(const std::string& path) {
     return xdgOpen(path);
 }
 
-/// Names a file or folder, or a program on PATH.
-bool namesSomething(const std::string& text) {
-    if (paths::existsOnDisk(text)) return true;
-    return text.find('/') == std::string::npos && findProgram(text).has_value();
-}
-
 }  // namespace
 
 // As a double click would: a program starts, a desktop entry launches, anything else goes to
-// xdg-open (documents, folders, web addresses). The stored text is one path, never split.
-Result<void> XdgShellOpener::open(const std::string& stored) {
+// xdg-open (documents, folders, web addresses). The text is one path, never split.
+Result<void> XdgShellOpener::open(const std::string& target) {
     // The system reads a name only up to a NUL: what it opened would not be what is stored.
-    if (stored.find('\0') != std::string::npos) return failure("无法打开 " + stored + kHoldsNul);
-    std::string target = paths::withoutNeedlessQuotes(stored, &namesSomething);
-    if (const auto expanded = paths::homeExpanded(target, paths::localHandedPathRules().home);
-        expanded && !namesSomething(target) && paths::existsOnDisk(*expanded))
-        target = *expanded;
+    if (target.find('\0') != std::string::npos) return failure("无法打开 " + target + kHoldsNul);
     struct stat st {};
     if (stat(target.c_str(), &st) == 0) {
         if (S_ISREG(st.st_mode) && target.ends_with(".desktop")) return launchDesktopEntry(target);
@@ -110,6 +99,10 @@ Result<void> XdgShellOpener::open(const std::string& stored) {
         if (const auto program = findProgram(target)) return startDetachedAt(*program, {target});
     }
     return xdgOpen(target);
+}
+
+bool XdgShellOpener::findsProgram(const std::string& name) {
+    return name.find('/') == std::string::npos && name.find('\0') == std::string::npos && findProgram(name).has_value();
 }
 
 Result<void> XdgBrowser::openUrl(const std::string& url) {

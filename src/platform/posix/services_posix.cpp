@@ -10,13 +10,12 @@ Services& nativeServices() {
     static posix::XdgBrowser browser;
     static posix::PosixSpeech speech;
     static ConsoleProgressBar progress(console);
-    static ColourQrGenerator qr;
     static posix::PosixClock clock;
     static posix::PosixPauser pauser;
     static posix::PosixTcpProbe tcp;
     static posix::PosixDataFolders data;
     static Services s{&console, &commands, &locker, &shell, &browser, &speech,
-                      &progress, &qr, &clock, &pauser, &tcp, &data};
+                      &progress, &clock, &pauser, &tcp, &data};
     return s;
 }
 

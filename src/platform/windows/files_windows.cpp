@@ -1,5 +1,5 @@
-// Files: opening only regular files, the program's folder and the data installed beside it, and
-// how paths are handed over here.
+// Files: opening only regular files, how paths are handed over here, the program's folder and the
+// data installed beside it.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -7,21 +7,16 @@
 
 #include <system_error>
 
-#include "files/regular_file.h"
-#include "paths/handed_path.h"
 #include "platform/windows/native.h"
 
-namespace tarvo {
+namespace tarvo::platform {
 
-Result<void> ReadFile::seek(std::uint64_t offset) {
-    if (!file_) return failure("文件没有打开");
-    if (offset > size_) return failure("读取位置超出文件末尾");
-    if (_fseeki64(file_.get(), static_cast<__int64>(offset), SEEK_SET) != 0) return failure("无法移动文件的读取位置");
-    return {};
+bool seekNative(std::FILE* file, std::uint64_t offset) {
+    return _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
 }
 
-OpenedFile openRegularFile(const std::filesystem::path& path) {
-    OpenedFile opened;
+NativeFile openRegularNative(const std::filesystem::path& path) {
+    NativeFile opened;
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         opened.refusal = FileRefusal::Directory;
@@ -55,25 +50,17 @@ OpenedFile openRegularFile(const std::filesystem::path& path) {
         opened.refusal = FileRefusal::Unreadable;
         return opened;
     }
-    opened.file.file_.reset(file);
-    opened.file.size_ = static_cast<std::uint64_t>(size.QuadPart);
+    opened.file = file;
+    opened.size = static_cast<std::uint64_t>(size.QuadPart);
     return opened;
 }
 
-}  // namespace tarvo
-
-namespace tarvo::paths {
-
 // "~" means nothing to Windows' own consoles; file URIs name drives and shares.
-HandedPathRules localHandedPathRules() {
-    HandedPathRules rules;
-    rules.windowsPaths = true;
-    return rules;
+PathForms localPathForms() {
+    PathForms forms;
+    forms.windowsPaths = true;
+    return forms;
 }
-
-}  // namespace tarvo::paths
-
-namespace tarvo::platform {
 
 std::filesystem::path programFolder() {
     std::wstring path(MAX_PATH, L'\0');

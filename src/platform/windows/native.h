@@ -104,6 +104,8 @@ class ShellExecuteOpener final : public ShellOpener {
 public:
     explicit ShellExecuteOpener(ShellExecuteFn fn = &shellExecuteOpen) : execute_(fn) {}
     Result<void> open(const std::string& target) override;
+    /// Never asked ahead: the shell searches for a bare name itself when it opens it.
+    bool findsProgram(const std::string&) override { return false; }
 
 private:
     ShellExecuteFn execute_;

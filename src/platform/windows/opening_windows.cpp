@@ -3,7 +3,6 @@
 #include <shellapi.h>
 #include <windows.h>
 
-#include "paths/handed_path.h"
 #include "platform/windows/native.h"
 
 namespace tarvo::platform::windows {
@@ -83,9 +82,8 @@ Result<void> shellExecuteText(ShellExecuteFn execute, const std::string& text, c
     return failure(failurePrefix + text + "：" + shellExecuteReason(code));
 }
 
-// "Copy as path" keeps the quotes, which the shell would take as part of the name.
-Result<void> ShellExecuteOpener::open(const std::string& stored) {
-    return shellExecuteText(execute_, paths::withoutNeedlessQuotes(stored, &paths::existsOnDisk), "无法打开 ");
+Result<void> ShellExecuteOpener::open(const std::string& target) {
+    return shellExecuteText(execute_, target, "无法打开 ");
 }
 
 // The shell passes a web address to the default browser, which opens it in a new tab.

@@ -10,13 +10,12 @@ Services& nativeServices() {
     static windows::ShellExecuteBrowser browser;
     static windows::SapiSpeech speech;
     static ConsoleProgressBar progress(console);
-    static ColourQrGenerator qr;
     static windows::WinClock clock;
     static windows::WinPauser pauser;
     static windows::WinsockTcpProbe tcp;
     static windows::WinDataFolders data;
     static Services s{&console, &commands, &locker, &shell, &browser, &speech,
-                      &progress, &qr, &clock, &pauser, &tcp, &data};
+                      &progress, &clock, &pauser, &tcp, &data};
     return s;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+// The screens' and the commands' way to the code maker: the QR code made from a picture path as
+// the user handed it over. Portable; the commands and menu 0011 each hold one.
 #include <cstdint>
 #include <string>
 
@@ -7,9 +9,9 @@
 #include "paths/handed_path.h"
 #include "result.h"
 
-namespace tarvo::platform {
+namespace tarvo::qrmaker {
 
-/// What the QR screen asks the generator for: the code maker's own settings.
+/// What the screens and commands ask the generator for: the code maker's own settings.
 using QrSettings = qrgen::QrSettings;
 
 /// Makes a colour QR code image with a picture worked in and writes it as PNG, or as a GIF
@@ -47,4 +49,4 @@ public:
 /// the path as typed names nothing; a failure still names the path as typed.
 Result<void> makeColourQrFromAnswer(const QrSettings& settings, const paths::HandedPathRules& rules);
 
-}  // namespace tarvo::platform
+}  // namespace tarvo::qrmaker

@@ -1,4 +1,4 @@
-#include "platform/qr_generator.h"
+#include "qrmaker/qr_generator.h"
 
 #include <string>
 #include <utility>
@@ -7,24 +7,18 @@
 #include "qrcode/qr_make.h"
 #include "qrcode/verify/decoders.h"
 
-namespace tarvo::platform {
+namespace tarvo::qrmaker {
 
 namespace {
 
-/// Makes the code with the picture taken as handed over, by `make` (to a file or in memory).
+/// Makes the code with the picture taken as handed over, by `make` (to a file or in memory); the
+/// reasons name the picture as typed, which is how the user knows it.
 template <typename Make>
 auto fromAnswer(const QrSettings& settings, const paths::HandedPathRules& rules, Make make) -> decltype(make(settings)) {
     QrSettings handed = settings;
     handed.picture = paths::handedPicturePath(settings.picture, rules, &paths::existsOnDisk);
-    auto made = make(handed);
-    if (made) return made;
-    std::string reason = made.error();
-    // The reason names the file that was read; the user knows the path by what they typed.
-    if (handed.picture != settings.picture) {
-        if (const auto at = reason.find(handed.picture); at != std::string::npos)
-            reason.replace(at, handed.picture.size(), settings.picture);
-    }
-    return failure(std::move(reason));
+    if (handed.picture != settings.picture && handed.pictureName.empty()) handed.pictureName = settings.picture;
+    return make(handed);
 }
 
 }  // namespace
@@ -64,4 +58,4 @@ void ColourQrGenerator::prepare() { [[maybe_unused]] const auto loaded = qrgen::
 
 std::uint64_t ColourQrGenerator::peakMemory(int side) const { return qrgen::peakMemory(side); }
 
-}  // namespace tarvo::platform
+}  // namespace tarvo::qrmaker
