@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "cli/commands.h"
+#include "cli/options.h"
 #include "qrcode/qr_settings.h"
 #include "unicode.h"
 #include "version.h"
@@ -56,10 +57,10 @@ CommandLineAnswer readCommandLine(const std::vector<std::string>& args) {
     const std::string& first = args.front();
     // -h or --help anywhere asks for the page, whatever else is on the line; "help" alone is the
     // general help, as "git help" is.
-    bool help = first == "help" && args.size() == 1;
+    bool help = cli::asksGeneralHelp(args);
     for (const auto& arg : args) {
         if (arg == "--") break;
-        help = help || arg == "--help" || arg == "-h";
+        help = help || cli::isHelpWord(arg);
     }
     const bool version = first == "--version";
     // The argument is shown as typed, but never as control sequences for the terminal.

@@ -18,17 +18,6 @@ constexpr int kLifeSpanYears = 120;
 /// `day` of the given month, or the month's last day when it is shorter.
 Date clampedDate(int year, int month, int day) { return Date{year, month, std::min(day, daysInMonth(year, month))}; }
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const auto at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-        if (at == std::string_view::npos) return parts;
-        start = at + 1;
-    }
-}
-
 }  // namespace
 
 // --- off-work countdown ---
@@ -36,11 +25,13 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 std::optional<ClockTime> parseOffWorkTime(std::string_view answer) {
     // The answer gets ":0" for seconds and is read as H:M:S, so a typed H:M is all it may be.
     const std::string withSeconds = std::string(answer) + ":0";
-    const auto fields = split(withSeconds, ':');
-    if (fields.size() != 3) return std::nullopt;
-    const auto hour = readAsciiDigits(fields[0], 2);
-    const auto minute = readAsciiDigits(fields[1], 2);
-    const auto second = readAsciiDigits(fields[2], 2);
+    const std::string_view text = withSeconds;
+    const auto colon1 = text.find(':');
+    const auto colon2 = text.find(':', colon1 + 1);  // the first is there: ":0" was added
+    if (colon2 == std::string_view::npos || text.find(':', colon2 + 1) != std::string_view::npos) return std::nullopt;
+    const auto hour = readAsciiDigits(text.substr(0, colon1), 2);
+    const auto minute = readAsciiDigits(text.substr(colon1 + 1, colon2 - colon1 - 1), 2);
+    const auto second = readAsciiDigits(text.substr(colon2 + 1), 2);
     if (!hour || !minute || !second || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
     return ClockTime{*hour, *minute};
 }

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         try {
             const auto args = tarvo::platform::commandLineArguments(argc, argv);
-            if (!args.empty() && tarvo::cli::isCommand(args.front()) && !(args.front() == "help" && args.size() == 1)) {
+            if (tarvo::cli::runsCommand(args)) {
                 // A script's command leaves no temporary file behind and never dies of a closed pipe.
                 tarvo::platform::endCleanlyOnInterrupt();
                 tarvo::qrmaker::ColourQrGenerator qr;

@@ -274,7 +274,11 @@ TEST(Commands, QrMakesWhatTheMenuMakesWhereItIsAsked) {
     EXPECT_EQ(made.contrast, 1.0);
     EXPECT_EQ(made.brightness, 1.0);
     Fixture edges;
-    EXPECT_EQ(edges.run({"qr", "-v", "40", "-l", "L", "--contrast", "0.1", "--brightness", "10", "a", "pic.png"}), 0);
+    EXPECT_EQ(edges.run({"qr", "-v", "40", "-l", "L", "--contrast", "0.1", "--brightness", "10", "--size", "4096", "a",
+                         "pic.png"}),
+              0)
+        << edges.streams.errors;
+    EXPECT_EQ(edges.qr.calls.at(0).side, 4096);
     EXPECT_EQ(edges.qr.calls.at(0).version, 40);
     EXPECT_EQ(edges.qr.calls.at(0).contrast, 0.1);
     EXPECT_EQ(edges.qr.calls.at(0).brightness, 10.0);

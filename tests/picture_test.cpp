@@ -228,6 +228,13 @@ std::vector<FormatCase> formatCases() {
         {"JpegCmykAdobe", [] { return encodeJpeg(picture(), JpegKind::Cmyk); }, kUpright, 12},
         {"JpegYcckAdobe", [] { return encodeJpeg(picture(), JpegKind::Ycck); }, kUpright, 12},
         {"Gif", [=] { return encodeGif(48, 32, cornerIndices(picture()), rgbw); }, kUpright, 0},
+        {"Gif87a",
+         [=] {
+             Bytes bytes = encodeGif(48, 32, cornerIndices(picture()), rgbw);
+             bytes[4] = '7';  // the older signature; the blocks are read the same
+             return bytes;
+         },
+         kUpright, 0},
         {"GifInterlacedFirstFrameOnly", [=] { return encodeGif(48, 32, cornerIndices(picture()), rgbw, -1, true, 2); },
          kUpright, 0},
         {"GifTransparentOverWhite",

@@ -21,7 +21,9 @@ TEST(QrGrid, SmallestVersionThatHoldsTheBytes) {
         EXPECT_EQ(grid->version(), c.version) << c.bytes << " bytes";
         EXPECT_EQ(grid->size(), 17 + 4 * c.version);
     }
-    EXPECT_FALSE(encodeBytes(std::string(1274, 'a'), 1, EcLevel::H));
+    // Too long says so, with the room there is: the reason the user reads.
+    EXPECT_EQ(encodeBytes(std::string(1274, 'a'), 1, EcLevel::H).error(),
+              "内容太长：纠错等级H的二维码最多容纳1273字节，当前内容有1274字节（UTF-8）");
     EXPECT_EQ(maxBytes(EcLevel::H), 1273u);
     // After the UTF-8 designator one byte fewer fits; ASCII is never marked.
     EXPECT_TRUE(encodeBytes(std::string(1273, '\xe4'), 1, EcLevel::H));

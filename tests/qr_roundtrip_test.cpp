@@ -183,6 +183,28 @@ TEST(RoundTripStrength, TheSameInputGivesTheSameFileByteForByte) {
     EXPECT_TRUE(files[0] == files[1]);
 }
 
+// Nothing is saved that no reader was seen to read: with readers that read nothing, neither the
+// blend nor the plain code, the last resort, is proven, and the output is never made.
+TEST(RoundTripStrength, ACodeNoReaderReadsIsNeverSaved) {
+    static const qrgen::Reader blind[] = {
+        {"blind", [](const unsigned char*, int, int, unsigned char*, long) -> long { return -1; }}};
+    const qrgen::ReaderSource none = [] { return Result<std::span<const qrgen::Reader>>(std::span(blind)); };
+    const ScratchDir dir;
+    const fs::path picture = dir.path() / "busy.png";
+    writeFixture(picture, Fixture::Busy);
+    qrgen::QrSettings settings;
+    settings.words = "https://example.com/未证";
+    settings.picture = picture.string();
+    for (const char* output : {"out.png", "out.gif"}) {
+        SCOPED_TRACE(output);
+        settings.saveName = (dir.path() / output).string();
+        const std::string error = qrgen::wantsGif(output) ? qrgen::makeAnimatedQr(settings, none).error()
+                                                          : qrgen::makeColourQr(settings, none).error();
+        EXPECT_EQ(error, "生成的二维码无法被识别，已放弃保存");
+        EXPECT_FALSE(fs::exists(settings.saveName));
+    }
+}
+
 // A poster is the code made and proven at the usual scale, drawn larger: every module of it is a
 // whole number of pixels drawn from that module's own pixels alone, so a module of one colour stays
 // that colour to its edge and every module keeps its lightness; and it still reads.

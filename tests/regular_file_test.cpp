@@ -57,6 +57,10 @@ TEST(OpenRegularFile, NamesWhyThereIsNoFile) {
     EXPECT_EQ(openRegularFile("NUL").refusal, FileRefusal::NotRegular);
 #else
     EXPECT_EQ(openRegularFile("/dev/zero").refusal, FileRefusal::NotRegular);
+    std::filesystem::create_symlink("loop2", dir.path / "loop1");
+    std::filesystem::create_symlink("loop1", dir.path / "loop2");
+    EXPECT_EQ(openRegularFile(dir.path / "loop1").refusal, FileRefusal::LinkLoop);
+    EXPECT_EQ(openRegularFile(dir.path / "missing" / "below").refusal, FileRefusal::Missing);
 #endif
 }
 

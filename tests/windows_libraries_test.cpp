@@ -25,7 +25,7 @@
 #include "picture/image.h"
 #include "picture/picture_io.h"
 #include "picture/png_write.h"
-#include "picture/utf8_path.h"
+#include "files/utf8_path.h"
 #include "scratch.h"
 
 // The shim inside libzbar.a; its header is not installed, only zbar needs it.
@@ -86,7 +86,7 @@ std::optional<std::string> zbarRead(const RgbImage& image, bool binary) {
 TEST(WindowsLibraries, ZbarReadsAQrCodePngBackToItsExactBytes) {
     // Through a PNG in a folder with a Chinese name, as the program saves its codes.
     testing::ScratchDir dir;
-    const auto file = dir.path() / qrgen::pathFromUtf8("二维码 图片/码.png");
+    const auto file = dir.path() / *pathFromUtf8("二维码 图片/码.png");
     const std::string contents[] = {
         "https://www.example.com/搜索?q=工具 箱&x=1",
         "你好，世界！二维码 tarvo 1.7",

@@ -1,12 +1,11 @@
 // Loads the calendar reader module when a calendar file is first read: libical brings ICU's
 // shared libraries with it, which would otherwise be loaded (and cost start-up time) on every run.
 #include <cstring>
-#include <memory>
-#include <mutex>
 #include <string>
 
 #include "calendar/holiday_module.h"
 #include "calendar/holiday_reader.h"
+#include "platform/posix/loaded_once.h"
 #include "platform/posix/program.h"
 
 namespace tarvo {
@@ -17,6 +16,7 @@ struct Module {
     tarvo_read_holidays_fn read = nullptr;
     std::string error;
     bool lackedMemory = false;  // worth trying again once memory is free
+    bool works() const { return read != nullptr; }
 
     Module() {
         auto handle = platform::posix::SharedLibrary::openOwnModule(TARVO_HOLIDAY_MODULE_NAME);
@@ -39,12 +39,11 @@ struct Module {
 
 /// The reader, or why there is none.
 Result<tarvo_read_holidays_fn> reader() {
-    static std::mutex guard;
-    static std::unique_ptr<const Module> loaded;  // once it has the reader, kept as it is
-    const std::lock_guard lock(guard);
-    if (!loaded || (!loaded->read && loaded->lackedMemory)) loaded = std::make_unique<const Module>();
-    if (!loaded->read) return failure(loaded->error);
-    return loaded->read;
+    static platform::posix::LoadedOnce<Module> module;
+    return module.with([](const Module& loaded) -> Result<tarvo_read_holidays_fn> {
+        if (!loaded.works()) return failure(loaded.error);
+        return loaded.read;
+    });
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cli/budget.h"
-#include "picture/utf8_path.h"
+#include "files/utf8_path.h"
 #include "platform/console.h"
 #include "platform/output_file.h"
 #include "unicode.h"
@@ -47,7 +47,8 @@ struct Outcome {
     Job job{};           // handed back for a second try
 };
 
-/// Makes the job's code; a failure of any kind becomes its reason.
+/// Makes the job's code; a failure of any kind becomes its reason. The batch's boundary: an
+/// exception must not leave a worker thread, and the line is tried again alone.
 Outcome make(qrmaker::QrGenerator& qr, Job job) {
     Outcome outcome{job.line, {}, {}};
     try {
@@ -183,63 +184,57 @@ Result<ListLine> readListLine(std::string_view line) {
     return fields;
 }
 
+bool LineReader::refill() {
+    buffer_.clear();
+    at_ = 0;
+    // The first bytes are gathered until they tell whether they are a byte-order mark, which
+    // Notepad may save a list with: it is no part of the first text.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    do {
+        auto next = next_();
+        if (!next) {
+            error_ = next.error();
+            ended_ = true;
+            return false;
+        }
+        if (next->empty()) {
+            ended_ = true;
+            break;
+        }
+        buffer_ += *next;
+    } while (!started_ && buffer_.size() < kByteOrderMark.size() && kByteOrderMark.starts_with(buffer_));
+    if (!started_ && buffer_.starts_with(kByteOrderMark)) at_ = kByteOrderMark.size();
+    started_ = true;
+    return true;
+}
+
 std::optional<platform::InputLine> LineReader::line() {
-    platform::InputLine line;
-    bool any = false;  // bytes of this line, or its line end, were read
+    platform::LineGatherer gathered;  // the one collector: the limit, and the CR of a CR LF
+    bool any = false;                 // bytes of this line, or its line end, were read
     for (;;) {
         if (at_ == buffer_.size()) {
             if (ended_) break;
-            auto next = next_();
-            if (!next) {
-                error_ = next.error();
-                ended_ = true;
-                return std::nullopt;
-            }
-            buffer_ = std::move(*next);
-            at_ = 0;
-            if (buffer_.empty()) {
-                ended_ = true;
-                break;
-            }
+            if (!refill()) return std::nullopt;
+            if (at_ == buffer_.size()) continue;
         }
         const auto lf = buffer_.find('\n', at_);
         const std::size_t end = lf == std::string::npos ? buffer_.size() : lf;
         any = any || end > at_ || lf != std::string::npos;
-        // Of a line too long only its length matters: the rest is skipped, not kept.
-        if (!line.tooLong) {
-            line.text.append(buffer_, at_, end - at_);
-            // Notepad may save a list with a byte-order mark; it is no part of the first text.
-            if (!started_ && line.text.size() >= 3) {
-                started_ = true;
-                if (line.text.starts_with("\xEF\xBB\xBF")) line.text.erase(0, 3);
-            }
-            if (line.text.size() > kMaxListLine + 1) {
-                line.tooLong = true;
-                std::string().swap(line.text);
-            }
-        }
+        gathered.add(std::string_view(buffer_).substr(at_, end - at_));
         at_ = lf == std::string::npos ? end : end + 1;
         if (lf != std::string::npos) break;
     }
     if (!any) return std::nullopt;
-    started_ = true;
-    if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
-    if (line.text.size() > kMaxListLine) {
-        line.tooLong = true;
-        std::string().swap(line.text);
-    }
-    return line;
+    return gathered.take();
 }
 
 namespace {
 
 /// The output a line names, as the system resolves it, for finding two lines that write one file.
 std::optional<std::string> outputKey(const std::string& output) {
-    try {
-        return platform::examineOutput(qrgen::pathFromUtf8(output)).key;
-    } catch (const std::exception&) {
-        return std::nullopt;  // a name no file can have: the line fails on its own
-    }
+    const auto path = pathFromUtf8(output);
+    if (!path) return std::nullopt;  // a name no file can have: the line fails on its own
+    return platform::examineOutput(*path).key;
 }
 
 /// The first reading of a list: how many lines hold a code, the lines themselves when the list

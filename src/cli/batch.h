@@ -15,6 +15,9 @@ namespace tarvo::cli {
 /// The longest list line read, the bound of a typed answer; a longer one is a failure of its own.
 inline constexpr std::size_t kMaxListLine = platform::kLineLimit;
 
+/// The most bytes asked of standard input or a list file at a time: a line's worth.
+inline constexpr std::size_t kReadChunk = platform::kLineLimit;
+
 /// One line of a list: "TEXT<TAB>PICTURE<TAB>OUTPUT".
 struct ListLine {
     std::string text;
@@ -39,6 +42,9 @@ public:
     const std::string& error() const { return error_; }
 
 private:
+    /// The next bytes into buffer_; false on a read error (error_ then says why).
+    bool refill();
+
     std::function<Result<std::string>()> next_;
     std::string buffer_;
     std::size_t at_ = 0;

@@ -13,7 +13,7 @@
 #include "files/regular_file.h"
 #include "files/whole_file.h"
 #include "numbers.h"
-#include "picture/utf8_path.h"
+#include "files/utf8_path.h"
 #include "unicode.h"
 
 namespace tarvo::cli {
@@ -130,7 +130,7 @@ int stepWorkdays(int steps, const Date& start, Context& context) {
 /// Answers the dates of standard input, a line each; 2 when a line was bad.
 int answerDates(Context& context) {
     const HolidayCalendar calendar = calendarFor(context);
-    LineReader lines([&context] { return context.streams.readInput(64 * 1024); });
+    LineReader lines([&context] { return context.streams.readInput(kReadChunk); });
     std::set<int> workedOut;
     std::map<int, bool> coveredYears;
     std::string answers;
@@ -198,7 +198,7 @@ Result<std::string> noticeText(const std::string& name, Context& context) {
     if (name == "-") {
         std::string text;
         for (;;) {
-            const auto chunk = context.streams.readInput(64 * 1024);
+            const auto chunk = context.streams.readInput(kReadChunk);
             if (!chunk) return failure(chunk.error());
             if (chunk->empty()) return text;
             if (text.size() + chunk->size() > kMaxNoticeBytes)
@@ -206,13 +206,9 @@ Result<std::string> noticeText(const std::string& name, Context& context) {
             text += *chunk;
         }
     }
-    std::filesystem::path path;
-    try {
-        path = qrgen::pathFromUtf8(name);
-    } catch (const std::exception&) {
-        return failure("无法读取通知文件“" + name + "”");
-    }
-    auto text = readRegularFile(path, kMaxNoticeBytes);
+    const auto path = pathFromUtf8(name);
+    if (!path) return failure("无法读取通知文件“" + name + "”");
+    auto text = readRegularFile(*path, kMaxNoticeBytes);
     if (!text) return failure("通知文件“" + name + "”" + text.error());
     return text;
 }
@@ -299,14 +295,10 @@ int runHolidayImport(const std::vector<std::string>& args, Context& context) {
         return 0;
     }
     const std::string target = output ? output->value : "holidays/" + std::to_string(notice->year) + ".ics";
-    std::filesystem::path path;
-    try {
-        path = qrgen::pathFromUtf8(target);
-    } catch (const std::exception&) {
-        return fail("无法写入“" + target + "”");
-    }
+    const auto path = pathFromUtf8(target);
+    if (!path) return fail("无法写入“" + target + "”");
     // Only the default holidays/ folder is made; a folder named with -o must exist.
-    if (const auto written = writeWholeFile(path, calendar, !output); !written)
+    if (const auto written = writeWholeFile(*path, calendar, !output); !written)
         return fail("无法写入“" + target + "”：" + written.error());
     context.streams.out(understood + unicode::shownSafely("已写入 " + target) + "\n");
     return 0;

@@ -14,7 +14,7 @@
 #include "fangjia.h"
 #include "numbers.h"
 #include "picture/picture_io.h"
-#include "picture/utf8_path.h"
+#include "files/utf8_path.h"
 #include "platform/console.h"
 #include "qrcode/qr_make.h"
 #include "unicode.h"
@@ -123,6 +123,7 @@ struct Command {
     std::string_view name;
     const char* help;
     int (*run)(const std::vector<std::string>& args, Context& context);
+    const char* summary;  // its lines in the program's list of commands
 };
 
 int runQr(const std::vector<std::string>& args, Context& context);
@@ -131,10 +132,14 @@ int runHoliday(const std::vector<std::string>& args, Context& context);
 int runHelp(const std::vector<std::string>& args, Context& context);
 
 const std::array<Command, 4> kCommands{{
-    {"qr", kQrHelp, runQr},
-    {"workday", kWorkdayHelp, runWorkday},
-    {"holiday", kHolidayHelp, runHoliday},
-    {"help", kHelpHelp, runHelp},
+    {"qr", kQrHelp, runQr, "生成彩色二维码（同菜单 0011），或按列表并行批量生成"},
+    {"workday", kWorkdayHelp, runWorkday,
+     "某天是工作日还是休息日，以退出状态回答（0 工作日，1 休息日）；\n"
+     "也可数两天之间的工作日、往后或往前数N个工作日、逐行回答标准输入中的日期"},
+    {"holiday", kHolidayHelp, runHoliday,
+     "距离下一个节假日还有多久（同菜单 0006，不等待）；\n"
+     "也可导入国务院办公厅的放假通知（import）、导出一年的日历（export）"},
+    {"help", kHelpHelp, runHelp, "显示命令的帮助"},
 }};
 
 const Command* find(std::string_view name) {
@@ -293,7 +298,7 @@ int runHelp(const std::vector<std::string>& args, Context& context) {
 Result<std::string> readInputText(Streams& streams) {
     std::string text;
     for (;;) {
-        const auto chunk = streams.readInput(64 * 1024);
+        const auto chunk = streams.readInput(kReadChunk);
         if (!chunk) return failure(chunk.error());
         if (chunk->empty()) break;
         text += *chunk;
@@ -307,7 +312,7 @@ Result<std::string> readInputText(Streams& streams) {
 /// The bytes of an open file, a chunk a call, empty at its end.
 std::function<Result<std::string>()> chunksOf(std::ifstream& in) {
     return [&in]() -> Result<std::string> {
-        std::string chunk(64 * 1024, '\0');
+        std::string chunk(kReadChunk, '\0');
         in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
         if (in.bad()) return failure("读取时出错");
         chunk.resize(static_cast<std::size_t>(in.gcount()));
@@ -396,16 +401,13 @@ int runQr(const std::vector<std::string>& args, Context& context) {
         if (!operands.empty()) return refuse(context, "qr", "--batch 之外多余的参数“" + operands.front() + "”");
         if (*batch == "-") {
             const auto fromInput = [&context] {
-                return LineReader([&context] { return context.streams.readInput(64 * 1024); });
+                return LineReader([&context] { return context.streams.readInput(kReadChunk); });
             };
             return runBatch(fromInput, false, *options, context);
         }
-        std::filesystem::path path;
-        try {
-            path = qrgen::pathFromUtf8(*batch);
-        } catch (const std::exception&) {
-            return refuse(context, "qr", "无法读取列表“" + *batch + "”");
-        }
+        const auto named = pathFromUtf8(*batch);
+        if (!named) return refuse(context, "qr", "无法读取列表“" + *batch + "”");
+        const std::filesystem::path& path = *named;
         // Whatever a shell hands over is read: a file, a FIFO, <(…) as /dev/fd/63, a device.
         std::error_code ec;
         const auto status = std::filesystem::status(path, ec);
@@ -490,6 +492,12 @@ public:
 
 bool isCommand(std::string_view name) { return find(name) != nullptr; }
 
+bool asksGeneralHelp(const std::vector<std::string>& args) { return args.size() == 1 && args.front() == "help"; }
+
+bool runsCommand(const std::vector<std::string>& args) {
+    return !args.empty() && isCommand(args.front()) && !asksGeneralHelp(args);
+}
+
 int runCommand(const std::vector<std::string>& args, Context& context) {
     const Command* command = args.empty() ? nullptr : find(args.front());
     if (!command) return refuse(context, "", "无法识别的命令“" + (args.empty() ? std::string() : args.front()) + "”");
@@ -502,13 +510,21 @@ std::string commandHelp(std::string_view name) {
 }
 
 std::string commandSummary() {
-    return "命令（tarvo help 命令 显示其帮助）：\n"
-           "  qr        生成彩色二维码（同菜单 0011），或按列表并行批量生成\n"
-           "  workday   某天是工作日还是休息日，以退出状态回答（0 工作日，1 休息日）；\n"
-           "            也可数两天之间的工作日、往后或往前数N个工作日、逐行回答标准输入中的日期\n"
-           "  holiday   距离下一个节假日还有多久（同菜单 0006，不等待）；\n"
-           "            也可导入国务院办公厅的放假通知（import）、导出一年的日历（export）\n"
-           "  help      显示命令的帮助\n";
+    // Each name in a column of ten, the lines that go on under the first.
+    constexpr std::size_t kColumn = 10;
+    std::string text = "命令（tarvo help 命令 显示其帮助）：\n";
+    for (const Command& c : kCommands) {
+        std::string_view lines = c.summary;
+        std::string lead = "  " + std::string(c.name) + std::string(kColumn - c.name.size(), ' ');
+        for (;;) {
+            const auto end = lines.find('\n');
+            text += lead + std::string(lines.substr(0, end)) + "\n";
+            if (end == std::string_view::npos) break;
+            lines.remove_prefix(end + 1);
+            lead = std::string(2 + kColumn, ' ');
+        }
+    }
+    return text;
 }
 
 Streams& standardStreams() {

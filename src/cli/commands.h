@@ -54,6 +54,12 @@ struct Context {
 /// True when the first argument names a command.
 bool isCommand(std::string_view name);
 
+/// True for "help" alone: the program's own page, as --help gives it, not the help command.
+bool asksGeneralHelp(const std::vector<std::string>& args);
+
+/// True when the arguments run a command: the first names one, and they are not "help" alone.
+bool runsCommand(const std::vector<std::string>& args);
+
 /// Runs the command args[0] with the arguments after it; returns the exit status (0 success,
 /// 2 a usage error; 1 as each command says).
 int runCommand(const std::vector<std::string>& args, Context& context);

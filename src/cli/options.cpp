@@ -8,9 +8,9 @@ const GivenOption* ReadOptions::last(std::string_view longName) const {
     return nullptr;
 }
 
-namespace {
-
 bool isHelpWord(std::string_view arg) { return arg == "-h" || arg == "--help"; }
+
+namespace {
 
 const OptionSpec* findLong(std::span<const OptionSpec> specs, std::string_view name) {
     for (const auto& s : specs)

@@ -10,6 +10,9 @@
 
 namespace tarvo::cli {
 
+/// True for a word that asks for help wherever it stands: -h or --help.
+bool isHelpWord(std::string_view arg);
+
 /// An option a command takes: its long name ("size" for --size), an optional one-letter name
 /// ('o' for -o, '\0' for none), and whether a value follows it.
 struct OptionSpec {

@@ -9,6 +9,7 @@ std::string refusalReason(FileRefusal refusal) {
         case FileRefusal::Directory:
         case FileRefusal::NotRegular: return "不是普通文件";
         case FileRefusal::Missing:
+        case FileRefusal::LinkLoop:
         case FileRefusal::Unreadable: break;
     }
     return "无法打开";

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "files/utf8_path.h"
 #include "unicode.h"
 
 namespace tarvo::paths {
@@ -68,15 +69,9 @@ HandedPathRules localHandedPathRules() {
 
 bool existsOnDisk(const std::string& utf8Path) {
     if (utf8Path.empty() || utf8Path.find('\0') != std::string::npos) return false;
-    try {
-        // On Windows UTF-8 becomes the wide name here, and bytes that are not UTF-8 throw: no
-        // file can have such a name there.
-        const std::filesystem::path path(std::u8string(utf8Path.begin(), utf8Path.end()));
-        std::error_code ec;
-        return std::filesystem::exists(std::filesystem::status(path, ec));
-    } catch (const std::exception&) {
-        return false;
-    }
+    const auto path = pathFromUtf8(utf8Path);
+    std::error_code ec;
+    return path && std::filesystem::exists(std::filesystem::status(*path, ec));
 }
 
 std::optional<std::string> insideQuotes(std::string_view text, std::string_view quotes) {

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <system_error>
 
 #include "picture/picture_readers.h"
-#include "picture/utf8_path.h"
+#include "files/utf8_path.h"
 
 namespace tarvo::qrgen {
 
@@ -230,17 +228,49 @@ bool looksLikeSvg(std::span<const std::uint8_t> head) {
     return text.find("<svg") != std::string_view::npos;
 }
 
+bool isBmp(std::span<const std::uint8_t> head) {
+    if (!startsWith(head, "BM") || head.size() < 18) return false;
+    // The info header's size tells the real ones from other files that start with "BM".
+    const std::uint32_t header = le32(head.data() + 14);
+    return header == 12 || header == 16 || header == 40 || header == 52 || header == 56 || header == 64 ||
+           header == 108 || header == 124;
+}
+
+/// A format read: what it is, how its files start, its reader and its name in messages. A new
+/// format is a row here and its reader's file.
+struct FormatRow {
+    PictureFormat format;
+    bool (*signature)(std::span<const std::uint8_t> head);
+    Result<void> (*read)(ByteSource& source, RowSink& sink, const PictureRequest& request);
+    const char* name;
+};
+
+constexpr FormatRow kFormats[] = {
+    {PictureFormat::Png, [](std::span<const std::uint8_t> h) { return startsWith(h, "\x89PNG\r\n\x1a\n"); },
+     readPngPicture, "PNG"},
+    {PictureFormat::Jpeg, [](std::span<const std::uint8_t> h) { return startsWith(h, "\xFF\xD8\xFF"); }, readJpegPicture,
+     "JPG"},
+    {PictureFormat::Gif, [](std::span<const std::uint8_t> h) { return startsWith(h, "GIF87a") || startsWith(h, "GIF89a"); },
+     readGifPicture, "GIF"},
+    {PictureFormat::Bmp, isBmp, readBmpPicture, "BMP"},
+    {PictureFormat::Webp, [](std::span<const std::uint8_t> h) { return startsWith(h, "RIFF") && startsWith(h, "WEBP", 8); },
+     readWebpPicture, "WebP"},
+};
+
+/// The formats read, as the messages list them: "PNG、JPG、GIF、BMP、WebP".
+std::string formatList() {
+    std::string list;
+    for (const FormatRow& row : kFormats) list += (list.empty() ? "" : "、") + std::string(row.name);
+    return list;
+}
+
+std::string notAPicture(const std::string& name) {
+    return "不是支持的图片格式（支持" + formatList() + "）：" + name;
+}
+
 Sniffed sniff(std::span<const std::uint8_t> head) {
-    if (startsWith(head, "\x89PNG\r\n\x1a\n")) return {PictureFormat::Png};
-    if (startsWith(head, "\xFF\xD8\xFF")) return {PictureFormat::Jpeg};
-    if (startsWith(head, "GIF87a") || startsWith(head, "GIF89a")) return {PictureFormat::Gif};
-    if (startsWith(head, "RIFF") && startsWith(head, "WEBP", 8)) return {PictureFormat::Webp};
-    if (startsWith(head, "BM") && head.size() >= 18) {
-        const std::uint32_t header = head[14] | head[15] << 8 | head[16] << 16 | static_cast<std::uint32_t>(head[17]) << 24;
-        if (header == 12 || header == 16 || header == 40 || header == 52 || header == 56 || header == 64 ||
-            header == 108 || header == 124)
-            return {PictureFormat::Bmp};
-    }
+    for (const FormatRow& row : kFormats)
+        if (row.signature(head)) return {row.format};
     if (const char* brand = isoBrand(head)) return {std::nullopt, brand};
     if (startsWith(head, std::string_view("II*\0", 4)) || startsWith(head, std::string_view("MM\0*", 4)) ||
         startsWith(head, std::string_view("II+\0", 4)) || startsWith(head, std::string_view("MM\0+", 4)))
@@ -251,14 +281,9 @@ Sniffed sniff(std::span<const std::uint8_t> head) {
 }
 
 Result<void> readAs(PictureFormat format, ByteSource& source, RowSink& sink, const PictureRequest& request) {
-    switch (format) {
-        case PictureFormat::Png: return readPngPicture(source, sink, request);
-        case PictureFormat::Jpeg: return readJpegPicture(source, sink, request);
-        case PictureFormat::Gif: return readGifPicture(source, sink, request);
-        case PictureFormat::Bmp: return readBmpPicture(source, sink, request);
-        case PictureFormat::Webp: return readWebpPicture(source, sink, request);
-    }
-    return failure(std::string("不是支持的图片格式（支持") + kPictureFormats + "）：" + request.name);
+    for (const FormatRow& row : kFormats)
+        if (row.format == format) return row.read(source, sink, request);
+    return failure(notAPicture(request.name));
 }
 
 Result<void> readFrom(ByteSource& source, RowSink& sink, const PictureRequest& request) {
@@ -270,17 +295,7 @@ Result<void> readFrom(ByteSource& source, RowSink& sink, const PictureRequest& r
     if (found.format) return readAs(*found.format, source, sink, request);
     if (found.unsupported)
         return failure(std::string("暂不支持") + found.unsupported + "格式的图片，请先另存为JPG或PNG");
-    return failure(std::string("不是支持的图片格式（支持") + kPictureFormats + "）：" + request.name);
-}
-
-// std::filesystem turns UTF-8 into the system's wide names on Windows and throws on bytes
-// that are not UTF-8; no file can have such a name there.
-std::optional<std::filesystem::path> pathOf(const std::string& utf8) {
-    try {
-        return pathFromUtf8(utf8);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return failure(notAPicture(request.name));
 }
 
 /// The picture file opened for reading, or why it cannot be.
@@ -293,14 +308,10 @@ Result<std::unique_ptr<FileSource>> openNamed(const std::filesystem::path& path,
             case FileRefusal::Directory: return failure("无法读取图片（这是一个文件夹）：" + name);
             // A FIFO would wait for a writer forever, a device never ends.
             case FileRefusal::NotRegular: return failure("无法读取图片（不是普通文件）：" + name);
-            case FileRefusal::Missing:
+            case FileRefusal::Missing: return failure("找不到图片：" + name);
+            case FileRefusal::LinkLoop: return failure("无法读取图片（符号链接形成循环）：" + name);
             case FileRefusal::Unreadable: break;
         }
-        std::error_code ec;
-        const auto status = std::filesystem::status(path, ec);
-        if (ec == std::errc::too_many_symbolic_link_levels) return failure("无法读取图片（符号链接形成循环）：" + name);
-        if (!std::filesystem::exists(status)) return failure("找不到图片：" + name);
-        if (std::filesystem::is_directory(status)) return failure("无法读取图片（这是一个文件夹）：" + name);
         return failure("无法读取图片：" + name);
     }
     return source;
@@ -339,7 +350,7 @@ Result<void> readPictureRows(const std::string& utf8Path, RowSink& sink, int wan
     if (utf8Path.empty()) return failure("没有输入图片路径");
     // The system reads a name only up to a NUL: the file it would open is not the one named.
     if (utf8Path.find('\0') != std::string::npos) return failure("图片路径中含有空字符（NUL），无法使用：" + shownAs);
-    const auto path = pathOf(utf8Path);
+    const auto path = pathFromUtf8(utf8Path);
     if (!path) return failure("找不到图片：" + shownAs);
     return readNamed(*path, shownAs, sink, wantedSide);
 }
@@ -349,7 +360,7 @@ Result<std::unique_ptr<PictureFrames>> openPictureFrames(const std::string& utf8
     const std::string& shownAs = name.empty() ? utf8Path : name;
     if (utf8Path.empty()) return failure("没有输入图片路径");
     if (utf8Path.find('\0') != std::string::npos) return failure("图片路径中含有空字符（NUL），无法使用：" + shownAs);
-    const auto path = pathOf(utf8Path);
+    const auto path = pathFromUtf8(utf8Path);
     if (!path) return failure("找不到图片：" + shownAs);
     auto source = openNamed(*path, shownAs);
     if (!source) return failure(source.error());

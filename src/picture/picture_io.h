@@ -20,9 +20,6 @@ constexpr std::uint64_t kMaxPicturePixels = 200'000'000;
 /// what bounds its memory (a PNG row of this width in 16-bit RGBA is 8 MB).
 constexpr std::uint64_t kMaxPictureWidth = 1'000'000;
 
-/// The formats read, as the messages list them.
-inline constexpr const char* kPictureFormats = "PNG、JPG、GIF、BMP、WebP";
-
 /// Reads the PNG, JPEG, GIF (first frame), BMP or WebP picture at a path typed as UTF-8, told
 /// apart by content, and hands it to the sink as 8-bit RGB rows top to bottom: upright by its EXIF
 /// orientation, transparent parts over white. The picture may come scaled down as long as its shorter side stays at least

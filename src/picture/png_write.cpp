@@ -1,7 +1,7 @@
 #include "picture/png_write.h"
 
 #include "picture/png_quiet.h"
-#include "picture/utf8_path.h"
+#include "files/utf8_path.h"
 #include "platform/output_file.h"
 
 #include <png.h>

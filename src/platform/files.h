@@ -8,8 +8,9 @@
 
 namespace tarvo::platform {
 
-/// Why the system gave no regular file.
-enum class FileRefusal { Missing, Directory, NotRegular, Unreadable };
+/// Why the system gave no regular file: nothing this process can see there, a folder, something
+/// that is not a regular file, symbolic links in a loop, or a file it may not read.
+enum class FileRefusal { Missing, Directory, NotRegular, LinkLoop, Unreadable };
 
 /// A regular file the system opened for binary reading, its size then, or why there is none.
 /// The caller owns `file` (nullptr when refused).

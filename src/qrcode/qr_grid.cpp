@@ -3,7 +3,9 @@
 #include <qrencode.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace tarvo::qrgen {
@@ -167,20 +169,28 @@ std::size_t maxBytes(EcLevel level, bool marked) {
 ModuleGrid::ModuleGrid(int version, int size, std::vector<std::uint8_t> cells)
     : version_(version), size_(size), cells_(std::move(cells)) {}
 
-std::optional<ModuleGrid> encodeBytes(std::string_view bytes, int minVersion, EcLevel level, bool markUtf8) {
+Result<ModuleGrid> encodeBytes(std::string_view bytes, int minVersion, EcLevel level, bool markUtf8) {
     const bool marked = markUtf8 && marksUtf8(bytes);
-    if (bytes.size() > maxBytes(level, marked)) return std::nullopt;
+    const std::size_t most = maxBytes(level, marked);
+    if (bytes.size() > most)
+        return failure(std::string("内容太长：纠错等级") + levelName(level) + "的二维码最多容纳" +
+                       std::to_string(most) + "字节，当前内容有" + std::to_string(bytes.size()) + "字节（UTF-8）");
+    // libqrencode says why it gave nothing in errno: ENOMEM for memory, else the input it refused.
+    const auto refused = [] {
+        return failure(errno == ENOMEM ? "内存不足，无法生成二维码" : "内容无法编码成二维码");
+    };
+    errno = 0;
     // A fixed version in the input is a lower bound: libqrencode moves up until the data fits.
     std::unique_ptr<QRinput, InputFree> input(QRinput_new2(std::clamp(minVersion, 1, 40), toLibrary(level)));
-    if (!input) return std::nullopt;
-    if (marked && QRinput_appendECIheader(input.get(), 26) != 0) return std::nullopt;
+    if (!input) return refused();
+    if (marked && QRinput_appendECIheader(input.get(), 26) != 0) return refused();
     // QRinput_append refuses an empty segment; an input with no segment at all encodes the empty text.
     if (!bytes.empty() &&
         QRinput_append(input.get(), QR_MODE_8, static_cast<int>(bytes.size()),
                        reinterpret_cast<const unsigned char*>(bytes.data())) != 0)
-        return std::nullopt;
+        return refused();
     std::unique_ptr<QRcode, CodeFree> code(QRcode_encodeInput(input.get()));
-    if (!code) return std::nullopt;
+    if (!code) return refused();
 
     const int size = code->width;
     std::vector<std::uint8_t> cells(static_cast<std::size_t>(size) * static_cast<std::size_t>(size));

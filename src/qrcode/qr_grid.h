@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "result.h"
+
 namespace tarvo::qrgen {
 
 enum class EcLevel { L, M, Q, H };
@@ -65,8 +67,8 @@ bool maskFlips(int mask, int x, int y);
 
 /// Encodes the bytes as they are (one byte-mode segment, no character-set conversion) in the
 /// smallest version from minVersion up that holds them, after the UTF-8 designator when markUtf8
-/// and marksUtf8(bytes). Empty input makes a valid symbol with no data. nullopt when the bytes
-/// fit no version at this level (or memory ran out).
-std::optional<ModuleGrid> encodeBytes(std::string_view bytes, int minVersion, EcLevel level, bool markUtf8 = false);
+/// and marksUtf8(bytes). Empty input makes a valid symbol with no data. Fails with the reason:
+/// the bytes fit no version at this level (how many would), or memory ran out.
+Result<ModuleGrid> encodeBytes(std::string_view bytes, int minVersion, EcLevel level, bool markUtf8 = false);
 
 }  // namespace tarvo::qrgen

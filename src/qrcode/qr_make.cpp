@@ -17,7 +17,7 @@
 #include "picture/picture_io.h"
 #include "picture/png_write.h"
 #include "picture/tone.h"
-#include "picture/utf8_path.h"
+#include "files/utf8_path.h"
 #include "qrcode/free_choices.h"
 #include "qrcode/qr_blend.h"
 #include "qrcode/qr_tuning.h"
@@ -60,12 +60,8 @@ Result<Prepared> prepare(const QrSettings& settings, const BlendTuning& tuning, 
     // never match: say so now rather than after every round has failed.
     if (settings.markUtf8 && marksUtf8(words) && !isUtf8(words))
         return failure("内容不是有效的UTF-8文本，无法生成二维码");
-    const std::size_t most = maxBytes(level, settings.markUtf8 && marksUtf8(words));
-    if (words.size() > most)
-        return failure(std::string("内容太长：纠错等级") + levelName(level) + "的二维码最多容纳" +
-                       std::to_string(most) + "字节，当前内容有" + std::to_string(words.size()) + "字节（UTF-8）");
-    const auto encoded = encodeBytes(words, settings.version, level, settings.markUtf8);
-    if (!encoded) return failure("内容无法编码成二维码");
+    auto encoded = encodeBytes(words, settings.version, level, settings.markUtf8);
+    if (!encoded) return failure(encoded.error());
     const int across = encoded->size() + 2 * kQuietZone;
     int m = chooseModulePixels(encoded->size());
     int drawn = m;
@@ -120,6 +116,9 @@ std::optional<MadeQr> strengthen(const Prepared& in, std::span<const Reader> rea
             grey = toGrey(image);
         }
         const BatteryOutcome outcome = runBattery(readers, grey, across, words, &excused);
+        // With every pair excused the battery asked nothing: the blend is not proven, and the
+        // plain code, proven as the file holds it, is the last resort.
+        if (outcome.passed && std::find(excused.begin(), excused.end(), false) == excused.end()) return std::nullopt;
         if (outcome.passed) {
             MadeQr made;
             made.image = std::move(image);
@@ -157,13 +156,13 @@ std::optional<MadeQr> strengthen(const Prepared& in, std::span<const Reader> rea
     return std::nullopt;
 }
 
-Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning) {
+Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning, ReaderSource source) {
     auto prepared = prepare(settings, tuning);
     if (!prepared) return failure(prepared.error());
 
     // Without a decoder nothing can be proved: an image that may not scan must not be saved, and
     // "does not scan" would be the wrong reason.
-    const auto loaded = qrReaders();
+    const auto loaded = source();
     if (!loaded) {
         // A lack of memory is said first, as every other one is.
         const bool memory = loaded.error().starts_with("内存不足");
@@ -269,7 +268,8 @@ IndexedImage drawFinal(const IndexedImage& frame, int made, int drawn, int side)
 /// The animated code: the symbol and its free choices from the first frame, then every frame in
 /// turn read, blended, reduced to its palette, proven and written, so that one frame at a time is
 /// held.
-Result<MadeAnimation> animate(const QrSettings& settings, const BlendTuning& tuning, const ByteSink& sink) {
+Result<MadeAnimation> animate(const QrSettings& settings, const BlendTuning& tuning, const ByteSink& sink,
+                              ReaderSource source) {
     std::unique_ptr<PictureFrames> frames;
     int firstDelay = 0;
     const PictureFeed first = [&](RowSink& rows, int wantedSide) -> Result<void> {
@@ -283,7 +283,7 @@ Result<MadeAnimation> animate(const QrSettings& settings, const BlendTuning& tun
     };
     auto prepared = prepare(settings, tuning, first);
     if (!prepared) return failure(prepared.error());
-    const auto loaded = qrReaders();
+    const auto loaded = source();
     if (!loaded) return failure("生成二维码时出错：" + loaded.error() + "，未保存");
     const std::span<const Reader> readers = *loaded;
 
@@ -336,6 +336,33 @@ Result<MadeAnimation> animate(const QrSettings& settings, const BlendTuning& tun
 }
 
 
+/// What a guard says when a step fails by an exception.
+struct GuardWords {
+    const char* memory;  // memory ran out
+    const char* prefix;  // before the exception's own text
+};
+constexpr GuardWords kMaking{"内存不足，无法生成二维码", "生成二维码时出错："};
+constexpr GuardWords kSaving{"内存不足，无法保存图片", "保存图片时出错："};
+constexpr GuardWords kSavingMade{"内存不足，无法生成二维码", "保存图片时出错："};  // a GIF is made as it is saved
+
+/// The maker's one boundary: whatever an entry point throws (memory running out, a library's
+/// own exception) becomes its failure here, so that nothing below the screens sees an exception.
+template <class F>
+auto guarded(GuardWords words, F&& step) -> decltype(step()) {
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        return failure(words.memory);
+    } catch (const std::exception& e) {
+        return failure(words.prefix + std::string(e.what()));
+    }
+}
+
+template <class F>
+auto guarded(F&& make) -> decltype(make()) {
+    return guarded(kMaking, std::forward<F>(make));
+}
+
 }  // namespace
 
 std::uint64_t peakMemory(int side) {
@@ -346,17 +373,13 @@ std::uint64_t peakMemory(int side) {
     return kWork + 3 * s * s;  // the final picture, RGB
 }
 
-Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tuning) {
-    try {
-        auto made = render(settings, tuning);
+Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tuning, ReaderSource readers) {
+    return guarded([&] {
+        auto made = render(settings, tuning, readers);
         if (made && (made->modulePixels != made->provenPixels || settings.side > made->image.width))
             made->image = drawFinal(made->image, made->provenPixels, made->modulePixels, settings.side);
         return made;
-    } catch (const std::bad_alloc&) {
-        return failure("内存不足，无法生成二维码");
-    } catch (const std::exception& e) {
-        return failure(std::string("生成二维码时出错：") + e.what());
-    }
+    });
 }
 
 bool wantsGif(std::string_view saveName) {
@@ -366,59 +389,46 @@ bool wantsGif(std::string_view saveName) {
     return end == ".gif";
 }
 
-Result<MadeAnimation> writeAnimatedQr(const QrSettings& settings, const ByteSink& sink, const BlendTuning& tuning) {
-    try {
-        return animate(settings, tuning, sink);
-    } catch (const std::bad_alloc&) {
-        return failure("内存不足，无法生成二维码");
-    } catch (const std::exception& e) {
-        return failure(std::string("生成二维码时出错：") + e.what());
-    }
+Result<MadeAnimation> writeAnimatedQr(const QrSettings& settings, const ByteSink& sink, const BlendTuning& tuning,
+                                      ReaderSource readers) {
+    return guarded([&] { return animate(settings, tuning, sink, readers); });
 }
 
-Result<MadeAnimation> makeAnimatedQr(const QrSettings& settings) {
-    std::optional<MadeAnimation> made;
-    try {
+Result<MadeAnimation> makeAnimatedQr(const QrSettings& settings, ReaderSource readers) {
+    // The code is made under its own guard; what is left here is the saving.
+    return guarded(kSavingMade, [&]() -> Result<MadeAnimation> {
+        const auto path = pathFromUtf8(settings.saveName);
+        if (!path) return failure("无法保存图片：" + settings.saveName);
         // The output is looked at first: a name that cannot be written costs no work.
-        const auto output =
-            checkOutput(pathFromUtf8(settings.saveName), settings.makeFolder ? MissingFolder::Make : MissingFolder::Refuse);
+        const auto output = checkOutput(*path, settings.makeFolder ? MissingFolder::Make : MissingFolder::Refuse);
         if (!output) return failure(output.error());
+        std::optional<MadeAnimation> made;
         const auto written = writeImageFile(*output, [&](std::ostream& out) -> Result<void> {
             auto animated = writeAnimatedQr(settings, [&out](std::string_view bytes) {
                 out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
                 return static_cast<bool>(out);
-            });
+            }, {}, readers);
             if (!animated) return failure(animated.error());
             made = std::move(*animated);
             return {};
         });
         if (!written) return failure(written.error());
-    } catch (const std::bad_alloc&) {
-        return failure("内存不足，无法生成二维码");
-    } catch (const std::exception& e) {
-        return failure(std::string("保存图片时出错：") + e.what());
-    }
-    return std::move(*made);
+        return std::move(*made);
+    });
 }
 
-Result<MadeQr> makeColourQr(const QrSettings& settings) {
+Result<MadeQr> makeColourQr(const QrSettings& settings, ReaderSource readers) {
+    const auto path = pathFromUtf8(settings.saveName);
+    if (!path) return failure("无法保存图片：" + settings.saveName);
     // The output is looked at first: a name that cannot be written costs no work.
-    Result<CheckedOutput> output = failure("");
-    try {
-        output = checkOutput(pathFromUtf8(settings.saveName), settings.makeFolder ? MissingFolder::Make : MissingFolder::Refuse);
-    } catch (const std::exception& e) {
-        return failure(std::string("保存图片时出错：") + e.what());
-    }
+    const auto output = guarded(kSaving, [&] {
+        return checkOutput(*path, settings.makeFolder ? MissingFolder::Make : MissingFolder::Refuse);
+    });
     if (!output) return failure(output.error());
-    auto made = renderColourQr(settings);
+    auto made = renderColourQr(settings, {}, readers);
     if (!made) return made;
-    try {
-        if (auto written = writePng(*output, made->image); !written) return failure(written.error());
-    } catch (const std::bad_alloc&) {
-        return failure("内存不足，无法保存图片");
-    } catch (const std::exception& e) {
-        return failure(std::string("保存图片时出错：") + e.what());
-    }
+    if (auto written = guarded(kSaving, [&] { return writePng(*output, made->image); }); !written)
+        return failure(written.error());
     return made;
 }
 

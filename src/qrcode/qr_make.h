@@ -10,6 +10,7 @@
 #include "picture/image.h"
 #include "qrcode/qr_blend.h"
 #include "qrcode/qr_settings.h"
+#include "qrcode/verify/decoders.h"
 #include "result.h"
 
 namespace tarvo::qrgen {
@@ -36,12 +37,13 @@ struct MadeQr {
 std::uint64_t peakMemory(int side);
 
 /// Makes the image without writing it, or fails with a Chinese reason.
-Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tuning = {});
+Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tuning = {},
+                              ReaderSource readers = qrReaders);
 
 /// Makes the image and writes it to settings.saveName, which is looked at before any work (its
 /// folder is made when missing only with settings.makeFolder). On failure, the Chinese reason,
 /// and the file left as it was.
-Result<MadeQr> makeColourQr(const QrSettings& settings);
+Result<MadeQr> makeColourQr(const QrSettings& settings, ReaderSource readers = qrReaders);
 
 /// True when the output's name asks for a GIF: it ends in ".gif", in any case.
 bool wantsGif(std::string_view saveName);
@@ -60,10 +62,11 @@ struct MadeAnimation {
 /// and free bits chosen from the first, so the modules never change; each frame is strengthened
 /// until its colours, reduced to the GIF's palette, pass the capture battery, or is the plain code.
 /// On failure, the Chinese reason; the sink may have had part of the file.
-Result<MadeAnimation> writeAnimatedQr(const QrSettings& settings, const ByteSink& sink, const BlendTuning& tuning = {});
+Result<MadeAnimation> writeAnimatedQr(const QrSettings& settings, const ByteSink& sink, const BlendTuning& tuning = {},
+                                      ReaderSource readers = qrReaders);
 
 /// The same written to settings.saveName, whole or not at all, the output looked at first as
 /// makeColourQr looks at it.
-Result<MadeAnimation> makeAnimatedQr(const QrSettings& settings);
+Result<MadeAnimation> makeAnimatedQr(const QrSettings& settings, ReaderSource readers = qrReaders);
 
 }  // namespace tarvo::qrgen

@@ -21,7 +21,18 @@ NativeFile openRegularNative(const std::filesystem::path& path) {
     // Without O_NONBLOCK, opening a FIFO waits until someone writes to it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        opened.refusal = errno == ENOENT || errno == ENOTDIR ? FileRefusal::Missing : FileRefusal::Unreadable;
+        // Refused, it may still be a folder (without read permission), or nothing this process can
+        // see (a folder on the way it may not enter).
+        const int why = errno;
+        struct stat seen {};
+        if (why == ELOOP)
+            opened.refusal = FileRefusal::LinkLoop;
+        else if (why == ENOENT || why == ENOTDIR)
+            opened.refusal = FileRefusal::Missing;
+        else if (::stat(path.c_str(), &seen) != 0)
+            opened.refusal = errno == ELOOP ? FileRefusal::LinkLoop : FileRefusal::Missing;
+        else
+            opened.refusal = S_ISDIR(seen.st_mode) ? FileRefusal::Directory : FileRefusal::Unreadable;
         return opened;
     }
     struct stat st {};

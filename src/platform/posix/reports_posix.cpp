@@ -5,6 +5,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -64,11 +65,14 @@ std::string procField(const std::string& path, const std::string& key) {
 }
 
 std::string megabytes(const std::string& kbField) {
-    try {
-        return std::to_string(std::stoull(kbField) / 1024) + " MB";
-    } catch (...) {
-        return "未知";
-    }
+    // "16318412 kB": the number first, as stoull read it, and nothing to throw.
+    const auto start = kbField.find_first_not_of(" \t");
+    if (start == std::string::npos) return "未知";
+    unsigned long long kb = 0;
+    const char* first = kbField.data() + start;
+    const auto [end, error] = std::from_chars(first, kbField.data() + kbField.size(), kb);
+    if (error != std::errc() || end == first) return "未知";
+    return std::to_string(kb / 1024) + " MB";
 }
 
 void row(std::ostringstream& out, const std::string& label, const std::string& value) {

@@ -18,6 +18,7 @@ bool seekNative(std::FILE* file, std::uint64_t offset) {
 NativeFile openRegularNative(const std::filesystem::path& path) {
     NativeFile opened;
     const DWORD attributes = GetFileAttributesW(path.c_str());
+    const DWORD attributesError = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS;
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         opened.refusal = FileRefusal::Directory;
         return opened;
@@ -27,8 +28,11 @@ NativeFile openRegularNative(const std::filesystem::path& path) {
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
-        opened.refusal = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? FileRefusal::Missing
-                                                                                      : FileRefusal::Unreadable;
+        // Nothing this process can see there is missing, whatever the reason the open gave.
+        const bool missing =
+            code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || attributes == INVALID_FILE_ATTRIBUTES;
+        const bool loop = code == ERROR_CANT_RESOLVE_FILENAME || attributesError == ERROR_CANT_RESOLVE_FILENAME;
+        opened.refusal = loop ? FileRefusal::LinkLoop : missing ? FileRefusal::Missing : FileRefusal::Unreadable;
         return opened;
     }
     LARGE_INTEGER size{};

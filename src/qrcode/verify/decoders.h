@@ -20,4 +20,7 @@ struct Reader {
 /// Chinese reason when they cannot be had.
 Result<std::span<const Reader>> qrReaders();
 
+/// Where a maker takes its readers from: qrReaders, or a test's own.
+using ReaderSource = Result<std::span<const Reader>> (*)();
+
 }  // namespace tarvo::qrgen

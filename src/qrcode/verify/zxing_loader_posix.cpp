@@ -1,10 +1,9 @@
 // Loads the decoder module on first use: it brings the C++ shared libraries of the decoders with
 // it, which would otherwise be loaded (and cost start-up time) on every run.
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/posix/loaded_once.h"
 #include "platform/posix/program.h"
 #include "qrcode/verify/decoders.h"
 #include "qrcode/verify/zbar_decode.h"
@@ -47,17 +46,17 @@ struct Module {
     }
     Module(const Module&) = delete;
     Module& operator=(const Module&) = delete;
+    bool works() const { return !readers.empty(); }
 };
 
 }  // namespace
 
 Result<std::span<const Reader>> qrReaders() {
-    static std::mutex guard;
-    static std::unique_ptr<const Module> loaded;  // once it has readers, kept as it is
-    const std::lock_guard lock(guard);
-    if (!loaded || (loaded->readers.empty() && loaded->lackedMemory)) loaded = std::make_unique<const Module>();
-    if (loaded->readers.empty()) return failure(loaded->error);
-    return std::span<const Reader>(loaded->readers);
+    static platform::posix::LoadedOnce<Module> module;
+    return module.with([](const Module& loaded) -> Result<std::span<const Reader>> {
+        if (!loaded.works()) return failure(loaded.error);
+        return std::span<const Reader>(loaded.readers);
+    });
 }
 
 }  // namespace tarvo::qrgen
