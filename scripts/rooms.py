@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The rooms of src/ and the arrows between them: which room's files may include which room's headers.
 
-  rooms.py includes [SRC]        every #include under SRC follows an arrow (the build runs this)
+  rooms.py includes [SRC]        every #include under SRC follows an arrow, and each folder's files
+                                 open only their room's namespace (the build runs this)
   rooms.py architecture [ROOT [DOC]]
                                  ARCHITECTURE.md (or DOC) names only paths that exist, every folder
                                  of src/, and these arrows; and every arrow is used by some include
@@ -34,32 +35,52 @@ ROOMS = {
     "platform": ["platform/"],
     "platform/posix": ["platform/posix/"],
     "platform/windows": ["platform/windows/"],
-    "common": ["result.h", "unicode.*", "numbers.*"],
+    "text": ["unicode.*", "numbers.*"],
+    "result": ["result.h"],
 }
 
 # room: the rooms its files may include. Links run one way: no room reaches itself again.
 ARROWS = {
-    "main": ["cli", "screens", "qrcode", "platform", "common"],
-    "screens": ["shortcuts", "store", "console", "calendar", "qrmaker", "paths", "platform", "common"],
-    "cli": ["screens", "calendar", "qrmaker", "qrcode", "picture", "files", "platform", "common"],
-    "shortcuts": ["store", "console", "common"],
-    "store": ["files", "common"],
+    "main": ["cli", "screens", "qrcode", "platform", "text"],
+    "screens": ["shortcuts", "store", "console", "calendar", "qrmaker", "paths", "platform", "text"],
+    "cli": ["screens", "calendar", "qrmaker", "qrcode", "picture", "files", "platform", "text", "result"],
+    "shortcuts": ["store", "console", "text", "result"],
+    "store": ["files", "text", "result"],
     "console": ["platform"],
-    "calendar": ["files", "platform", "platform/posix", "common"],
-    "qrmaker": ["qrcode", "qrcode/verify", "picture", "paths", "common"],
-    "qrcode": ["qrcode/verify", "picture", "files", "common"],
-    "qrcode/verify": ["picture", "platform/posix", "common"],
-    "picture": ["files", "platform", "common"],
-    "paths": ["files", "platform", "common"],
-    "files": ["platform", "common"],
-    "platform": ["common"],
-    "platform/posix": ["platform", "common"],
-    "platform/windows": ["platform", "common"],
-    "common": [],
+    "calendar": ["files", "platform", "platform/posix", "text", "result"],
+    "qrmaker": ["qrcode", "qrcode/verify", "picture", "paths", "result"],
+    "qrcode": ["qrcode/verify", "picture", "files", "result"],
+    "qrcode/verify": ["picture", "platform/posix", "result"],
+    "picture": ["files", "platform", "result"],
+    "paths": ["files", "platform", "text", "result"],
+    "files": ["platform", "result"],
+    "platform": ["result"],
+    "platform/posix": ["platform", "result"],
+    "platform/windows": ["platform"],
+    "text": ["platform"],
+    "result": [],
+}
+
+# The namespace a folder's files open (or one within it); the top level keeps the names its
+# screens have always had.
+NAMESPACES = {
+    "shortcuts": "tarvo::shortcuts",
+    "cli": "tarvo::cli",
+    "calendar": "tarvo::calendar",
+    "qrmaker": "tarvo::qrmaker",
+    "qrcode": "tarvo::qrcode",
+    "qrcode/verify": "tarvo::qrcode::verify",
+    "picture": "tarvo::picture",
+    "paths": "tarvo::paths",
+    "files": "tarvo::files",
+    "platform": "tarvo::platform",
+    "platform/posix": "tarvo::platform",
+    "platform/windows": "tarvo::platform",
 }
 
 SOURCE = re.compile(r"\.(h|hpp|c|cc|cpp|inc)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
+NAMESPACE = re.compile(r"^\s*namespace\s+(tarvo(?:::\w+)*)\s*\{")
 ARROW = "─►"
 
 
@@ -107,6 +128,9 @@ def graph_errors():
         for to in targets:
             if to not in ROOMS:
                 errors.append(f"scripts/rooms.py: the arrow {room} {ARROW} {to} leads to no room")
+    for room in NAMESPACES:
+        if room not in ROOMS:
+            errors.append(f"scripts/rooms.py: the namespace of {room}, which is no room")
     for room in ROOMS:
         if room not in ARROWS:
             errors.append(f"scripts/rooms.py: the room {room} has no line of arrows")
@@ -133,8 +157,12 @@ def scan(src):
         if room is None:
             errors.append(f"src/{path}: in no room (name its room in ROOMS in scripts/rooms.py)")
             continue
+        own = NAMESPACES.get(room)
         with open(os.path.join(src, path), encoding="utf-8", errors="replace") as f:
             for number, line in enumerate(f, 1):
+                m = NAMESPACE.match(line)
+                if m and own and m.group(1) != own and not m.group(1).startswith(own + "::"):
+                    errors.append(f"src/{path}:{number}: {line.strip()}: the room {room} opens only {own}")
                 m = INCLUDE.match(line)
                 if not m:
                     continue

@@ -15,17 +15,17 @@
 #include "qrcode/verify/qr_check.h"
 #include "qr_decoders.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::qrcode {
 namespace {
 
 // A picture's leaning with every strength and both colours: dark in a disc, light round it.
 std::vector<int> discLeaning(int n) {
-    std::vector<int> leaning(at(n) * at(n));
+    std::vector<int> leaning(picture::at(n) * picture::at(n));
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             const int dx = 2 * x - n, dy = 2 * y - n;
             const int r2 = dx * dx + dy * dy;
-            leaning[at(y * n + x)] = (r2 < n * n / 2 ? 1 : -1) * (1 + (x * 7 + y * 13) % 50);
+            leaning[picture::at(y * n + x)] = (r2 < n * n / 2 ? 1 : -1) * (1 + (x * 7 + y * 13) % 50);
         }
     return leaning;
 }
@@ -35,12 +35,12 @@ int agreeing(const ModuleGrid& grid, const std::vector<int>& leaning) {
     int count = 0;
     for (int y = 0; y < grid.size(); ++y)
         for (int x = 0; x < grid.size(); ++x)
-            count += !grid.function(x, y) && grid.dark(x, y) == (leaning[at(y * grid.size() + x)] > 0);
+            count += !grid.function(x, y) && grid.dark(x, y) == (leaning[picture::at(y * grid.size() + x)] > 0);
     return count;
 }
 
 TEST(QrFreeBits, FollowTheLeaningAndTheCodeStillReadsTheSameBytes) {
-    const auto readers = qrReaders();
+    const auto readers = qrcode::verify::qrReaders();
     ASSERT_TRUE(readers) << readers.error();
     struct Case {
         std::string text;
@@ -81,8 +81,8 @@ TEST(QrFreeBits, FollowTheLeaningAndTheCodeStillReadsTheSameBytes) {
             EXPECT_EQ(agreeing(fitted, leaning), agreeing(*grid, leaning));
         }
         const int m = 5;
-        const RgbImage image = plainCodeImage(fitted, m);
-        EXPECT_TRUE(decodesTo(*readers, image, c.text));  // every reader of the build
+        const picture::RgbImage image = plainCodeImage(fitted, m);
+        EXPECT_TRUE(qrcode::verify::decodesTo(*readers, image, c.text));  // every reader of the build
         EXPECT_EQ(testing::zbarDecode(image), c.text);
         // The same input, the same symbol.
         const ModuleGrid again = fitFreeBits(*grid, c.level, c.text, leaning);
@@ -112,7 +112,7 @@ TEST(QrFreeChoices, TheMaskChosenIsTheOneThePictureAlreadyDraws) {
     for (const int drawn : {0, 5, 7}) {
         // A picture that is this very code under one mask, in soft greys: that mask needs no change.
         const ModuleGrid target = grid->withMask(drawn, EcLevel::H);
-        RgbImage picture(n * m, n * m);
+        picture::RgbImage picture(n * m, n * m);
         for (int y = 0; y < n * m; ++y)
             for (int x = 0; x < n * m; ++x) {
                 auto* p = picture.at(x, y);
@@ -121,9 +121,9 @@ TEST(QrFreeChoices, TheMaskChosenIsTheOneThePictureAlreadyDraws) {
         EXPECT_EQ(chooseMask(*grid, EcLevel::H, pictureLeaning(*grid, picture, m)).mask(EcLevel::H), drawn);
     }
     // Without a picture the grid stays as it is.
-    EXPECT_EQ(chooseMask(*grid, EcLevel::H, pictureLeaning(*grid, RgbImage(), m)).mask(EcLevel::H),
+    EXPECT_EQ(chooseMask(*grid, EcLevel::H, pictureLeaning(*grid, picture::RgbImage(), m)).mask(EcLevel::H),
               grid->mask(EcLevel::H));
 }
 
 }  // namespace
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::qrcode

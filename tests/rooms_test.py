@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The rooms check (scripts/rooms.py) fails where it should: an include against the arrows planted
-in a copy of src/, a file in no room, and an ARCHITECTURE.md that names a path not in the tree,
+in a copy of src/, a file in no room, a folder's file opening another room's namespace, and an
+ARCHITECTURE.md that names a path not in the tree,
 leaves out a room or shows other arrows. Run: rooms_test.py ROOT."""
 import os
 import re
@@ -48,6 +49,20 @@ class Includes(unittest.TestCase):
                 self.assertIn("src/picture/image.h:", err)
                 self.assertIn(line.strip(), err)
                 self.assertIn("picture may not include cli", err)
+
+    def test_another_rooms_namespace_fails(self):
+        # One within the room's own is its own (the POSIX files open tarvo::platform::posix).
+        self.plant("picture/image.h", "namespace tarvo::picture::detail {}")
+        self.plant("platform/posix/native.h", "namespace tarvo::platform::posix {}")
+        self.assertEqual(run("includes", self.src), (0, ""))
+        for planted in ("namespace tarvo::qrcode {}", "namespace tarvo {}", "namespace tarvo::pictures {}"):
+            with self.subTest(planted=planted):
+                shutil.copy(os.path.join(ROOT, "src", "picture", "tone.h"), os.path.join(self.src, "picture"))
+                self.plant("picture/tone.h", planted)
+                status, err = run("includes", self.src)
+                self.assertEqual(status, 1)
+                self.assertIn("src/picture/tone.h:", err)
+                self.assertIn("the room picture opens only tarvo::picture", err)
 
     def test_a_file_in_no_room_fails(self):
         os.mkdir(os.path.join(self.src, "extra"))

@@ -39,7 +39,7 @@ int iconv_close(iconv_t cd);
 namespace tarvo {
 namespace {
 
-using qrgen::RgbImage;
+using picture::RgbImage;
 
 // A QR code of the bytes, black on white, scale pixels a module and a quiet zone of four modules.
 RgbImage qrImage(const std::string& bytes, int scale) {
@@ -94,9 +94,9 @@ TEST(WindowsLibraries, ZbarReadsAQrCodePngBackToItsExactBytes) {
     };
     for (const std::string& content : contents) {
         SCOPED_TRACE(content);
-        const auto written = qrgen::writePng(file, qrImage(content, 4), qrgen::MissingFolder::Make);
+        const auto written = picture::writePng(file, qrImage(content, 4), picture::MissingFolder::Make);
         ASSERT_TRUE(written) << written.error();
-        const auto back = qrgen::readPicture(file);
+        const auto back = picture::readPicture(file);
         ASSERT_TRUE(back) << back.error();
         EXPECT_EQ(zbarRead(*back, true), content);
     }

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tarvo::qrgen {
+namespace tarvo::qrcode {
 
 namespace {
 
@@ -39,7 +39,7 @@ struct Sampler {
     std::int64_t total[kPlaces] = {};
     std::vector<int> order;  // own pixels (y × m + x), nearest the centre first
 
-    int weight(int k, int x, int y) const { return across[k][at(x)] * down[k][at(y)]; }
+    int weight(int k, int x, int y) const { return across[k][picture::at(x)] * down[k][picture::at(y)]; }
 
     explicit Sampler(int m) : span(3 * m) {
         // Share (in quarters of a pixel's side) of own pixel x lying in half h of the module.
@@ -51,14 +51,14 @@ struct Sampler {
         // One axis of a view: a Gaussian cut at 2.5 σ (the tail hardly counts and would cost most
         // of the time), or a half of the module.
         auto axis = [&](double sigma, double offset, int half) {
-            std::vector<int> w(at(span), 0);
+            std::vector<int> w(picture::at(span), 0);
             const double c = middle + offset * m, sd = sigma * m;
             for (int x = 0; x < span; ++x) {
                 if (sigma > 0) {
                     const double e = x - c;
-                    if (e * e <= 6.25 * sd * sd) w[at(x)] = static_cast<int>(64 * basicExp(-e * e / (2 * sd * sd)) + 0.5);
+                    if (e * e <= 6.25 * sd * sd) w[picture::at(x)] = static_cast<int>(64 * picture::basicExp(-e * e / (2 * sd * sd)) + 0.5);
                 } else if (x >= m && x < 2 * m) {
-                    w[at(x)] = 16 * inHalf(x - m, half);
+                    w[picture::at(x)] = 16 * inHalf(x - m, half);
                 }
             }
             return w;
@@ -67,7 +67,7 @@ struct Sampler {
             *first = span;
             *last = 0;
             for (int x = 0; x < span; ++x)
-                if (w[at(x)] > 0) *first = std::min(*first, x), *last = x + 1;
+                if (w[picture::at(x)] > 0) *first = std::min(*first, x), *last = x + 1;
         };
         for (int k = 0; k < kPlaces; ++k) {
             const View& view = kViews[k];
@@ -82,7 +82,7 @@ struct Sampler {
                     break;
                 }
             std::int64_t a = 0, d = 0;
-            for (int x = 0; x < span; ++x) a += across[k][at(x)], d += down[k][at(x)];
+            for (int x = 0; x < span; ++x) a += across[k][picture::at(x)], d += down[k][picture::at(x)];
             total[k] = a * d;
         }
         for (int k = 0; k < kPlaces; ++k) sumLo[k] = span, sumHi[k] = 0;
@@ -110,32 +110,32 @@ BackdropBuilder::~BackdropBuilder() = default;
 
 void BackdropBuilder::begin(int width, int height) {
     const int crop = std::min(width, height);
-    resampler_ = std::make_unique<RegionResampler>((width - crop) / 2, (height - crop) / 2, crop, crop, side_, side_);
+    resampler_ = std::make_unique<picture::RegionResampler>((width - crop) / 2, (height - crop) / 2, crop, crop, side_, side_);
 }
 
 void BackdropBuilder::row(int y, const std::uint8_t* rgb) {
     if (resampler_) resampler_->row(y, rgb);
 }
 
-RgbImage BackdropBuilder::finish() {
-    if (!resampler_) return RgbImage(side_, side_, 255);
-    RgbImage out = resampler_->finish();
+picture::RgbImage BackdropBuilder::finish() {
+    if (!resampler_) return picture::RgbImage(side_, side_, 255);
+    picture::RgbImage out = resampler_->finish();
     resampler_.reset();
     return out;
 }
 
-RgbImage prepareBackdrop(const RgbImage& picture, int side) {
+picture::RgbImage prepareBackdrop(const picture::RgbImage& picture, int side) {
     BackdropBuilder builder(side);
     builder.begin(picture.width, picture.height);
     for (int y = 0; y < picture.height; ++y) builder.row(y, picture.at(0, y));
     return builder.finish();
 }
 
-RgbImage plainCodeImage(const ModuleGrid& grid, int modulePixels) {
+picture::RgbImage plainCodeImage(const ModuleGrid& grid, int modulePixels) {
     const int m = modulePixels;
     const int n = grid.size();
     const int q = kQuietZone * m;
-    RgbImage out((n + 2 * kQuietZone) * m, (n + 2 * kQuietZone) * m, 255);
+    picture::RgbImage out((n + 2 * kQuietZone) * m, (n + 2 * kQuietZone) * m, 255);
     for (int y = 0; y < n * m; ++y)
         for (int x = 0; x < n * m; ++x) {
             std::uint8_t* o = out.at(q + x, q + y);
@@ -149,13 +149,13 @@ namespace {
 /// What the blend works on: the grid, the picture behind it and how firmly each module is drawn.
 struct BlendInput {
     const ModuleGrid& grid;
-    const RgbImage& backdrop;
+    const picture::RgbImage& backdrop;
     int m;  // module pixels
     int n;  // modules across the symbol
     const std::vector<int>& margins;
     const BlendTuning& tuning;
 
-    std::size_t module(int x, int y) const { return at(y) * at(n) + at(x); }
+    std::size_t module(int x, int y) const { return picture::at(y) * picture::at(n) + picture::at(x); }
     /// Function patterns, and modules whose margin asks for it, are drawn solid.
     bool solid(int x, int y) const { return grid.function(x, y) || margins[module(x, y)] >= kSolidMargin; }
 };
@@ -169,14 +169,14 @@ struct Lightness {
     /// storage: memory to reuse, whatever it holds.
     Lightness(int modulePixels, int inner, std::vector<int> storage)
         : m(modulePixels), stride(inner + 2 * modulePixels), values(std::move(storage)) {
-        values.assign(at(stride) * at(stride), 255);
+        values.assign(picture::at(stride) * picture::at(stride), 255);
     }
     /// A copy of other, in storage's memory.
     Lightness(const Lightness& other, std::vector<int> storage)
         : m(other.m), stride(other.stride), values(std::move(storage)) {
         values.assign(other.values.begin(), other.values.end());
     }
-    std::size_t index(int x, int y) const { return at(y + m) * at(stride) + at(x + m); }
+    std::size_t index(int x, int y) const { return picture::at(y + m) * picture::at(stride) + picture::at(x + m); }
 };
 
 /// The picture's lightness with the solid modules drawn in.
@@ -187,7 +187,7 @@ Lightness startingLightness(const BlendInput& in, std::vector<int> storage) {
         for (int x = 0; x < inner; ++x) {
             const int mx = x / in.m, my = y / in.m;
             out.values[out.index(x, y)] =
-                in.solid(mx, my) ? (in.grid.dark(mx, my) ? 0 : 255) : luminance(in.backdrop.at(x, y));
+                in.solid(mx, my) ? (in.grid.dark(mx, my) ? 0 : 255) : picture::luminance(in.backdrop.at(x, y));
         }
     return out;
 }
@@ -196,7 +196,7 @@ Lightness startingLightness(const BlendInput& in, std::vector<int> storage) {
 /// of white all round.
 class ModuleMeans {
 public:
-    ModuleMeans(int n, int m) : n_(n), m_(m), moduleSum_(at(n) * at(n)) {}
+    ModuleMeans(int n, int m) : n_(n), m_(m), moduleSum_(picture::at(n) * picture::at(n)) {}
 
     /// Takes the lightness as it is now.
     void update(const Lightness& current) {
@@ -205,12 +205,12 @@ public:
                 std::int64_t s = 0;
                 for (int y = my * m_; y < (my + 1) * m_; ++y)
                     for (int x = mx * m_; x < (mx + 1) * m_; ++x) s += current.values[current.index(x, y)];
-                moduleSum_[at(my) * at(n_) + at(mx)] = s;
+                moduleSum_[picture::at(my) * picture::at(n_) + picture::at(mx)] = s;
             }
         const int padded = n_ + 2 * kReach;
         table_.build(padded, padded, [&](int x, int y) {
             const int mx = x - kReach, my = y - kReach;
-            return mx < 0 || my < 0 || mx >= n_ || my >= n_ ? 255LL * m_ * m_ : moduleSum_[at(my) * at(n_) + at(mx)];
+            return mx < 0 || my < 0 || mx >= n_ || my >= n_ ? 255LL * m_ * m_ : moduleSum_[picture::at(my) * picture::at(n_) + picture::at(mx)];
         });
     }
 
@@ -239,7 +239,7 @@ Shortfall shortfall(const Sampler& sampler, const Lightness& original, const Lig
     Shortfall need{};
     for (int k = 0; k < Sampler::kPlaces; ++k) {
         // Row sums under the across weights, once for all views that share them.
-        std::int64_t* rows = &rowSums[at(sampler.acrossOf[k]) * at(sampler.span)];
+        std::int64_t* rows = &rowSums[picture::at(sampler.acrossOf[k]) * picture::at(sampler.span)];
         if (sampler.acrossOf[k] == k) {
             const int* weights = sampler.across[k].data();
             for (int wy = sampler.sumLo[k]; wy < sampler.sumHi[k]; ++wy) {
@@ -257,11 +257,11 @@ Shortfall shortfall(const Sampler& sampler, const Lightness& original, const Lig
             }
         }
         std::int64_t sum = 0;
-        for (int wy = sampler.rowLo[k]; wy < sampler.rowHi[k]; ++wy) sum += sampler.down[k][at(wy)] * rows[wy];
+        for (int wy = sampler.rowLo[k]; wy < sampler.rowHi[k]; ++wy) sum += sampler.down[k][picture::at(wy)] * rows[wy];
         const int share = margin * kViews[k].share / 4;
         const int aim = dark ? threshold - share : threshold + share;
         const std::int64_t goal = static_cast<std::int64_t>(aim) * sampler.total[k];
-        need[at(k)] = dark ? sum - goal : goal - sum;
+        need[picture::at(k)] = dark ? sum - goal : goal - sum;
     }
     return need;
 }
@@ -285,12 +285,12 @@ void pushModule(const Sampler& sampler, const Lightness& original, Lightness& ne
         int step = 0;
         for (int k = 0; k < Sampler::kPlaces; ++k) {
             const int w = sampler.weight(k, px + m, py + m);
-            if (need[at(k)] > 0 && w > 0) step = std::max(step, static_cast<int>(std::min<std::int64_t>((need[at(k)] + w - 1) / w, room)));
+            if (need[picture::at(k)] > 0 && w > 0) step = std::max(step, static_cast<int>(std::min<std::int64_t>((need[picture::at(k)] + w - 1) / w, room)));
         }
         wanting = false;
         for (int k = 0; k < Sampler::kPlaces; ++k) {
-            need[at(k)] -= static_cast<std::int64_t>(sampler.weight(k, px + m, py + m)) * step;
-            wanting = wanting || need[at(k)] > 0;
+            need[picture::at(k)] -= static_cast<std::int64_t>(sampler.weight(k, px + m, py + m)) * step;
+            wanting = wanting || need[picture::at(k)] > 0;
         }
         next.values[p] = dark ? v - step : v + step;
     }
@@ -304,7 +304,7 @@ Lightness firmLightness(const BlendInput& in, BlendScratch& scratch) {
     Lightness current(original, std::move(scratch.lightness[1]));
     Lightness next(original, std::move(scratch.lightness[2]));
     const Sampler sampler(in.m);
-    std::vector<std::int64_t> rowSums(at(Sampler::kPlaces) * at(sampler.span));
+    std::vector<std::int64_t> rowSums(picture::at(Sampler::kPlaces) * picture::at(sampler.span));
     ModuleMeans means(in.n, in.m);
     for (int pass = 0; pass < kPasses; ++pass) {
         means.update(current);
@@ -329,12 +329,12 @@ Lightness firmLightness(const BlendInput& in, BlendScratch& scratch) {
 
 /// The image from the lightness wanted: solid modules grey, the rest the backdrop's colours scaled
 /// towards black or white, so that lightness changes and hue stays.
-RgbImage paint(const BlendInput& in, const Lightness& wanted) {
+picture::RgbImage paint(const BlendInput& in, const Lightness& wanted) {
     const int m = in.m;
     const int q = kQuietZone * m;
     const int side = (in.n + 2 * kQuietZone) * m;
     const int inner = in.n * m;
-    RgbImage out(side, side, 255);
+    picture::RgbImage out(side, side, 255);
     for (int y = 0; y < inner; ++y)
         for (int x = 0; x < inner; ++x) {
             std::uint8_t* o = out.at(q + x, q + y);
@@ -344,7 +344,7 @@ RgbImage paint(const BlendInput& in, const Lightness& wanted) {
                 continue;
             }
             const std::uint8_t* b = in.backdrop.at(x, y);
-            const int was = luminance(b);
+            const int was = picture::luminance(b);
             for (int c = 0; c < 3; ++c) {
                 if (want < was)
                     o[c] = static_cast<std::uint8_t>((b[c] * want + was / 2) / was);
@@ -359,19 +359,19 @@ RgbImage paint(const BlendInput& in, const Lightness& wanted) {
 
 }  // namespace
 
-RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixels, const std::vector<int>& margins,
+picture::RgbImage blend(const ModuleGrid& grid, const picture::RgbImage& backdrop, int modulePixels, const std::vector<int>& margins,
                const BlendTuning& tuning, BlendScratch* scratch) {
     const int n = grid.size(), inner = n * modulePixels;
     // No picture to work in (or not one of the symbol's size): nothing to blend with.
-    if (backdrop.width != inner || backdrop.height != inner || margins.size() != at(n) * at(n))
+    if (backdrop.width != inner || backdrop.height != inner || margins.size() != picture::at(n) * picture::at(n))
         return plainCodeImage(grid, modulePixels);
     const BlendInput in{grid, backdrop, modulePixels, n, margins, tuning};
     BlendScratch own;
     BlendScratch& work = scratch ? *scratch : own;
     Lightness wanted = firmLightness(in, work);
-    RgbImage out = paint(in, wanted);
+    picture::RgbImage out = paint(in, wanted);
     work.lightness[1] = std::move(wanted.values);
     return out;
 }
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::qrcode
