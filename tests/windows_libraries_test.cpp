@@ -86,7 +86,7 @@ std::optional<std::string> zbarRead(const RgbImage& image, bool binary) {
 TEST(WindowsLibraries, ZbarReadsAQrCodePngBackToItsExactBytes) {
     // Through a PNG in a folder with a Chinese name, as the program saves its codes.
     testing::ScratchDir dir;
-    const auto file = dir.path() / *pathFromUtf8("二维码 图片/码.png");
+    const auto file = dir.path() / *files::pathFromUtf8("二维码 图片/码.png");
     const std::string contents[] = {
         "https://www.example.com/搜索?q=工具 箱&x=1",
         "你好，世界！二维码 tarvo 1.7",
