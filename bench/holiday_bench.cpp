@@ -7,8 +7,8 @@
 
 namespace {
 
-const tarvo::calendar::CalendarFolders kShipped{{TARVO_SHIPPED_HOLIDAYS},
-                                      std::filesystem::path(TARVO_SHIPPED_HOLIDAYS) / tarvo::calendar::kFestivalTableName};
+const tarvo::calendar::CalendarFolders kShipped{
+    {TARVO_SHIPPED_HOLIDAYS}, std::filesystem::path(TARVO_SHIPPED_HOLIDAYS) / tarvo::calendar::kFestivalTableName};
 
 void BM_LoadShippedHolidays(benchmark::State& state) {
     // The reader module is loaded once per run of the program; that is not in the figure.

@@ -16,7 +16,9 @@ constexpr long long kNanosPerSecond = 1'000'000'000;
 constexpr int kLifeSpanYears = 120;
 
 /// `day` of the given month, or the month's last day when it is shorter.
-calendar::Date clampedDate(int year, int month, int day) { return calendar::Date{year, month, std::min(day, calendar::daysInMonth(year, month))}; }
+calendar::Date clampedDate(int year, int month, int day) {
+    return calendar::Date{year, month, std::min(day, calendar::daysInMonth(year, month))};
+}
 
 }  // namespace
 
@@ -178,7 +180,8 @@ void calculate_age() {
     const auto m = month->within(1, 12);
     const auto d = day->within(1, 31);
     const std::string asTyped = year->text() + "年" + month->text() + "月" + day->text() + "日";
-    const calendar::Date born{static_cast<int>(y.value_or(0)), static_cast<int>(m.value_or(0)), static_cast<int>(d.value_or(0))};
+    const calendar::Date born{static_cast<int>(y.value_or(0)), static_cast<int>(m.value_or(0)),
+                              static_cast<int>(d.value_or(0))};
     if (!y || !m || !d || !calendar::isRealDate(born)) return refuse(asTyped + "不是一个真实存在的日期，请检查");
 
     const auto age = ageOn(born, calendar::dateOf(now()));

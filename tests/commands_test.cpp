@@ -79,7 +79,8 @@ Result<std::vector<calendar::FestivalDates>> festivalTableBesideShipped() {
 }
 
 calendar::CalendarFolders shippedFolders() {
-    return calendar::CalendarFolders{{TARVO_SHIPPED_HOLIDAYS}, std::filesystem::path(TARVO_SHIPPED_HOLIDAYS) / calendar::kFestivalTableName};
+    return calendar::CalendarFolders{{TARVO_SHIPPED_HOLIDAYS},
+                                     std::filesystem::path(TARVO_SHIPPED_HOLIDAYS) / calendar::kFestivalTableName};
 }
 
 struct Fixture {
@@ -424,7 +425,9 @@ public:
         return failure("失败：" + s.words);
     }
     Result<std::string> generatePng(const qrmaker::QrSettings&) override { return failure("unused"); }
-    Result<void> generateGif(const qrmaker::QrSettings&, const picture::ByteSink&) override { return failure("unused"); }
+    Result<void> generateGif(const qrmaker::QrSettings&, const picture::ByteSink&) override {
+        return failure("unused");
+    }
 
 private:
     std::mutex mutex_;
@@ -436,7 +439,8 @@ TEST(Commands, BatchFailuresComeInLineOrderWhateverOrderTheyFinishIn) {
     FakeStreams streams;
     SlowFirstQr qr;
     // Two workers: the second finishes "fast" and reports it before it takes "third".
-    cli::Context context{streams, qr, [] { return platform::LocalDateTime{}; }, [] { return calendar::LoadedCalendar{}; }, 2, {}};
+    cli::Context context{
+        streams, qr, [] { return platform::LocalDateTime{}; }, [] { return calendar::LoadedCalendar{}; }, 2, {}};
     streams.input = "slow\tp.png\t1.png\nfast\tp.png\t2.png\nthird\tp.png\t3.png\n";
     EXPECT_EQ(cli::runCommand({"qr", "--batch", "-"}, context), 1);
     EXPECT_EQ(streams.errors, "第1行：失败：slow\n第2行：失败：fast\n共3行：生成1个，失败2个\n");
@@ -523,7 +527,10 @@ std::set<std::pair<calendar::Date, bool>> calendarDays(std::string_view text) {
     std::set<std::pair<calendar::Date, bool>> days;
     const auto events = calendar::readHolidayEvents(text);
     EXPECT_TRUE(events.ok()) << events.error();
-    if (events) forEachEventDay(*events, [&](const calendar::Date& d, const calendar::HolidayEvent& e) { return days.emplace(d, e.dayOff), true; });
+    if (events)
+        forEachEventDay(*events, [&](const calendar::Date& d, const calendar::HolidayEvent& e) {
+            return days.emplace(d, e.dayOff), true;
+        });
     return days;
 }
 
@@ -545,10 +552,13 @@ TEST(Commands, ANoticeIsImportedWholeOrNotAtAll) {
         moved.replace(moved.find(dragonBoat), dragonBoat.size(), "6 月 9 日(周三)至 10 日(周四)放假");
         std::ofstream(dir.path() / "moved.txt") << moved;
         Fixture again;
-        const calendar::CalendarFolders withImported{{"holidays", TARVO_SHIPPED_HOLIDAYS},
-                                           std::filesystem::path(TARVO_SHIPPED_HOLIDAYS) / calendar::kFestivalTableName};
+        const calendar::CalendarFolders withImported{
+            {"holidays", TARVO_SHIPPED_HOLIDAYS},
+            std::filesystem::path(TARVO_SHIPPED_HOLIDAYS) / calendar::kFestivalTableName};
         again.context.calendar = [withImported] { return calendar::loadHolidayCalendar(withImported); };
-        again.context.calendarOfYear = [withImported](int year) { return calendar::loadHolidayCalendarFor(withImported, year); };
+        again.context.calendarOfYear = [withImported](int year) {
+            return calendar::loadHolidayCalendarFor(withImported, year);
+        };
         EXPECT_EQ(again.run({"holiday", "import", "-o", "holidays/2027.ics", "moved.txt"}), 0) << again.streams.errors;
         EXPECT_EQ(again.run({"workday", "2027-06-10"}), 1);
     }
@@ -674,7 +684,9 @@ public:
         return {};
     }
     Result<std::string> generatePng(const qrmaker::QrSettings&) override { return failure("unused"); }
-    Result<void> generateGif(const qrmaker::QrSettings&, const picture::ByteSink&) override { return failure("unused"); }
+    Result<void> generateGif(const qrmaker::QrSettings&, const picture::ByteSink&) override {
+        return failure("unused");
+    }
     void prepare() override {
         const std::lock_guard lock(mutex_);
         ++prepared;
@@ -689,8 +701,16 @@ private:
 TEST(Commands, BatchTriesACodeThatRanOutOfMemoryAgainAloneBeforeCountingItFailed) {
     FakeStreams streams;
     ShortOfMemoryQr qr;
-    cli::Context context{streams, qr, [] { return platform::LocalDateTime{}; }, [] { return calendar::LoadedCalendar{}; }, 4,
-                         nullptr, {}, [] { return platform::MemoryRoom{1u << 20, std::nullopt, 0}; }};
+    cli::Context context{streams,
+                         qr,
+                         [] { return platform::LocalDateTime{}; },
+                         [] { return calendar::LoadedCalendar{}; },
+                         4,
+                         nullptr,
+                         {},
+                         [] {
+                             return platform::MemoryRoom{1u << 20, std::nullopt, 0};
+                         }};
     for (int i = 0; i < 12; ++i) streams.input += "t\tpic.png\tout/" + std::to_string(i) + ".png\n";
     streams.input += "t\tpic.png\tout/once.png\nt\tpic.png\tout/always.png\n";
     for (int i = 12; i < 20; ++i) streams.input += "t\tpic.png\tout/" + std::to_string(i) + ".png\n";

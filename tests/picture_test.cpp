@@ -319,7 +319,8 @@ TEST(PictureFormats, EachReaderChosenByNameTakesItsOwnFormatOnly) {
     const std::vector<std::pair<picture::PictureFormat, Bytes>> made{
         {picture::PictureFormat::Png, pngBytes(picture())},
         {picture::PictureFormat::Jpeg, encodeJpeg(picture())},
-        {picture::PictureFormat::Gif, encodeGif(48, 32, cornerIndices(picture()), {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255})},
+        {picture::PictureFormat::Gif,
+         encodeGif(48, 32, cornerIndices(picture()), {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255})},
         {picture::PictureFormat::Bmp, encodeBmp(picture(), {})},
         {picture::PictureFormat::Webp, encodeWebp(48, 32, opaque(picture()), true)},
     };

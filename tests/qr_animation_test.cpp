@@ -122,7 +122,9 @@ TEST(AnimatedCode, EachFrameOfTheAnimationIsACodeThatReadsWithItsDelay) {
         EXPECT_TRUE(qrcode::verify::decodesTo(*readers, frame, settings.words));
         EXPECT_EQ(zbarDecode(frame), settings.words);
         if (std::find(made->plainFrames.begin(), made->plainFrames.end(), static_cast<int>(i)) == made->plainFrames.end()) {
-            EXPECT_TRUE(qrcode::verify::runBattery(*readers, qrcode::verify::toGrey(frame), side / made->modulePixels, settings.words).passed);
+            EXPECT_TRUE(qrcode::verify::runBattery(*readers, qrcode::verify::toGrey(frame), side / made->modulePixels,
+                                                   settings.words)
+                            .passed);
         }
     }
     // The picture moves, so the frames differ.

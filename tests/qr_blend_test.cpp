@@ -251,7 +251,8 @@ TEST(QrBlend, WorkingMemoryKeptBetweenBlendsChangesNothing) {
         if (step.someSolid)
             for (std::size_t i = 0; i < each.size(); i += 7) each[i] = kSolidMargin;
         SCOPED_TRACE(std::to_string(n) + " modules, " + std::to_string(m) + " px, margin " + std::to_string(step.margin));
-        EXPECT_EQ(qrcode::blend(step.grid, backdrop, m, each, {}, &scratch).pixels, blend(step.grid, backdrop, m, each).pixels);
+        EXPECT_EQ(qrcode::blend(step.grid, backdrop, m, each, {}, &scratch).pixels,
+                  blend(step.grid, backdrop, m, each).pixels);
     }
 }
 

@@ -29,7 +29,8 @@ std::span<const Reader> loadedReaders() {
 }
 
 picture::RgbImage plainCode(const ModuleGrid& grid, int m) {
-    return blend(grid, picture::RgbImage(), m, std::vector<int>(static_cast<std::size_t>(grid.size()) * grid.size(), kSolidMargin));
+    return blend(grid, picture::RgbImage(), m,
+                 std::vector<int>(static_cast<std::size_t>(grid.size()) * grid.size(), kSolidMargin));
 }
 
 TEST(QrBattery, BothReadersAreLoadedAndThePlainCodePassesEveryCapture) {

@@ -16,16 +16,18 @@
 #include "qr_decoders.h"
 
 namespace tarvo::qrcode {
+
+using picture::at;
 namespace {
 
 // A picture's leaning with every strength and both colours: dark in a disc, light round it.
 std::vector<int> discLeaning(int n) {
-    std::vector<int> leaning(picture::at(n) * picture::at(n));
+    std::vector<int> leaning(at(n) * at(n));
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             const int dx = 2 * x - n, dy = 2 * y - n;
             const int r2 = dx * dx + dy * dy;
-            leaning[picture::at(y * n + x)] = (r2 < n * n / 2 ? 1 : -1) * (1 + (x * 7 + y * 13) % 50);
+            leaning[at(y * n + x)] = (r2 < n * n / 2 ? 1 : -1) * (1 + (x * 7 + y * 13) % 50);
         }
     return leaning;
 }
@@ -35,7 +37,7 @@ int agreeing(const ModuleGrid& grid, const std::vector<int>& leaning) {
     int count = 0;
     for (int y = 0; y < grid.size(); ++y)
         for (int x = 0; x < grid.size(); ++x)
-            count += !grid.function(x, y) && grid.dark(x, y) == (leaning[picture::at(y * grid.size() + x)] > 0);
+            count += !grid.function(x, y) && grid.dark(x, y) == (leaning[at(y * grid.size() + x)] > 0);
     return count;
 }
 

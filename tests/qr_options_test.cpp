@@ -118,8 +118,8 @@ protected:
         ASSERT_TRUE(readers) << readers.error();
         EXPECT_TRUE(qrcode::verify::decodesTo(*readers, made.image, words));
         if (!made.plain) {
-            EXPECT_TRUE(qrcode::verify::runBattery(*readers, qrcode::verify::toGrey(made.image), made.image.width / made.modulePixels,
-                                          words, &made.excused)
+            EXPECT_TRUE(qrcode::verify::runBattery(*readers, qrcode::verify::toGrey(made.image),
+                                                   made.image.width / made.modulePixels, words, &made.excused)
                             .passed);
         }
         EXPECT_EQ(zbarDecode(made.image), words);

@@ -91,7 +91,9 @@ TEST_P(RoundTrip, EveryTextComesBackExactly) {
         const int across = written.width / made.modulePixels;
         // The last resort, the plain code, is only proved at full size.
         if (!made.plain) {
-            EXPECT_TRUE(qrcode::verify::runBattery(*readers, qrcode::verify::toGrey(written), across, text.bytes, &made.excused).passed);
+            EXPECT_TRUE(
+                qrcode::verify::runBattery(*readers, qrcode::verify::toGrey(written), across, text.bytes, &made.excused)
+                    .passed);
         }
         // Only the largest code may be too fine for a reader in some capture, plain or not.
         if (text.bytes.size() < 1000) {
@@ -160,7 +162,9 @@ TEST(RoundTripStrength, APictureThatIsAnotherCodeIsOverruled) {
     ASSERT_TRUE(result) << result.error();
     const qrcode::MadeQr& made = *result;
     ASSERT_EQ(made.version, otherVersion);
-    EXPECT_TRUE(qrcode::verify::runBattery(*qrcode::verify::qrReaders(), qrcode::verify::toGrey(made.image), made.image.width / made.modulePixels, "RIGHT TEXT").passed);
+    EXPECT_TRUE(qrcode::verify::runBattery(*qrcode::verify::qrReaders(), qrcode::verify::toGrey(made.image),
+                                           made.image.width / made.modulePixels, "RIGHT TEXT")
+                    .passed);
     EXPECT_EQ(zbarDecode(made.image), "RIGHT TEXT");
 }
 
@@ -188,7 +192,9 @@ TEST(RoundTripStrength, TheSameInputGivesTheSameFileByteForByte) {
 TEST(RoundTripStrength, ACodeNoReaderReadsIsNeverSaved) {
     static const qrcode::verify::Reader blind[] = {
         {"blind", [](const unsigned char*, int, int, unsigned char*, long) -> long { return -1; }}};
-    const qrcode::verify::ReaderSource none = [] { return Result<std::span<const qrcode::verify::Reader>>(std::span(blind)); };
+    const qrcode::verify::ReaderSource none = [] {
+        return Result<std::span<const qrcode::verify::Reader>>(std::span(blind));
+    };
     const ScratchDir dir;
     const fs::path picture = dir.path() / "busy.png";
     writeFixture(picture, Fixture::Busy);

@@ -51,7 +51,8 @@ TEST(QrSameEverywhere, BlendAndCapturesGiveTheseChecksums) {
     EXPECT_EQ(digest(image.pixels), 5440279785912255955ULL);
     const qrcode::verify::GreyImage grey = qrcode::verify::toGrey(image);
     std::vector<std::uint64_t> got;
-    for (const qrcode::verify::Capture& capture : qrcode::verify::captures()) got.push_back(digest(capture.take(grey, across).image.pixels));
+    for (const qrcode::verify::Capture& capture : qrcode::verify::captures())
+        got.push_back(digest(capture.take(grey, across).image.pixels));
     EXPECT_EQ(got, (std::vector<std::uint64_t>{17366702620935035679ULL, 9191310469094550105ULL, 13155897102644838251ULL,
                                                6991697486602344406ULL, 9618069519231917509ULL, 17065005049147611735ULL,
                                                1175172762805708907ULL}));

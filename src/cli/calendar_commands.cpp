@@ -91,8 +91,8 @@ int countWorkdays(const calendar::Date& from, const calendar::Date& to, Context&
     for (calendar::Date d = from; !(to < d); d = calendar::addDays(d, 1)) {
         if (d.year != checkedYear) {
             if (!covers(calendar, d, workedOut)) {
-                context.streams.err("tarvo workday：" + uncovered(d.year) + "，无法计算" + calendar::isoText(from) + "至" + isoText(to) +
-                                    "的工作日\n");
+                context.streams.err("tarvo workday：" + uncovered(d.year) + "，无法计算" + calendar::isoText(from) +
+                                    "至" + calendar::isoText(to) + "的工作日\n");
                 return 2;
             }
             checkedYear = d.year;

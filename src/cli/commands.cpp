@@ -226,14 +226,16 @@ DayArgument readDayArgument(const std::vector<std::string>& args, Context& conte
 
 /// The calendar (as far as the year needs, when one is given), its load messages on standard error.
 calendar::HolidayCalendar loadCalendar(Context& context, std::optional<int> year = std::nullopt) {
-    calendar::LoadedCalendar loaded = year && context.calendarOfYear ? context.calendarOfYear(*year) : context.calendar();
+    calendar::LoadedCalendar loaded =
+        year && context.calendarOfYear ? context.calendarOfYear(*year) : context.calendar();
     for (const auto& m : loaded.messages) context.streams.err(unicode::shownSafely(m) + "\n");
     return std::move(loaded.calendar);
 }
 
 /// Outside the calendar only weekends would be known: a script is better told than misled. The
 /// one refusal of workday and holiday for such a year; true when it was given.
-bool refuseUncovered(Context& context, std::string_view command, const calendar::HolidayCalendar& calendar, const calendar::Date& date) {
+bool refuseUncovered(Context& context, std::string_view command, const calendar::HolidayCalendar& calendar,
+                     const calendar::Date& date) {
     if (calendar.sourceOf(date.year) != calendar::HolidayCalendar::YearSource::Uncovered) return false;
     context.streams.err("tarvo " + std::string(command) + "：节假日日历没有" + std::to_string(date.year) +
                         "年的安排，无法判断" + calendar::isoText(date) + "是否上班\n");
@@ -336,7 +338,8 @@ std::optional<double> readToneFactor(std::string_view text) {
     if (!digit) return std::nullopt;
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-    if (error != std::errc() || end != text.data() + text.size() || !picture::toneFactorInRange(value)) return std::nullopt;
+    if (error != std::errc() || end != text.data() + text.size() || !picture::toneFactorInRange(value))
+        return std::nullopt;
     return value;
 }
 

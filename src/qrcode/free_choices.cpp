@@ -14,6 +14,8 @@
 
 namespace tarvo::qrcode {
 
+using picture::at;
+
 namespace {
 
 // --- GF(256) under x^8 + x^4 + x^3 + x^2 + 1, the field of QR error correction ---
@@ -24,14 +26,14 @@ struct Field {
     constexpr Field() {
         int v = 1;
         for (int i = 0; i < 255; ++i) {
-            exp[picture::at(i)] = exp[picture::at(i + 255)] = static_cast<std::uint8_t>(v);
-            log[picture::at(v)] = i;
+            exp[at(i)] = exp[at(i + 255)] = static_cast<std::uint8_t>(v);
+            log[at(v)] = i;
             v <<= 1;
             if (v & 0x100) v ^= 0x11D;
         }
     }
     std::uint8_t mul(std::uint8_t a, std::uint8_t b) const {
-        return a == 0 || b == 0 ? 0 : exp[picture::at(log[a] + log[b])];
+        return a == 0 || b == 0 ? 0 : exp[at(log[a] + log[b])];
     }
 };
 
@@ -41,13 +43,13 @@ constexpr Field kField;
 /// with roots α^0 … α^(e−1).
 class ReedSolomon {
 public:
-    explicit ReedSolomon(int e) : generator_(picture::at(e), 0) {
+    explicit ReedSolomon(int e) : generator_(at(e), 0) {
         std::vector<std::uint8_t> poly{1};  // highest power first
         for (int i = 0; i < e; ++i) {
             std::vector<std::uint8_t> next(poly.size() + 1, 0);
             for (std::size_t j = 0; j < poly.size(); ++j) {
                 next[j] ^= poly[j];
-                next[j + 1] ^= kField.mul(poly[j], kField.exp[picture::at(i)]);
+                next[j + 1] ^= kField.mul(poly[j], kField.exp[at(i)]);
             }
             poly = std::move(next);
         }
@@ -104,8 +106,8 @@ std::vector<int> placementOrder(const ModuleGrid& grid) {
 }
 
 std::vector<std::uint8_t> blockData(const Layout& layout, const std::vector<std::uint8_t>& words, int block) {
-    std::vector<std::uint8_t> data(picture::at(layout.length(block)));
-    for (int i = 0; i < layout.length(block); ++i) data[picture::at(i)] = words[picture::at(layout.dataPlace(block, i))];
+    std::vector<std::uint8_t> data(at(layout.length(block)));
+    for (int i = 0; i < layout.length(block); ++i) data[at(i)] = words[at(layout.dataPlace(block, i))];
     return data;
 }
 
@@ -126,7 +128,7 @@ std::optional<Layout> findBlocks(const std::vector<std::uint8_t>& words) {
             for (int block = 0; block < b && all; ++block) {
                 const std::vector<std::uint8_t> d = blockData(l, words, block);
                 const std::vector<std::uint8_t> ec = rs.remainder(d.data(), static_cast<int>(d.size()));
-                for (int i = 0; i < e && all; ++i) all = ec[picture::at(i)] == words[picture::at(l.ecPlace(block, i))];
+                for (int i = 0; i < e && all; ++i) all = ec[at(i)] == words[at(l.ecPlace(block, i))];
             }
             if (all) return l;
         }
@@ -144,7 +146,7 @@ public:
     int size() const { return static_cast<int>(bytes_.size()) * 8; }
     int read(int& pos, int count) const {
         int v = 0;
-        for (int i = 0; i < count; ++i, ++pos) v = v << 1 | (pos < size() ? (bytes_[picture::at(pos / 8)] >> (7 - pos % 8)) & 1 : 0);
+        for (int i = 0; i < count; ++i, ++pos) v = v << 1 | (pos < size() ? (bytes_[at(pos / 8)] >> (7 - pos % 8)) & 1 : 0);
         return v;
     }
 
@@ -182,22 +184,22 @@ using Row = std::vector<std::uint64_t>;
 /// agrees. Gaussian elimination over GF(2), rows kept with their lowest bit as pivot.
 class Wishes {
 public:
-    explicit Wishes(int bits) : bits_(bits), words_(picture::at((bits + 63) / 64)), pivot_(picture::at(bits), -1) {}
+    explicit Wishes(int bits) : bits_(bits), words_(at((bits + 63) / 64)), pivot_(at(bits), -1) {}
 
     bool full() const { return static_cast<int>(rows_.size()) == bits_; }
 
     void add(Row row, bool value) {
         for (int b = 0; b < bits_; ++b) {
-            if (!((row[picture::at(b / 64)] >> (b % 64)) & 1)) continue;
-            const int r = pivot_[picture::at(b)];
+            if (!((row[at(b / 64)] >> (b % 64)) & 1)) continue;
+            const int r = pivot_[at(b)];
             if (r < 0) {
-                pivot_[picture::at(b)] = static_cast<int>(rows_.size());
+                pivot_[at(b)] = static_cast<int>(rows_.size());
                 rows_.push_back(std::move(row));
                 values_.push_back(value);
                 return;
             }
-            for (std::size_t w = 0; w < words_; ++w) row[w] ^= rows_[picture::at(r)][w];
-            value ^= values_[picture::at(r)];
+            for (std::size_t w = 0; w < words_; ++w) row[w] ^= rows_[at(r)][w];
+            value ^= values_[at(r)];
         }
     }
 
@@ -205,11 +207,11 @@ public:
     Row solve() const {
         Row x(words_, 0);
         for (int b = bits_ - 1; b >= 0; --b) {
-            const int r = pivot_[picture::at(b)];
+            const int r = pivot_[at(b)];
             if (r < 0) continue;
-            bool v = values_[picture::at(r)];
-            for (std::size_t w = 0; w < words_; ++w) v ^= std::popcount(rows_[picture::at(r)][w] & x[w]) & 1;
-            if (v) x[picture::at(b / 64)] |= std::uint64_t{1} << (b % 64);
+            bool v = values_[at(r)];
+            for (std::size_t w = 0; w < words_; ++w) v ^= std::popcount(rows_[at(r)][w] & x[w]) & 1;
+            if (v) x[at(b / 64)] |= std::uint64_t{1} << (b % 64);
         }
         return x;
     }
@@ -227,16 +229,16 @@ private:
 ModuleGrid fitFreeBits(const ModuleGrid& grid, EcLevel level, std::string_view bytes, const std::vector<int>& leaning) {
     const int n = grid.size();
     const int mask = grid.mask(level);
-    if (mask < 0 || leaning.size() != picture::at(n) * picture::at(n)) return grid;
+    if (mask < 0 || leaning.size() != at(n) * at(n)) return grid;
     const std::vector<int> places = placementOrder(grid);  // module of each codeword bit, first bit first
     const int totalWords = static_cast<int>(places.size()) / 8;
     auto bare = [&](int place) {
-        const int m = places[picture::at(place)];
+        const int m = places[at(place)];
         return grid.dark(m % n, m / n) != maskFlips(mask, m % n, m / n);
     };
-    std::vector<std::uint8_t> words(picture::at(totalWords), 0);
+    std::vector<std::uint8_t> words(at(totalWords), 0);
     for (int i = 0; i < totalWords * 8; ++i)
-        if (bare(i)) words[picture::at(i / 8)] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
+        if (bare(i)) words[at(i / 8)] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
     const std::optional<Layout> found = findBlocks(words);
     if (!found) return grid;
     const Layout& layout = *found;
@@ -254,57 +256,57 @@ ModuleGrid fitFreeBits(const ModuleGrid& grid, EcLevel level, std::string_view b
         // Each free bit of this block flips its own module and the error correction modules of
         // its codeword's syndrome; by linearity any choice is the sum of those flips.
         const int count = to - from;
-        std::vector<Row> rows(picture::at(layout.ecPerBlock) * 8 + picture::at(count), Row(picture::at((count + 63) / 64), 0));
+        std::vector<Row> rows(at(layout.ecPerBlock) * 8 + at(count), Row(at((count + 63) / 64), 0));
         std::vector<int> modules(rows.size());
-        std::vector<std::uint8_t> unit(picture::at(length), 0);
+        std::vector<std::uint8_t> unit(at(length), 0);
         for (int v = 0; v < count; ++v) {
             const int bit = from + v - (to - 8 * length);
             const int word = bit / 8;
             const std::uint64_t flag = std::uint64_t{1} << (v % 64);
-            rows[picture::at(layout.ecPerBlock) * 8 + picture::at(v)][picture::at(v / 64)] |= flag;
-            modules[picture::at(layout.ecPerBlock) * 8 + picture::at(v)] = layout.dataPlace(block, word) * 8 + bit % 8;
-            unit.assign(picture::at(length), 0);
-            unit[picture::at(word)] = static_cast<std::uint8_t>(0x80 >> (bit % 8));
+            rows[at(layout.ecPerBlock) * 8 + at(v)][at(v / 64)] |= flag;
+            modules[at(layout.ecPerBlock) * 8 + at(v)] = layout.dataPlace(block, word) * 8 + bit % 8;
+            unit.assign(at(length), 0);
+            unit[at(word)] = static_cast<std::uint8_t>(0x80 >> (bit % 8));
             const std::vector<std::uint8_t> ec = rs.remainder(unit.data(), length);
             for (int i = 0; i < layout.ecPerBlock * 8; ++i)
-                if ((ec[picture::at(i / 8)] << (i % 8)) & 0x80) rows[picture::at(i)][picture::at(v / 64)] |= flag;
+                if ((ec[at(i / 8)] << (i % 8)) & 0x80) rows[at(i)][at(v / 64)] |= flag;
         }
-        for (int i = 0; i < layout.ecPerBlock * 8; ++i) modules[picture::at(i)] = layout.ecPlace(block, i / 8) * 8 + i % 8;
+        for (int i = 0; i < layout.ecPerBlock * 8; ++i) modules[at(i)] = layout.ecPlace(block, i / 8) * 8 + i % 8;
         // Strongest wishes first; ties in the rows' order (error correction bits, then free bits),
         // so that the result is fixed.
         std::vector<int> order(rows.size());
         std::iota(order.begin(), order.end(), 0);
-        auto strength = [&](int r) { return std::abs(leaning[picture::at(places[picture::at(modules[picture::at(r)])])]); };
+        auto strength = [&](int r) { return std::abs(leaning[at(places[at(modules[at(r)])])]); };
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return strength(a) > strength(b); });
         Wishes wishes(count);
         for (const int r : order) {
             if (wishes.full() || strength(r) == 0) break;
-            const int place = modules[picture::at(r)];
-            const int m = places[picture::at(place)];
-            const bool wantDark = leaning[picture::at(m)] > 0;
-            wishes.add(rows[picture::at(r)], wantDark != grid.dark(m % n, m / n));
+            const int place = modules[at(r)];
+            const int m = places[at(place)];
+            const bool wantDark = leaning[at(m)] > 0;
+            wishes.add(rows[at(r)], wantDark != grid.dark(m % n, m / n));
         }
         const Row flips = wishes.solve();
         for (int v = 0; v < count; ++v)
-            if ((flips[picture::at(v / 64)] >> (v % 64)) & 1) {
-                const int place = modules[picture::at(layout.ecPerBlock) * 8 + picture::at(v)];
-                chosen[picture::at(place / 8)] ^= static_cast<std::uint8_t>(0x80 >> (place % 8));
+            if ((flips[at(v / 64)] >> (v % 64)) & 1) {
+                const int place = modules[at(layout.ecPerBlock) * 8 + at(v)];
+                chosen[at(place / 8)] ^= static_cast<std::uint8_t>(0x80 >> (place % 8));
             }
         const std::vector<std::uint8_t> data = blockData(layout, chosen, block);
         const std::vector<std::uint8_t> ec = rs.remainder(data.data(), length);
-        for (int i = 0; i < layout.ecPerBlock; ++i) chosen[picture::at(layout.ecPlace(block, i))] = ec[picture::at(i)];
+        for (int i = 0; i < layout.ecPerBlock; ++i) chosen[at(layout.ecPlace(block, i))] = ec[at(i)];
     }
 
     ModuleGrid out = grid;
     for (int i = 0; i < layout.total * 8; ++i) {
-        const int m = places[picture::at(i)];
-        const bool bit = ((chosen[picture::at(i / 8)] >> (7 - i % 8)) & 1) != 0;
+        const int m = places[at(i)];
+        const bool bit = ((chosen[at(i / 8)] >> (7 - i % 8)) & 1) != 0;
         out.setDark(m % n, m / n, bit != maskFlips(mask, m % n, m / n));
     }
     // The few modules after the last codeword carry nothing any reader looks at.
-    for (std::size_t i = picture::at(layout.total) * 8; i < places.size(); ++i) {
+    for (std::size_t i = at(layout.total) * 8; i < places.size(); ++i) {
         const int m = places[i];
-        if (leaning[picture::at(m)] != 0) out.setDark(m % n, m / n, leaning[picture::at(m)] > 0);
+        if (leaning[at(m)] != 0) out.setDark(m % n, m / n, leaning[at(m)] > 0);
     }
     return out;
 }
@@ -312,10 +314,10 @@ ModuleGrid fitFreeBits(const ModuleGrid& grid, EcLevel level, std::string_view b
 std::vector<int> pictureLeaning(const ModuleGrid& grid, const picture::RgbImage& backdrop, int modulePixels,
                                 const BlendTuning& tuning) {
     const int n = grid.size(), m = modulePixels;
-    std::vector<int> leaning(picture::at(n) * picture::at(n), 0);
+    std::vector<int> leaning(at(n) * at(n), 0);
     if (backdrop.width != n * m || backdrop.height != n * m) return leaning;
     // Lightness of each module's central half (what a reader samples) and of the whole module.
-    std::vector<int> centre(picture::at(n) * picture::at(n)), whole(picture::at(n) * picture::at(n));
+    std::vector<int> centre(at(n) * at(n)), whole(at(n) * at(n));
     for (int my = 0; my < n; ++my)
         for (int mx = 0; mx < n; ++mx) {
             std::int64_t c = 0, w = 0, cn = 0;
@@ -325,8 +327,8 @@ std::vector<int> pictureLeaning(const ModuleGrid& grid, const picture::RgbImage&
                     w += v;
                     if (4 * x + 4 >= m && 4 * x < 3 * m && 4 * y + 4 >= m && 4 * y < 3 * m) c += v, ++cn;
                 }
-            centre[picture::at(my * n + mx)] = static_cast<int>(c / std::max<std::int64_t>(cn, 1));
-            whole[picture::at(my * n + mx)] = static_cast<int>(w / (static_cast<std::int64_t>(m) * m));
+            centre[at(my * n + mx)] = static_cast<int>(c / std::max<std::int64_t>(cn, 1));
+            whole[at(my * n + mx)] = static_cast<int>(w / (static_cast<std::int64_t>(m) * m));
         }
     // For every data module, the change it needs as dark and as light against the local mean
     // (the 5 × 5 modules round it).
@@ -335,12 +337,12 @@ std::vector<int> pictureLeaning(const ModuleGrid& grid, const picture::RgbImage&
             if (grid.function(mx, my)) continue;
             std::int64_t sum = 0, count = 0;
             for (int y = std::max(0, my - 2); y <= std::min(n - 1, my + 2); ++y)
-                for (int x = std::max(0, mx - 2); x <= std::min(n - 1, mx + 2); ++x) sum += whole[picture::at(y * n + x)], ++count;
+                for (int x = std::max(0, mx - 2); x <= std::min(n - 1, mx + 2); ++x) sum += whole[at(y * n + x)], ++count;
             const int threshold = std::clamp(static_cast<int>(sum / count), tuning.thresholdLow, tuning.thresholdHigh);
-            const int v = centre[picture::at(my * n + mx)];
+            const int v = centre[at(my * n + mx)];
             const int asDark = std::max(0, v - (threshold - tuning.margin));
             const int asLight = std::max(0, threshold + tuning.margin - v);
-            leaning[picture::at(my * n + mx)] = asLight - asDark;
+            leaning[at(my * n + mx)] = asLight - asDark;
         }
     return leaning;
 }
@@ -348,26 +350,26 @@ std::vector<int> pictureLeaning(const ModuleGrid& grid, const picture::RgbImage&
 ModuleGrid chooseMask(const ModuleGrid& grid, EcLevel level, const std::vector<int>& leaning) {
     const int n = grid.size();
     const int old = grid.mask(level);
-    if (old < 0 || leaning.size() != picture::at(n) * picture::at(n)) return grid;
+    if (old < 0 || leaning.size() != at(n) * at(n)) return grid;
     if (std::all_of(leaning.begin(), leaning.end(), [](int lean) { return lean == 0; })) return grid;
     // What the blend has to change beyond the cheaper colour, summed over the modules each mask
     // gives the dearer one.
     std::array<std::int64_t, 8> cost{};
     for (int my = 0; my < n; ++my)
         for (int mx = 0; mx < n; ++mx) {
-            const int lean = leaning[picture::at(my * n + mx)];
+            const int lean = leaning[at(my * n + mx)];
             if (grid.function(mx, my) || lean == 0) continue;
             // The module's colour without any mask, then under each.
             const bool bare = grid.dark(mx, my) != maskFlips(old, mx, my);
             for (int k = 0; k < 8; ++k)
-                if ((bare != maskFlips(k, mx, my)) != (lean > 0)) cost[picture::at(k)] += std::abs(lean);
+                if ((bare != maskFlips(k, mx, my)) != (lean > 0)) cost[at(k)] += std::abs(lean);
         }
     const int best = static_cast<int>(std::min_element(cost.begin(), cost.end()) - cost.begin());
     return grid.withMask(best, level);
 }
 
-ModuleGrid chooseFreely(const ModuleGrid& grid, EcLevel level, std::string_view bytes, const picture::RgbImage& backdrop,
-                        int modulePixels, const BlendTuning& tuning) {
+ModuleGrid chooseFreely(const ModuleGrid& grid, EcLevel level, std::string_view bytes,
+                        const picture::RgbImage& backdrop, int modulePixels, const BlendTuning& tuning) {
     const std::vector<int> leaning = pictureLeaning(grid, backdrop, modulePixels, tuning);
     return fitFreeBits(chooseMask(grid, level, leaning), level, bytes, leaning);
 }

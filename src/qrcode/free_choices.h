@@ -33,7 +33,7 @@ ModuleGrid fitFreeBits(const ModuleGrid& grid, EcLevel level, std::string_view b
 
 /// All the free choices for this backdrop: the mask that already agrees best with the picture,
 /// then the free bits set to follow it.
-ModuleGrid chooseFreely(const ModuleGrid& grid, EcLevel level, std::string_view bytes, const picture::RgbImage& backdrop,
-                        int modulePixels, const BlendTuning& tuning = {});
+ModuleGrid chooseFreely(const ModuleGrid& grid, EcLevel level, std::string_view bytes,
+                        const picture::RgbImage& backdrop, int modulePixels, const BlendTuning& tuning = {});
 
 }  // namespace tarvo::qrcode

@@ -14,6 +14,8 @@
 
 namespace tarvo::qrcode {
 
+using picture::at;
+
 namespace {
 
 constexpr int kTargetSide = 640;
@@ -39,7 +41,7 @@ struct Sampler {
     std::int64_t total[kPlaces] = {};
     std::vector<int> order;  // own pixels (y × m + x), nearest the centre first
 
-    int weight(int k, int x, int y) const { return across[k][picture::at(x)] * down[k][picture::at(y)]; }
+    int weight(int k, int x, int y) const { return across[k][at(x)] * down[k][at(y)]; }
 
     explicit Sampler(int m) : span(3 * m) {
         // Share (in quarters of a pixel's side) of own pixel x lying in half h of the module.
@@ -51,14 +53,15 @@ struct Sampler {
         // One axis of a view: a Gaussian cut at 2.5 σ (the tail hardly counts and would cost most
         // of the time), or a half of the module.
         auto axis = [&](double sigma, double offset, int half) {
-            std::vector<int> w(picture::at(span), 0);
+            std::vector<int> w(at(span), 0);
             const double c = middle + offset * m, sd = sigma * m;
             for (int x = 0; x < span; ++x) {
                 if (sigma > 0) {
                     const double e = x - c;
-                    if (e * e <= 6.25 * sd * sd) w[picture::at(x)] = static_cast<int>(64 * picture::basicExp(-e * e / (2 * sd * sd)) + 0.5);
+                    if (e * e <= 6.25 * sd * sd)
+                        w[at(x)] = static_cast<int>(64 * picture::basicExp(-e * e / (2 * sd * sd)) + 0.5);
                 } else if (x >= m && x < 2 * m) {
-                    w[picture::at(x)] = 16 * inHalf(x - m, half);
+                    w[at(x)] = 16 * inHalf(x - m, half);
                 }
             }
             return w;
@@ -67,7 +70,7 @@ struct Sampler {
             *first = span;
             *last = 0;
             for (int x = 0; x < span; ++x)
-                if (w[picture::at(x)] > 0) *first = std::min(*first, x), *last = x + 1;
+                if (w[at(x)] > 0) *first = std::min(*first, x), *last = x + 1;
         };
         for (int k = 0; k < kPlaces; ++k) {
             const View& view = kViews[k];
@@ -82,7 +85,7 @@ struct Sampler {
                     break;
                 }
             std::int64_t a = 0, d = 0;
-            for (int x = 0; x < span; ++x) a += across[k][picture::at(x)], d += down[k][picture::at(x)];
+            for (int x = 0; x < span; ++x) a += across[k][at(x)], d += down[k][at(x)];
             total[k] = a * d;
         }
         for (int k = 0; k < kPlaces; ++k) sumLo[k] = span, sumHi[k] = 0;
@@ -110,7 +113,8 @@ BackdropBuilder::~BackdropBuilder() = default;
 
 void BackdropBuilder::begin(int width, int height) {
     const int crop = std::min(width, height);
-    resampler_ = std::make_unique<picture::RegionResampler>((width - crop) / 2, (height - crop) / 2, crop, crop, side_, side_);
+    resampler_ =
+        std::make_unique<picture::RegionResampler>((width - crop) / 2, (height - crop) / 2, crop, crop, side_, side_);
 }
 
 void BackdropBuilder::row(int y, const std::uint8_t* rgb) {
@@ -155,7 +159,7 @@ struct BlendInput {
     const std::vector<int>& margins;
     const BlendTuning& tuning;
 
-    std::size_t module(int x, int y) const { return picture::at(y) * picture::at(n) + picture::at(x); }
+    std::size_t module(int x, int y) const { return at(y) * at(n) + at(x); }
     /// Function patterns, and modules whose margin asks for it, are drawn solid.
     bool solid(int x, int y) const { return grid.function(x, y) || margins[module(x, y)] >= kSolidMargin; }
 };
@@ -169,14 +173,14 @@ struct Lightness {
     /// storage: memory to reuse, whatever it holds.
     Lightness(int modulePixels, int inner, std::vector<int> storage)
         : m(modulePixels), stride(inner + 2 * modulePixels), values(std::move(storage)) {
-        values.assign(picture::at(stride) * picture::at(stride), 255);
+        values.assign(at(stride) * at(stride), 255);
     }
     /// A copy of other, in storage's memory.
     Lightness(const Lightness& other, std::vector<int> storage)
         : m(other.m), stride(other.stride), values(std::move(storage)) {
         values.assign(other.values.begin(), other.values.end());
     }
-    std::size_t index(int x, int y) const { return picture::at(y + m) * picture::at(stride) + picture::at(x + m); }
+    std::size_t index(int x, int y) const { return at(y + m) * at(stride) + at(x + m); }
 };
 
 /// The picture's lightness with the solid modules drawn in.
@@ -196,7 +200,7 @@ Lightness startingLightness(const BlendInput& in, std::vector<int> storage) {
 /// of white all round.
 class ModuleMeans {
 public:
-    ModuleMeans(int n, int m) : n_(n), m_(m), moduleSum_(picture::at(n) * picture::at(n)) {}
+    ModuleMeans(int n, int m) : n_(n), m_(m), moduleSum_(at(n) * at(n)) {}
 
     /// Takes the lightness as it is now.
     void update(const Lightness& current) {
@@ -205,12 +209,12 @@ public:
                 std::int64_t s = 0;
                 for (int y = my * m_; y < (my + 1) * m_; ++y)
                     for (int x = mx * m_; x < (mx + 1) * m_; ++x) s += current.values[current.index(x, y)];
-                moduleSum_[picture::at(my) * picture::at(n_) + picture::at(mx)] = s;
+                moduleSum_[at(my) * at(n_) + at(mx)] = s;
             }
         const int padded = n_ + 2 * kReach;
         table_.build(padded, padded, [&](int x, int y) {
             const int mx = x - kReach, my = y - kReach;
-            return mx < 0 || my < 0 || mx >= n_ || my >= n_ ? 255LL * m_ * m_ : moduleSum_[picture::at(my) * picture::at(n_) + picture::at(mx)];
+            return mx < 0 || my < 0 || mx >= n_ || my >= n_ ? 255LL * m_ * m_ : moduleSum_[at(my) * at(n_) + at(mx)];
         });
     }
 
@@ -239,7 +243,7 @@ Shortfall shortfall(const Sampler& sampler, const Lightness& original, const Lig
     Shortfall need{};
     for (int k = 0; k < Sampler::kPlaces; ++k) {
         // Row sums under the across weights, once for all views that share them.
-        std::int64_t* rows = &rowSums[picture::at(sampler.acrossOf[k]) * picture::at(sampler.span)];
+        std::int64_t* rows = &rowSums[at(sampler.acrossOf[k]) * at(sampler.span)];
         if (sampler.acrossOf[k] == k) {
             const int* weights = sampler.across[k].data();
             for (int wy = sampler.sumLo[k]; wy < sampler.sumHi[k]; ++wy) {
@@ -257,11 +261,11 @@ Shortfall shortfall(const Sampler& sampler, const Lightness& original, const Lig
             }
         }
         std::int64_t sum = 0;
-        for (int wy = sampler.rowLo[k]; wy < sampler.rowHi[k]; ++wy) sum += sampler.down[k][picture::at(wy)] * rows[wy];
+        for (int wy = sampler.rowLo[k]; wy < sampler.rowHi[k]; ++wy) sum += sampler.down[k][at(wy)] * rows[wy];
         const int share = margin * kViews[k].share / 4;
         const int aim = dark ? threshold - share : threshold + share;
         const std::int64_t goal = static_cast<std::int64_t>(aim) * sampler.total[k];
-        need[picture::at(k)] = dark ? sum - goal : goal - sum;
+        need[at(k)] = dark ? sum - goal : goal - sum;
     }
     return need;
 }
@@ -285,12 +289,12 @@ void pushModule(const Sampler& sampler, const Lightness& original, Lightness& ne
         int step = 0;
         for (int k = 0; k < Sampler::kPlaces; ++k) {
             const int w = sampler.weight(k, px + m, py + m);
-            if (need[picture::at(k)] > 0 && w > 0) step = std::max(step, static_cast<int>(std::min<std::int64_t>((need[picture::at(k)] + w - 1) / w, room)));
+            if (need[at(k)] > 0 && w > 0) step = std::max(step, static_cast<int>(std::min<std::int64_t>((need[at(k)] + w - 1) / w, room)));
         }
         wanting = false;
         for (int k = 0; k < Sampler::kPlaces; ++k) {
-            need[picture::at(k)] -= static_cast<std::int64_t>(sampler.weight(k, px + m, py + m)) * step;
-            wanting = wanting || need[picture::at(k)] > 0;
+            need[at(k)] -= static_cast<std::int64_t>(sampler.weight(k, px + m, py + m)) * step;
+            wanting = wanting || need[at(k)] > 0;
         }
         next.values[p] = dark ? v - step : v + step;
     }
@@ -304,7 +308,7 @@ Lightness firmLightness(const BlendInput& in, BlendScratch& scratch) {
     Lightness current(original, std::move(scratch.lightness[1]));
     Lightness next(original, std::move(scratch.lightness[2]));
     const Sampler sampler(in.m);
-    std::vector<std::int64_t> rowSums(picture::at(Sampler::kPlaces) * picture::at(sampler.span));
+    std::vector<std::int64_t> rowSums(at(Sampler::kPlaces) * at(sampler.span));
     ModuleMeans means(in.n, in.m);
     for (int pass = 0; pass < kPasses; ++pass) {
         means.update(current);
@@ -359,11 +363,11 @@ picture::RgbImage paint(const BlendInput& in, const Lightness& wanted) {
 
 }  // namespace
 
-picture::RgbImage blend(const ModuleGrid& grid, const picture::RgbImage& backdrop, int modulePixels, const std::vector<int>& margins,
-               const BlendTuning& tuning, BlendScratch* scratch) {
+picture::RgbImage blend(const ModuleGrid& grid, const picture::RgbImage& backdrop, int modulePixels,
+                        const std::vector<int>& margins, const BlendTuning& tuning, BlendScratch* scratch) {
     const int n = grid.size(), inner = n * modulePixels;
     // No picture to work in (or not one of the symbol's size): nothing to blend with.
-    if (backdrop.width != inner || backdrop.height != inner || margins.size() != picture::at(n) * picture::at(n))
+    if (backdrop.width != inner || backdrop.height != inner || margins.size() != at(n) * at(n))
         return plainCodeImage(grid, modulePixels);
     const BlendInput in{grid, backdrop, modulePixels, n, margins, tuning};
     BlendScratch own;

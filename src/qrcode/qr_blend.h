@@ -67,7 +67,8 @@ constexpr int kSolidMargin = 255;
 /// entry a module (otherwise there is nothing to blend with: the plain code).
 /// scratch (may be null) is memory to work in, kept by a caller that blends again: fresh memory
 /// costs a page fault every few kilobytes, a good part of the time of a blend.
-picture::RgbImage blend(const ModuleGrid& grid, const picture::RgbImage& backdrop, int modulePixels, const std::vector<int>& margins,
-               const BlendTuning& tuning = {}, BlendScratch* scratch = nullptr);
+picture::RgbImage blend(const ModuleGrid& grid, const picture::RgbImage& backdrop, int modulePixels,
+                        const std::vector<int>& margins, const BlendTuning& tuning = {},
+                        BlendScratch* scratch = nullptr);
 
 }  // namespace tarvo::qrcode

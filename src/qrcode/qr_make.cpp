@@ -131,7 +131,8 @@ std::optional<MadeQr> strengthen(const Prepared& in, std::span<const verify::Rea
             // A reader that cannot read even the plain code so captured is not asked to read this one.
             plainTried[pair] = true;
             if (plain.width == 0) plain = qrcode::plainCodeImage(grid, m);
-            if (!qrcode::verify::readsInCapture(readers, qrcode::verify::toGrey(plain), across, words, outcome.capture, outcome.reader)) {
+            if (!qrcode::verify::readsInCapture(readers, qrcode::verify::toGrey(plain), across, words, outcome.capture,
+                                                outcome.reader)) {
                 excused[pair] = true;
                 continue;  // the same image again, without that pair
             }
@@ -310,7 +311,8 @@ Result<MadeAnimation> animate(const QrSettings& settings, const BlendTuning& tun
             if (!next) return failure(next.error());
             delay = *next;
             prepared->backdrop = builder.finish();
-            picture::adjustTone(prepared->backdrop, picture::PictureTone{settings.contrast, settings.brightness, !settings.colorized});
+            picture::adjustTone(prepared->backdrop,
+                                picture::PictureTone{settings.contrast, settings.brightness, !settings.colorized});
         }
         picture::IndexedImage indexed;
         const auto reduce = [&indexed](picture::RgbImage& image) {
@@ -373,7 +375,8 @@ std::uint64_t peakMemory(int side) {
     return kWork + 3 * s * s;  // the final picture, RGB
 }
 
-Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tuning, qrcode::verify::ReaderSource readers) {
+Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tuning,
+                              qrcode::verify::ReaderSource readers) {
     return guarded([&] {
         auto made = render(settings, tuning, readers);
         if (made && (made->modulePixels != made->provenPixels || settings.side > made->image.width))
@@ -389,8 +392,8 @@ bool wantsGif(std::string_view saveName) {
     return end == ".gif";
 }
 
-Result<MadeAnimation> writeAnimatedQr(const QrSettings& settings, const picture::ByteSink& sink, const BlendTuning& tuning,
-                                      qrcode::verify::ReaderSource readers) {
+Result<MadeAnimation> writeAnimatedQr(const QrSettings& settings, const picture::ByteSink& sink,
+                                      const BlendTuning& tuning, qrcode::verify::ReaderSource readers) {
     return guarded([&] { return animate(settings, tuning, sink, readers); });
 }
 
@@ -400,7 +403,8 @@ Result<MadeAnimation> makeAnimatedQr(const QrSettings& settings, qrcode::verify:
         const auto path = files::pathFromUtf8(settings.saveName);
         if (!path) return failure("无法保存图片：" + settings.saveName);
         // The output is looked at first: a name that cannot be written costs no work.
-        const auto output = picture::checkOutput(*path, settings.makeFolder ? picture::MissingFolder::Make : picture::MissingFolder::Refuse);
+        const auto output = picture::checkOutput(
+            *path, settings.makeFolder ? picture::MissingFolder::Make : picture::MissingFolder::Refuse);
         if (!output) return failure(output.error());
         std::optional<MadeAnimation> made;
         const auto written = picture::writeImageFile(*output, [&](std::ostream& out) -> Result<void> {
@@ -422,7 +426,8 @@ Result<MadeQr> makeColourQr(const QrSettings& settings, qrcode::verify::ReaderSo
     if (!path) return failure("无法保存图片：" + settings.saveName);
     // The output is looked at first: a name that cannot be written costs no work.
     const auto output = guarded(kSaving, [&] {
-        return picture::checkOutput(*path, settings.makeFolder ? picture::MissingFolder::Make : picture::MissingFolder::Refuse);
+        return picture::checkOutput(
+            *path, settings.makeFolder ? picture::MissingFolder::Make : picture::MissingFolder::Refuse);
     });
     if (!output) return failure(output.error());
     auto made = renderColourQr(settings, {}, readers);

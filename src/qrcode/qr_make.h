@@ -43,7 +43,8 @@ Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tun
 /// Makes the image and writes it to settings.saveName, which is looked at before any work (its
 /// folder is made when missing only with settings.makeFolder). On failure, the Chinese reason,
 /// and the file left as it was.
-Result<MadeQr> makeColourQr(const QrSettings& settings, qrcode::verify::ReaderSource readers = qrcode::verify::qrReaders);
+Result<MadeQr> makeColourQr(const QrSettings& settings,
+                            qrcode::verify::ReaderSource readers = qrcode::verify::qrReaders);
 
 /// True when the output's name asks for a GIF: it ends in ".gif", in any case.
 bool wantsGif(std::string_view saveName);
@@ -62,11 +63,13 @@ struct MadeAnimation {
 /// and free bits chosen from the first, so the modules never change; each frame is strengthened
 /// until its colours, reduced to the GIF's palette, pass the capture battery, or is the plain code.
 /// On failure, the Chinese reason; the sink may have had part of the file.
-Result<MadeAnimation> writeAnimatedQr(const QrSettings& settings, const picture::ByteSink& sink, const BlendTuning& tuning = {},
+Result<MadeAnimation> writeAnimatedQr(const QrSettings& settings, const picture::ByteSink& sink,
+                                      const BlendTuning& tuning = {},
                                       qrcode::verify::ReaderSource readers = qrcode::verify::qrReaders);
 
 /// The same written to settings.saveName, whole or not at all, the output looked at first as
 /// makeColourQr looks at it.
-Result<MadeAnimation> makeAnimatedQr(const QrSettings& settings, qrcode::verify::ReaderSource readers = qrcode::verify::qrReaders);
+Result<MadeAnimation> makeAnimatedQr(const QrSettings& settings,
+                                     qrcode::verify::ReaderSource readers = qrcode::verify::qrReaders);
 
 }  // namespace tarvo::qrcode

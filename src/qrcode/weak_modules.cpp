@@ -10,8 +10,8 @@
 
 namespace tarvo::qrcode {
 
-std::vector<WeakModule> weakModules(const qrcode::verify::Captured& captured, const ModuleGrid& grid, int modulePixels, int quietZone,
-                                    int slack) {
+std::vector<WeakModule> weakModules(const qrcode::verify::Captured& captured, const ModuleGrid& grid, int modulePixels,
+                                    int quietZone, int slack) {
     const qrcode::verify::GreyImage& img = captured.image;
     const int w = img.width, h = img.height;
     SummedArea sums;

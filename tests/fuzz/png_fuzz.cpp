@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tarvo::fuzz::readAnyBytes(tarvo::picture::PictureFormat::Png, data, size);
 
     SizeSink sink;
-    if (!tarvo::picture::readPictureBytes(tarvo::picture::PictureFormat::Png, std::span<const std::uint8_t>(data, size), sink, 0))
+    if (!tarvo::picture::readPictureBytes(tarvo::picture::PictureFormat::Png, std::span<const std::uint8_t>(data, size),
+                                          sink, 0))
         return 0;
     // The whole generator on pictures small enough to keep the fuzzer quick.
     if (static_cast<std::uint64_t>(sink.width) * static_cast<std::uint64_t>(sink.height) <= 256 * 256) {

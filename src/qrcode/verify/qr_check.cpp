@@ -12,6 +12,8 @@
 
 namespace tarvo::qrcode::verify {
 
+using picture::at;
+
 // Everything that decides a pixel uses integers or the four basic operations on doubles, which
 // IEEE makes exact alike on every platform; no libm function (exp, sin, ...) is called, so a
 // Windows and a Linux program see the same captures and take the same decisions.
@@ -30,15 +32,15 @@ GreyImage resizeArea(const GreyImage& src, int dstWidth, int dstHeight) {
         std::vector<std::int64_t> weight;
     };
     auto taps = [](int srcLen, int dstLen) {
-        std::vector<Tap> t(picture::at(dstLen));
+        std::vector<Tap> t(at(dstLen));
         for (int i = 0; i < dstLen; ++i) {
             const std::int64_t a = static_cast<std::int64_t>(i) * srcLen, b = a + srcLen;
             const int j0 = static_cast<int>(a / dstLen);
-            t[picture::at(i)].first = j0;
+            t[at(i)].first = j0;
             for (int j = j0; j < srcLen && static_cast<std::int64_t>(j) * dstLen < b; ++j) {
                 const std::int64_t lo = std::max<std::int64_t>(a, static_cast<std::int64_t>(j) * dstLen);
                 const std::int64_t hi = std::min<std::int64_t>(b, static_cast<std::int64_t>(j + 1) * dstLen);
-                t[picture::at(i)].weight.push_back(hi - lo);
+                t[at(i)].weight.push_back(hi - lo);
             }
         }
         return t;
@@ -46,19 +48,19 @@ GreyImage resizeArea(const GreyImage& src, int dstWidth, int dstHeight) {
     const auto hx = taps(src.width, dstWidth), vy = taps(src.height, dstHeight);
     // Down first, one output row at a time, so that only a row of sums is ever held: every value
     // is a whole-number sum of weight × pixel, the same in any order.
-    std::vector<std::int64_t> down(picture::at(src.width));
+    std::vector<std::int64_t> down(at(src.width));
     const std::int64_t total = static_cast<std::int64_t>(src.width) * src.height;
     for (int j = 0; j < dstHeight; ++j) {
         std::fill(down.begin(), down.end(), 0);
-        const Tap& t = vy[picture::at(j)];
+        const Tap& t = vy[at(j)];
         for (std::size_t k = 0; k < t.weight.size(); ++k) {
-            const std::uint8_t* row = &src.pixels[picture::at(t.first + static_cast<int>(k)) * picture::at(src.width)];
-            for (int x = 0; x < src.width; ++x) down[picture::at(x)] += t.weight[k] * row[x];
+            const std::uint8_t* row = &src.pixels[at(t.first + static_cast<int>(k)) * at(src.width)];
+            for (int x = 0; x < src.width; ++x) down[at(x)] += t.weight[k] * row[x];
         }
         for (int i = 0; i < dstWidth; ++i) {
             std::int64_t s = 0;
-            const Tap& u = hx[picture::at(i)];
-            for (std::size_t k = 0; k < u.weight.size(); ++k) s += u.weight[k] * down[picture::at(u.first + static_cast<int>(k))];
+            const Tap& u = hx[at(i)];
+            for (std::size_t k = 0; k < u.weight.size(); ++k) s += u.weight[k] * down[at(u.first + static_cast<int>(k))];
             out.at(i, j) = static_cast<std::uint8_t>((s + total / 2) / total);
         }
     }
@@ -68,38 +70,38 @@ GreyImage resizeArea(const GreyImage& src, int dstWidth, int dstHeight) {
 /// Gaussian blur with a whole-number kernel; edges repeat the border pixel.
 void gaussianBlur(GreyImage& image, double sigma) {
     const int radius = std::max(1, static_cast<int>(3 * sigma + 0.999));
-    std::vector<int> k(picture::at(2 * radius + 1));
+    std::vector<int> k(at(2 * radius + 1));
     int sum = 0;
     for (int i = -radius; i <= radius; ++i) {
-        k[picture::at(i + radius)] = static_cast<int>(4096 * picture::basicExp(-(i * i) / (2 * sigma * sigma)) + 0.5);
-        sum += k[picture::at(i + radius)];
+        k[at(i + radius)] = static_cast<int>(4096 * picture::basicExp(-(i * i) / (2 * sigma * sigma)) + 0.5);
+        sum += k[at(i + radius)];
     }
     const int w = image.width, h = image.height;
     if (w <= 0 || h <= 0) return;
     // Across, on a row padded with its border pixels, so that the inner loop needs no clamping.
     std::vector<int> tmp(image.pixels.size());
-    std::vector<int> padded(picture::at(w + 2 * radius));
+    std::vector<int> padded(at(w + 2 * radius));
     for (int y = 0; y < h; ++y) {
-        for (int x = -radius; x < w + radius; ++x) padded[picture::at(x + radius)] = image.at(std::clamp(x, 0, w - 1), y);
+        for (int x = -radius; x < w + radius; ++x) padded[at(x + radius)] = image.at(std::clamp(x, 0, w - 1), y);
         for (int x = 0; x < w; ++x) {
             int s = 0;
-            const int* row = &padded[picture::at(x)];
-            for (int i = 0; i <= 2 * radius; ++i) s += k[picture::at(i)] * row[i];
-            tmp[picture::at(y) * picture::at(w) + picture::at(x)] = s;
+            const int* row = &padded[at(x)];
+            for (int i = 0; i <= 2 * radius; ++i) s += k[at(i)] * row[i];
+            tmp[at(y) * at(w) + at(x)] = s;
         }
     }
     const std::int64_t total = static_cast<std::int64_t>(sum) * sum;
     if (total <= 0) return;
     // Down, a row of sums at a time.
-    std::vector<std::int64_t> column(picture::at(w));
+    std::vector<std::int64_t> column(at(w));
     for (int y = 0; y < h; ++y) {
         std::fill(column.begin(), column.end(), 0);
         for (int i = -radius; i <= radius; ++i) {
-            const std::int64_t weight = k[picture::at(i + radius)];
-            const int* row = &tmp[picture::at(std::clamp(y + i, 0, h - 1)) * picture::at(w)];
-            for (int x = 0; x < w; ++x) column[picture::at(x)] += weight * row[x];
+            const std::int64_t weight = k[at(i + radius)];
+            const int* row = &tmp[at(std::clamp(y + i, 0, h - 1)) * at(w)];
+            for (int x = 0; x < w; ++x) column[at(x)] += weight * row[x];
         }
-        for (int x = 0; x < w; ++x) image.at(x, y) = static_cast<std::uint8_t>((column[picture::at(x)] + total / 2) / total);
+        for (int x = 0; x < w; ++x) image.at(x, y) = static_cast<std::uint8_t>((column[at(x)] + total / 2) / total);
     }
 }
 
@@ -152,7 +154,7 @@ Projection inverse(const Projection& p) {
 Projection fourPoints(const std::array<double, 8>& from, const std::array<double, 8>& to) {
     double a[8][9] = {};
     for (int i = 0; i < 4; ++i) {
-        const double x = from[picture::at(2 * i)], y = from[picture::at(2 * i + 1)], u = to[picture::at(2 * i)], v = to[picture::at(2 * i + 1)];
+        const double x = from[at(2 * i)], y = from[at(2 * i + 1)], u = to[at(2 * i)], v = to[at(2 * i + 1)];
         double* r0 = a[2 * i];
         double* r1 = a[2 * i + 1];
         r0[0] = x, r0[1] = y, r0[2] = 1, r0[6] = -u * x, r0[7] = -u * y, r0[8] = u;
@@ -211,7 +213,7 @@ Captured scaled(const GreyImage& image, int modulesAcross, double pixelsPerModul
 void applyGamma(GreyImage& image, double gamma) {
     std::array<std::uint8_t, 256> table{};
     for (int v = 1; v < 256; ++v)
-        table[picture::at(v)] = clampByte(static_cast<int>(255 * picture::basicExp(gamma * picture::basicLog(v / 255.0)) + 0.5));
+        table[at(v)] = clampByte(static_cast<int>(255 * picture::basicExp(gamma * picture::basicLog(v / 255.0)) + 0.5));
     for (auto& v : image.pixels) v = table[v];
 }
 
@@ -241,10 +243,10 @@ Captured tilted(const GreyImage& image, int modulesAcross, const Tilt& t) {
     const std::array<double, 8> corners{0, 0, s, 0, s, s, 0, s};
     std::array<double, 8> to{};
     for (int i = 0; i < 4; ++i) {
-        const double x = corners[picture::at(2 * i)] - r + t.pull[picture::at(2 * i)] * s;
-        const double y = corners[picture::at(2 * i + 1)] - r + t.pull[picture::at(2 * i + 1)] * s;
-        to[picture::at(2 * i)] = c + x * t.cosTurn - y * t.sinTurn;
-        to[picture::at(2 * i + 1)] = c + x * t.sinTurn + y * t.cosTurn;
+        const double x = corners[at(2 * i)] - r + t.pull[at(2 * i)] * s;
+        const double y = corners[at(2 * i + 1)] - r + t.pull[at(2 * i + 1)] * s;
+        to[at(2 * i)] = c + x * t.cosTurn - y * t.sinTurn;
+        to[at(2 * i + 1)] = c + x * t.sinTurn + y * t.cosTurn;
     }
     const Projection tilt = fourPoints(corners, to);
     Captured out{warp(small.image, tilt, canvas, canvas, 150), then(small.where, tilt)};
@@ -309,7 +311,8 @@ void Projection::apply(double x, double y, double* u, double* v) const {
 
 GreyImage toGrey(const picture::RgbImage& image) {
     GreyImage grey(image.width, image.height);
-    for (std::size_t i = 0; i < grey.pixels.size(); ++i) grey.pixels[i] = static_cast<std::uint8_t>(picture::luminance(&image.pixels[i * 3]));
+    for (std::size_t i = 0; i < grey.pixels.size(); ++i)
+        grey.pixels[i] = static_cast<std::uint8_t>(picture::luminance(&image.pixels[i * 3]));
     return grey;
 }
 
@@ -338,8 +341,8 @@ BatteryOutcome runBattery(std::span<const Reader> readers, const GreyImage& imag
 
 bool readsInCapture(std::span<const Reader> readers, const GreyImage& image, int modulesAcross, std::string_view bytes,
                     int capture, int reader) {
-    if (capture < 0 || reader < 0 || picture::at(capture) >= kCaptures.size() || picture::at(reader) >= readers.size()) return false;
-    return readsAs(readers[picture::at(reader)], kCaptures[picture::at(capture)].take(image, modulesAcross).image, bytes);
+    if (capture < 0 || reader < 0 || at(capture) >= kCaptures.size() || at(reader) >= readers.size()) return false;
+    return readsAs(readers[at(reader)], kCaptures[at(capture)].take(image, modulesAcross).image, bytes);
 }
 
 bool decodesTo(std::span<const Reader> readers, const picture::RgbImage& image, std::string_view bytes) {
