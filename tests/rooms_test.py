@@ -33,6 +33,16 @@ class Includes(unittest.TestCase):
         with open(os.path.join(self.src, path), "a", encoding="utf-8") as f:
             f.write(line + "\n")
 
+    def assertPlantedFails(self, path, line, reason):
+        """The line added to the file as it stands in the tree fails the check, naming both."""
+        shutil.copy(os.path.join(ROOT, "src", path), os.path.join(self.src, path))
+        self.plant(path, line)
+        status, err = run("includes", self.src)
+        self.assertEqual(status, 1)
+        self.assertIn(f"src/{path}:", err)
+        self.assertIn(line.strip(), err)
+        self.assertIn(reason, err)
+
     def test_the_copy_as_it_is_passes(self):
         self.assertEqual(run("includes", self.src), (0, ""))
 
@@ -42,13 +52,7 @@ class Includes(unittest.TestCase):
         for line in ('#include "cli/commands.h"', '#include "../cli/commands.h"', "#include <cli/commands.h>",
                      '  #  include "cli/commands.h"'):
             with self.subTest(line=line):
-                shutil.copy(os.path.join(ROOT, "src", "picture", "image.h"), os.path.join(self.src, "picture"))
-                self.plant("picture/image.h", line)
-                status, err = run("includes", self.src)
-                self.assertEqual(status, 1)
-                self.assertIn("src/picture/image.h:", err)
-                self.assertIn(line.strip(), err)
-                self.assertIn("picture may not include cli", err)
+                self.assertPlantedFails("picture/image.h", line, "picture may not include cli")
 
     def test_another_rooms_namespace_fails(self):
         # One within the room's own is its own (the POSIX files open tarvo::platform::posix).
@@ -57,12 +61,7 @@ class Includes(unittest.TestCase):
         self.assertEqual(run("includes", self.src), (0, ""))
         for planted in ("namespace tarvo::qrcode {}", "namespace tarvo {}", "namespace tarvo::pictures {}"):
             with self.subTest(planted=planted):
-                shutil.copy(os.path.join(ROOT, "src", "picture", "tone.h"), os.path.join(self.src, "picture"))
-                self.plant("picture/tone.h", planted)
-                status, err = run("includes", self.src)
-                self.assertEqual(status, 1)
-                self.assertIn("src/picture/tone.h:", err)
-                self.assertIn("the room picture opens only tarvo::picture", err)
+                self.assertPlantedFails("picture/tone.h", planted, "the room picture opens only tarvo::picture")
 
     def test_a_file_in_no_room_fails(self):
         os.mkdir(os.path.join(self.src, "extra"))
