@@ -25,7 +25,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tarvo::qrgen::RgbImage;
+using tarvo::picture::RgbImage;
 
 /// Photo-like and moving: gradients, a disc that travels, fine noise.
 RgbImage photoFrame(int side, int frame, int frames, std::mt19937& rng) {
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     {
         // The picture, written frame by frame with the program's own GIF writer at 80 ms a frame.
         std::ofstream out(picture, std::ios::binary);
-        tarvo::qrgen::GifWriter writer([&out](std::string_view bytes) {
+        tarvo::picture::GifWriter writer([&out](std::string_view bytes) {
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
             return static_cast<bool>(out);
         });
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
         bool ok = static_cast<bool>(writer.begin(side, side, 0));
         for (int i = 0; ok && i < frames; ++i) {
             RgbImage frame = photoFrame(side, i, frames, rng);
-            auto reduced = tarvo::qrgen::quantise(frame);
+            auto reduced = tarvo::picture::quantise(frame);
             ok = reduced && writer.frame(*reduced, 8);
         }
         if (!ok || !writer.finish()) {
@@ -96,13 +96,13 @@ int main(int argc, char** argv) {
     }
     const long baseline = peakKiB();
 
-    tarvo::qrgen::QrSettings settings;
+    tarvo::qrcode::QrSettings settings;
     settings.words = "https://example.com/events/2027/spring?ref=qr&id=4";  // 50 characters
     settings.picture = picture.string();
     settings.saveName = (dir / "code.gif").string();
     const auto wall0 = std::chrono::steady_clock::now();
     const double cpu0 = cpuSeconds();
-    const auto made = tarvo::qrgen::makeAnimatedQr(settings);
+    const auto made = tarvo::qrcode::makeAnimatedQr(settings);
     const double cpu = cpuSeconds() - cpu0;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     if (!made) {
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     std::printf("frames that are the plain code:%s\n", plain.empty() ? " none" : plain.c_str());
     // For comparison: the still code of the first frame (a PNG output), without colour reduction.
     settings.saveName = (dir / "first.png").string();
-    if (const auto still = tarvo::qrgen::makeColourQr(settings))
+    if (const auto still = tarvo::qrcode::makeColourQr(settings))
         std::printf("the still PNG code of the first frame: %d round(s)%s\n", still->rounds, still->plain ? ", plain" : "");
     std::error_code ec;
     fs::remove_all(dir, ec);

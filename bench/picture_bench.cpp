@@ -108,12 +108,12 @@ fs::path photo(const std::string& kind, int width, int height) {
 
 void makeQr(benchmark::State& state, const std::string& kind, int width, int height) {
     const fs::path picture = photo(kind, width, height);
-    tarvo::qrgen::QrSettings settings;
+    tarvo::qrcode::QrSettings settings;
     settings.words = "https://www.example.com/articles/2021/colour-qr-codes?utm_source=tarvo&id=0123456789";
     settings.picture = picture.string();
     settings.saveName = (picture.parent_path() / "qrimg" / "myqr.png").string();
     for (auto _ : state) {
-        if (const auto made = tarvo::qrgen::makeColourQr(settings); !made) {
+        if (const auto made = tarvo::qrcode::makeColourQr(settings); !made) {
             state.SkipWithError(made.error().c_str());
             break;
         }

@@ -35,7 +35,7 @@ fs::path writePicture(int width, int height) {
     fs::create_directories(dir);
     const fs::path file = dir / ("picture_" + std::to_string(width) + "x" + std::to_string(height) + ".png");
     if (fs::exists(file)) return file;
-    tarvo::qrgen::RgbImage image(width, height);
+    tarvo::picture::RgbImage image(width, height);
     std::mt19937 rng(42);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -48,7 +48,7 @@ fs::path writePicture(int width, int height) {
             p[2] = static_cast<std::uint8_t>(std::clamp(255 * (1 - u * v) + n - (d < 0.2 ? 120 : 0), 0.0, 255.0));
         }
     }
-    if (const auto written = tarvo::qrgen::writePng(file, image); !written) throw std::runtime_error(written.error());
+    if (const auto written = tarvo::picture::writePng(file, image); !written) throw std::runtime_error(written.error());
     return file;
 }
 
@@ -59,16 +59,16 @@ fs::path writeOtherCode(int side) {
     fs::create_directories(dir);
     const fs::path file = dir / ("other_code_" + std::to_string(side) + ".png");
     if (fs::exists(file)) return file;
-    const auto other = tarvo::qrgen::encodeBytes(url100() + "/other", 1, tarvo::qrgen::EcLevel::H);
+    const auto other = tarvo::qrcode::encodeBytes(url100() + "/other", 1, tarvo::qrcode::EcLevel::H);
     if (!other) throw std::runtime_error("cannot encode");
-    tarvo::qrgen::RgbImage image(side, side);
+    tarvo::picture::RgbImage image(side, side);
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             const bool dark = other->dark(x * other->size() / side, y * other->size() / side);
             auto* p = image.at(x, y);
             p[0] = dark ? 20 : 240, p[1] = dark ? 40 : 220, p[2] = dark ? 90 : 200;
         }
-    if (const auto written = tarvo::qrgen::writePng(file, image); !written) throw std::runtime_error(written.error());
+    if (const auto written = tarvo::picture::writePng(file, image); !written) throw std::runtime_error(written.error());
     return file;
 }
 
@@ -89,13 +89,13 @@ void makeQrThousandBytes(benchmark::State& state) {
 }
 
 void makeQrFrom(benchmark::State& state, const fs::path& picture, const std::string& words) {
-    tarvo::qrgen::QrSettings settings;
+    tarvo::qrcode::QrSettings settings;
     settings.words = words;
     settings.picture = picture.string();
     settings.saveName = (picture.parent_path() / "qrimg" / "myqr.png").string();
-    tarvo::qrgen::MadeQr made;
+    tarvo::qrcode::MadeQr made;
     for (auto _ : state) {
-        auto result = tarvo::qrgen::makeColourQr(settings);
+        auto result = tarvo::qrcode::makeColourQr(settings);
         if (!result) {
             state.SkipWithError(result.error().c_str());
             break;

@@ -87,7 +87,7 @@ struct Code {
     int modules = 0;      // modules along one side of the symbol, without the quiet zone
 };
 
-cv::Mat toMat(const tarvo::qrgen::RgbImage& image) {
+cv::Mat toMat(const tarvo::picture::RgbImage& image) {
     cv::Mat rgb(image.height, image.width, CV_8UC3, const_cast<std::uint8_t*>(image.pixels.data()));
     cv::Mat bgr;
     cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
@@ -101,35 +101,35 @@ std::vector<int> roundsTaken;
 int plainMade = 0;
 /// Contents outside ASCII after the UTF-8 designator (ECI 26), as the program makes them;
 /// --no-mark-utf8 measures codes without it.
-bool markUtf8 = tarvo::qrgen::QrSettings{}.markUtf8;
+bool markUtf8 = tarvo::qrcode::QrSettings{}.markUtf8;
 /// --level: the error-correction level of the colour and the plain codes.
-tarvo::qrgen::EcLevel level = tarvo::qrgen::EcLevel::H;
+tarvo::qrcode::EcLevel level = tarvo::qrcode::EcLevel::H;
 
 QRecLevel libraryLevel() {
     switch (level) {
-        case tarvo::qrgen::EcLevel::L: return QR_ECLEVEL_L;
-        case tarvo::qrgen::EcLevel::M: return QR_ECLEVEL_M;
-        case tarvo::qrgen::EcLevel::Q: return QR_ECLEVEL_Q;
-        case tarvo::qrgen::EcLevel::H: break;
+        case tarvo::qrcode::EcLevel::L: return QR_ECLEVEL_L;
+        case tarvo::qrcode::EcLevel::M: return QR_ECLEVEL_M;
+        case tarvo::qrcode::EcLevel::Q: return QR_ECLEVEL_Q;
+        case tarvo::qrcode::EcLevel::H: break;
     }
     return QR_ECLEVEL_H;
 }
 
 std::optional<Code> makeColourCode(const std::string& words, const fs::path& picture, int margin, std::string* error) {
-    tarvo::qrgen::QrSettings settings;
+    tarvo::qrcode::QrSettings settings;
     settings.words = words;
     settings.picture = picture.string();
     settings.version = 1;
     settings.level = level;
     settings.markUtf8 = markUtf8;
-    tarvo::qrgen::BlendTuning tuning;
+    tarvo::qrcode::BlendTuning tuning;
     if (margin >= 0) tuning.margin = margin;
-    const auto result = tarvo::qrgen::renderColourQr(settings, tuning);
+    const auto result = tarvo::qrcode::renderColourQr(settings, tuning);
     if (!result) {
         *error = result.error();
         return std::nullopt;
     }
-    const tarvo::qrgen::MadeQr& made = *result;
+    const tarvo::qrcode::MadeQr& made = *result;
     roundsTaken.push_back(made.rounds);
     plainMade += made.plain;
     return Code{toMat(made.image), made.modulePixels, 17 + 4 * made.version};
@@ -671,7 +671,7 @@ double likeness(const Code& code, const cv::Mat& pictureBgr) {
 
 /// The picture as the generator reads it (transparent parts over white), for the likeness.
 std::optional<cv::Mat> readAsGenerator(const fs::path& file) {
-    const auto image = tarvo::qrgen::readPicture(file);
+    const auto image = tarvo::picture::readPicture(file);
     if (!image) return std::nullopt;
     return toMat(*image);
 }
@@ -753,10 +753,10 @@ Options parse(int argc, char** argv) {
         } else if (arg == "--level" && i + 1 < argc && std::string_view("LMQH").find(argv[i + 1][0]) != std::string_view::npos &&
                    argv[i + 1][0] != '\0' && argv[i + 1][1] == '\0') {
             const char letter = argv[++i][0];
-            level = letter == 'L' ? tarvo::qrgen::EcLevel::L
-                    : letter == 'M' ? tarvo::qrgen::EcLevel::M
-                    : letter == 'Q' ? tarvo::qrgen::EcLevel::Q
-                                    : tarvo::qrgen::EcLevel::H;
+            level = letter == 'L' ? tarvo::qrcode::EcLevel::L
+                    : letter == 'M' ? tarvo::qrcode::EcLevel::M
+                    : letter == 'Q' ? tarvo::qrcode::EcLevel::Q
+                                    : tarvo::qrcode::EcLevel::H;
         } else {
             std::fprintf(stderr,
                          "usage: %s [--quick] [--photos DIR] [--csv FILE] [--save DIR] [--seed N] [--margin N] "
@@ -766,7 +766,7 @@ Options parse(int argc, char** argv) {
         }
     }
     // The Windows program is driven through the QR screen, which makes level H only.
-    if (!options.windows.empty() && level != tarvo::qrgen::EcLevel::H) {
+    if (!options.windows.empty() && level != tarvo::qrcode::EcLevel::H) {
         std::fprintf(stderr, "--windows makes level H codes only (the QR screen's)\n");
         std::exit(2);
     }
@@ -901,7 +901,7 @@ int study(const Options& options) {
                 pics.size(), texts.size(), nc, nh, draws, static_cast<unsigned long long>(options.seed), nd,
                 windows ? "; Windows generator under Wine" : "", options.quick ? " (quick)" : "");
     if (options.margin >= 0) std::printf("generator's starting margin: %d\n", options.margin);
-    std::printf("error-correction level %s (colour and plain codes)\n", tarvo::qrgen::levelName(level));
+    std::printf("error-correction level %s (colour and plain codes)\n", tarvo::qrcode::levelName(level));
     std::fflush(stdout);
 
     // Reads every source's capture with every decoder into the table.

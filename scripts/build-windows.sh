@@ -10,10 +10,10 @@
 # TARVO_WIN_DEPS=DIR keeps the libraries elsewhere (a cache that outlives the tree).
 #
 # On Windows itself the same CMake project builds natively:
-#   MSYS2 (UCRT64 shell): pacman -S mingw-w64-ucrt-x86_64-{gcc,cmake,ninja,pkgconf,sqlite3,libqrencode,libpng,
+#   MSYS2 (UCRT64 shell): pacman -S mingw-w64-ucrt-x86_64-{gcc,cmake,ninja,pkgconf,python,sqlite3,libqrencode,libpng,
 #     libjpeg-turbo,giflib,libwebp,zbar,gtest}
 #     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build && ctest --test-dir build
-#   Visual Studio 2022 (x64 Native Tools prompt), libraries from vcpkg:
+#   Visual Studio 2022 (x64 Native Tools prompt, Python 3 on PATH for the check of the includes), libraries from vcpkg:
 #     vcpkg install sqlite3 libqrencode libpng libjpeg-turbo giflib libwebp zbar gtest --triplet x64-windows-static
 #     cmake -S . -B build -DCMAKE_TOOLCHAIN_FILE=%VCPKG_ROOT%/scripts/buildsystems/vcpkg.cmake
 #       -DVCPKG_TARGET_TRIPLET=x64-windows-static -DCMAKE_MSVC_RUNTIME_LIBRARY=MultiThreaded

@@ -15,7 +15,7 @@ namespace {
 
 /// The QR screen's image as this system's users write paths.
 std::string qrFileShown() {
-    std::string path = qrgen::kQrSaveName;
+    std::string path = qrcode::kQrSaveName;
     std::replace(path.begin(), path.end(), '/', static_cast<char>(std::filesystem::path::preferred_separator));
     return path;
 }

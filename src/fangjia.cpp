@@ -16,7 +16,9 @@ constexpr long long kNanosPerSecond = 1'000'000'000;
 constexpr int kLifeSpanYears = 120;
 
 /// `day` of the given month, or the month's last day when it is shorter.
-Date clampedDate(int year, int month, int day) { return Date{year, month, std::min(day, daysInMonth(year, month))}; }
+calendar::Date clampedDate(int year, int month, int day) {
+    return calendar::Date{year, month, std::min(day, calendar::daysInMonth(year, month))};
+}
 
 }  // namespace
 
@@ -40,7 +42,7 @@ long long secondsUntil(ClockTime end, const platform::LocalDateTime& now) {
     // In whole nanoseconds, so 17:00:00.4 to 18:30 is 5399.6 s and floors to 5399 exactly.
     const long long target = (end.hour * 3600LL + end.minute * 60LL) * kNanosPerSecond;
     const long long current = (now.hour * 3600LL + now.minute * 60LL + now.second) * kNanosPerSecond + now.nanosecond;
-    constexpr long long day = kSecondsPerDay * kNanosPerSecond;
+    constexpr long long day = calendar::kSecondsPerDay * kNanosPerSecond;
     const long long ahead = ((target - current) % day + day) % day;
     return ahead / kNanosPerSecond;
 }
@@ -59,9 +61,9 @@ OffWorkLines offWorkLines(long long s) {
 
 // --- next-holiday screen ---
 
-std::string nextHolidayLine(bool dayOff, const NextHoliday& next) {
-    const long long days = next.sec / kSecondsPerDay;
-    const long long hours = next.sec % kSecondsPerDay / 3600;
+std::string nextHolidayLine(bool dayOff, const calendar::NextHoliday& next) {
+    const long long days = next.sec / calendar::kSecondsPerDay;
+    const long long hours = next.sec % calendar::kSecondsPerDay / 3600;
     const long long minutes = next.sec % 3600 / 60;
     const long long seconds = next.sec % 60;
     return std::string("今天是") + (dayOff ? "休息日" : "工作日") + " 距离下一个节假日" + std::string(next.next_day) +
@@ -72,27 +74,27 @@ std::string nextHolidayLine(bool dayOff, const NextHoliday& next) {
 namespace {
 
 /// "2027-01-31、2027-02-14"
-std::string dateList(const std::vector<Date>& dates) {
+std::string dateList(const std::vector<calendar::Date>& dates) {
     std::string list;
-    for (const auto& d : dates) list += (list.empty() ? "" : "、") + isoText(d);
+    for (const auto& d : dates) list += (list.empty() ? "" : "、") + calendar::isoText(d);
     return list;
 }
 
 /// "下一个节假日：春节，2027-02-05至2027-02-13放假，共9天；2027-01-31、2027-02-14上班"
-std::string breakLine(const HolidayBreak& b) {
+std::string breakLine(const calendar::HolidayBreak& b) {
     std::string line = "下一个节假日：";
     if (!b.name.empty()) line += b.name + "，";
-    line += isoText(b.first);
+    line += calendar::isoText(b.first);
     if (b.last != b.first) line += "至" + isoText(b.last);
-    line += "放假，共" + std::to_string(daysBetween(b.first, b.last) + 1) + "天";
+    line += "放假，共" + std::to_string(calendar::daysBetween(b.first, b.last) + 1) + "天";
     if (!b.workdays.empty()) line += "；" + dateList(b.workdays) + "上班";
     return line;
 }
 
 }  // namespace
 
-std::vector<std::string> holidayLines(const HolidayCalendar& calendar, const platform::LocalDateTime& time) {
-    const bool dayOff = calendar.isholiday(dateOf(time));
+std::vector<std::string> holidayLines(const calendar::HolidayCalendar& calendar, const platform::LocalDateTime& time) {
+    const bool dayOff = calendar.isholiday(calendar::dateOf(time));
     const auto next = calendar.findNextHoliday(time);
     if (!next) {
         const std::string today = std::string("今天是") + (dayOff ? "休息日" : "工作日");
@@ -118,7 +120,7 @@ std::vector<std::string> holidayLines(const HolidayCalendar& calendar, const pla
 
 void nextholiday() {
     say("计算中，请等待...");
-    const auto loaded = loadHolidayCalendar(holidayFolders(platform::services().data->holidays()));
+    const auto loaded = calendar::loadHolidayCalendar(calendar::holidayFolders(platform::services().data->holidays()));
     for (const auto& m : loaded.messages) say(m);
     for (const auto& line : holidayLines(loaded.calendar, now())) say(line);
     say("显示10秒后返回主界面");
@@ -127,24 +129,24 @@ void nextholiday() {
 
 // --- age calculator ---
 
-std::optional<Age> ageOn(const Date& born, const Date& today) {
+std::optional<Age> ageOn(const calendar::Date& born, const calendar::Date& today) {
     if (today < born) return std::nullopt;
     // A birthday missing from a year (29 February) is kept on that month's last day.
-    const Date thisYear = clampedDate(today.year, born.month, born.day);
+    const calendar::Date thisYear = clampedDate(today.year, born.month, born.day);
     const bool beforeBirthday = today < thisYear;
     Age age;
     age.years = today.year - born.year - (beforeBirthday ? 1 : 0);
-    const Date last = beforeBirthday ? clampedDate(today.year - 1, born.month, born.day) : thisYear;
+    const calendar::Date last = beforeBirthday ? clampedDate(today.year - 1, born.month, born.day) : thisYear;
     // Monthly anniversaries fall on born's day, or on the last day of a shorter month.
-    Date from = last;
+    calendar::Date from = last;
     for (int k = 1; k <= 11; ++k) {
         const int index = last.month - 1 + k;
-        const Date anniversary = clampedDate(last.year + index / 12, index % 12 + 1, born.day);
+        const calendar::Date anniversary = clampedDate(last.year + index / 12, index % 12 + 1, born.day);
         if (today < anniversary) break;
         age.months = k;
         from = anniversary;
     }
-    age.days = static_cast<int>(daysBetween(from, today));
+    age.days = static_cast<int>(calendar::daysBetween(from, today));
     return age;
 }
 
@@ -178,10 +180,11 @@ void calculate_age() {
     const auto m = month->within(1, 12);
     const auto d = day->within(1, 31);
     const std::string asTyped = year->text() + "年" + month->text() + "月" + day->text() + "日";
-    const Date born{static_cast<int>(y.value_or(0)), static_cast<int>(m.value_or(0)), static_cast<int>(d.value_or(0))};
-    if (!y || !m || !d || !isRealDate(born)) return refuse(asTyped + "不是一个真实存在的日期，请检查");
+    const calendar::Date born{static_cast<int>(y.value_or(0)), static_cast<int>(m.value_or(0)),
+                              static_cast<int>(d.value_or(0))};
+    if (!y || !m || !d || !calendar::isRealDate(born)) return refuse(asTyped + "不是一个真实存在的日期，请检查");
 
-    const auto age = ageOn(born, dateOf(now()));
+    const auto age = ageOn(born, calendar::dateOf(now()));
     if (!age) return refuse("出生日期" + asTyped + "晚于今天，请检查");
 
     say(ageLine(*age));

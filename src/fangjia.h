@@ -42,11 +42,11 @@ OffWorkLines offWorkLines(long long s);
 // --- holiday calendar (the calendar itself is in calendar/) ---
 
 /// The next-holiday line, e.g. "今天是工作日 距离下一个节假日2021-02-11还差1天12小时0分0秒 敬请期待！".
-std::string nextHolidayLine(bool dayOff, const NextHoliday& next);
+std::string nextHolidayLine(bool dayOff, const calendar::NextHoliday& next);
 
 /// What the next-holiday screen shows at `time`, after the calendar's own messages and before
 /// its wait: the line above, then what is known of that holiday's break.
-std::vector<std::string> holidayLines(const HolidayCalendar& calendar, const platform::LocalDateTime& time);
+std::vector<std::string> holidayLines(const calendar::HolidayCalendar& calendar, const platform::LocalDateTime& time);
 
 /// Screen: whether today is a day off and how long until the next holiday.
 void nextholiday();
@@ -65,7 +65,7 @@ struct Age {
 /// A 29 February birthday falls on 28 February in common years. Monthly anniversaries
 /// on the 29th–31st fall on the month's last day in shorter months (31 January, then
 /// 28 February, then 31 March), which is what people count by.
-std::optional<Age> ageOn(const Date& born, const Date& today);
+std::optional<Age> ageOn(const calendar::Date& born, const calendar::Date& today);
 
 /// The age line, e.g. "伟大的您，已存于时间21载3月5天 无论再忙，也记得享受生活".
 std::string ageLine(const Age& age);

@@ -17,15 +17,17 @@ int main(int argc, char** argv) {
                 // A script's command leaves no temporary file behind and never dies of a closed pipe.
                 tarvo::platform::endCleanlyOnInterrupt();
                 tarvo::qrmaker::ColourQrGenerator qr;
-                const auto folders = tarvo::holidayFolders(tarvo::platform::services().data->holidays());
-                tarvo::cli::Context context{tarvo::cli::standardStreams(), qr,
-                                            [] { return tarvo::platform::services().clock->now(); },
-                                            [&folders] { return tarvo::loadHolidayCalendar(folders); },
-                                            tarvo::platform::usableProcessors(),
-                                            [&folders](int year) { return tarvo::loadHolidayCalendarFor(folders, year); },
-                                            {},
-                                            &tarvo::platform::memoryRoom,
-                                            folders.festivalTable};
+                const auto folders = tarvo::calendar::holidayFolders(tarvo::platform::services().data->holidays());
+                tarvo::cli::Context context{
+                    tarvo::cli::standardStreams(),
+                    qr,
+                    [] { return tarvo::platform::services().clock->now(); },
+                    [&folders] { return tarvo::calendar::loadHolidayCalendar(folders); },
+                    tarvo::platform::usableProcessors(),
+                    [&folders](int year) { return tarvo::calendar::loadHolidayCalendarFor(folders, year); },
+                    {},
+                    &tarvo::platform::memoryRoom,
+                    folders.festivalTable};
                 return tarvo::cli::runCommand(args, context);
             }
             const auto answer = tarvo::readCommandLine(args);

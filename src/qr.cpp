@@ -36,8 +36,8 @@ void run() {
     settings.words = std::move(words.text);
     settings.picture = std::move(picture.text);
     settings.version = 1;
-    settings.level = qrgen::EcLevel::H;
-    settings.saveName = qrgen::kQrSaveName;
+    settings.level = qrcode::EcLevel::H;
+    settings.saveName = qrcode::kQrSaveName;
     settings.makeFolder = true;
 
     if (const auto made = generator().generate(settings))

@@ -47,7 +47,7 @@ bool writable(const char* path) {
 std::string folderNotWritable() {
     std::error_code ec;
     const auto here = std::filesystem::current_path(ec);
-    const std::string shown = ec ? std::string(".") : tarvo::shown(here);
+    const std::string shown = ec ? std::string(".") : tarvo::files::shown(here);
     return "当前目录不可写，无法保存快捷方式：" + unicode::shownSafely(shown);
 }
 

@@ -7,20 +7,22 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text.h"
+
 namespace tarvo::unicode {
 
 /// The code point of the UTF-8 text at byte i, moving i past it; -1 for a malformed sequence
 /// (overlong forms, surrogates and values past U+10FFFF included), i then past the bad bytes.
-std::int32_t nextCodePoint(std::string_view text, std::size_t& i);
+inline std::int32_t nextCodePoint(std::string_view text, std::size_t& i) { return platform::nextCodePoint(text, i); }
 
 /// Appends the code point as UTF-8.
 void appendUtf8(std::string& out, char32_t c);
 
 /// The White_Space property, the full-width blank U+3000 included.
-bool isWhiteSpace(char32_t c);
+inline bool isWhiteSpace(char32_t c) { return platform::isWhiteSpace(c); }
 
 /// 0..9 for a decimal digit of any script (general category Nd), else -1.
-int decimalDigitValue(char32_t c);
+inline int decimalDigitValue(char32_t c) { return platform::decimalDigitValue(c); }
 
 /// The ASCII capital as its small letter; every other code unit, UTF-8 bytes included, as it is.
 /// Locale-free, unlike std::tolower: names in file formats and URIs are ASCII by rule.

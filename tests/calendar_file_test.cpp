@@ -8,7 +8,7 @@
 
 #include "calendar/holiday_file.h"
 
-namespace tarvo {
+namespace tarvo::calendar {
 namespace {
 
 /// A calendar holding one VEVENT of the given body, its lines ended in CR LF.
@@ -118,4 +118,4 @@ TEST(CalendarFile, ReadsWhatOtherEditorsWriteAndNamesWhatItRefuses) {
 }
 
 }  // namespace
-}  // namespace tarvo
+}  // namespace tarvo::calendar

@@ -59,7 +59,7 @@ public:
         calls.push_back(s);
         return "PNG:" + s.words;
     }
-    Result<void> generateGif(const qrmaker::QrSettings& s, const qrgen::ByteSink& write) override {
+    Result<void> generateGif(const qrmaker::QrSettings& s, const picture::ByteSink& write) override {
         const std::lock_guard lock(mutex_);
         calls.push_back(s);
         if (!write("GIF:" + s.words)) return failure("无法写入");
@@ -71,15 +71,16 @@ private:
 };
 
 /// The festival date table shipped beside the calendars.
-Result<std::vector<FestivalDates>> festivalTableBesideShipped() {
-    std::ifstream in(std::filesystem::path(TARVO_SHIPPED_HOLIDAYS) / kFestivalTableName, std::ios::binary);
+Result<std::vector<calendar::FestivalDates>> festivalTableBesideShipped() {
+    std::ifstream in(std::filesystem::path(TARVO_SHIPPED_HOLIDAYS) / calendar::kFestivalTableName, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
-    return readFestivalTable(text.str());
+    return calendar::readFestivalTable(text.str());
 }
 
-CalendarFolders shippedFolders() {
-    return CalendarFolders{{TARVO_SHIPPED_HOLIDAYS}, std::filesystem::path(TARVO_SHIPPED_HOLIDAYS) / kFestivalTableName};
+calendar::CalendarFolders shippedFolders() {
+    return calendar::CalendarFolders{{TARVO_SHIPPED_HOLIDAYS},
+                                     std::filesystem::path(TARVO_SHIPPED_HOLIDAYS) / calendar::kFestivalTableName};
 }
 
 struct Fixture {
@@ -87,9 +88,9 @@ struct Fixture {
     ThreadSafeQr qr;
     platform::LocalDateTime time{2027, 2, 8, 9, 30, 0, 0};
     cli::Context context{streams, qr, [this] { return time; },
-                         [] { return loadHolidayCalendar(shippedFolders()); },
+                         [] { return calendar::loadHolidayCalendar(shippedFolders()); },
                          4,
-                         [](int year) { return loadHolidayCalendarFor(shippedFolders(), year); },
+                         [](int year) { return calendar::loadHolidayCalendarFor(shippedFolders(), year); },
                          festivalTableBesideShipped};
     int run(const std::vector<std::string>& args) { return cli::runCommand(args, context); }
 };
@@ -264,7 +265,7 @@ TEST(Commands, QrMakesWhatTheMenuMakesWhereItIsAsked) {
               0)
         << asked.streams.errors;
     ASSERT_EQ(asked.qr.calls.size(), 1u);
-    EXPECT_EQ(asked.qr.calls[0].level, qrgen::EcLevel::Q);
+    EXPECT_EQ(asked.qr.calls[0].level, qrcode::EcLevel::Q);
     EXPECT_EQ(asked.qr.calls[0].version, 5);
     EXPECT_FALSE(asked.qr.calls[0].colorized);
     EXPECT_DOUBLE_EQ(asked.qr.calls[0].contrast, 1.6);
@@ -319,7 +320,7 @@ TEST(Commands, BatchMakesEveryGoodLineAndNamesTheBadOnes) {
         for (const auto& c : f.qr.calls) {
             outputs.insert(c.saveName);
             EXPECT_EQ(c.side, 800);
-            EXPECT_EQ(c.level, qrgen::EcLevel::M);
+            EXPECT_EQ(c.level, qrcode::EcLevel::M);
             EXPECT_EQ(c.version, 3);
             EXPECT_FALSE(c.colorized);
             EXPECT_EQ(c.contrast, 2.0);
@@ -424,7 +425,9 @@ public:
         return failure("失败：" + s.words);
     }
     Result<std::string> generatePng(const qrmaker::QrSettings&) override { return failure("unused"); }
-    Result<void> generateGif(const qrmaker::QrSettings&, const qrgen::ByteSink&) override { return failure("unused"); }
+    Result<void> generateGif(const qrmaker::QrSettings&, const picture::ByteSink&) override {
+        return failure("unused");
+    }
 
 private:
     std::mutex mutex_;
@@ -436,7 +439,8 @@ TEST(Commands, BatchFailuresComeInLineOrderWhateverOrderTheyFinishIn) {
     FakeStreams streams;
     SlowFirstQr qr;
     // Two workers: the second finishes "fast" and reports it before it takes "third".
-    cli::Context context{streams, qr, [] { return platform::LocalDateTime{}; }, [] { return LoadedCalendar{}; }, 2, {}};
+    cli::Context context{
+        streams, qr, [] { return platform::LocalDateTime{}; }, [] { return calendar::LoadedCalendar{}; }, 2, {}};
     streams.input = "slow\tp.png\t1.png\nfast\tp.png\t2.png\nthird\tp.png\t3.png\n";
     EXPECT_EQ(cli::runCommand({"qr", "--batch", "-"}, context), 1);
     EXPECT_EQ(streams.errors, "第1行：失败：slow\n第2行：失败：fast\n共3行：生成1个，失败2个\n");
@@ -502,8 +506,8 @@ TEST(Commands, DatesFromStandardInputAreAnsweredInOrderPastBadLines) {
     // Every day of the calendar's years, each answered as the one-date command answers it.
     Fixture all;
     std::string expected;
-    const HolidayCalendar calendar = all.context.calendar().calendar;
-    for (Date d{2021, 1, 1}; d.year <= 2100; d = addDays(d, 1)) {
+    const calendar::HolidayCalendar calendar = all.context.calendar().calendar;
+    for (calendar::Date d{2021, 1, 1}; d.year <= 2100; d = calendar::addDays(d, 1)) {
         all.streams.input += isoText(d) + "\n";
         expected += isoText(d) + (calendar.isholiday(d) ? "\t休息日\n" : "\t工作日\n");
     }
@@ -519,11 +523,14 @@ std::string fileText(const std::filesystem::path& path) {
     return text.str();
 }
 
-std::set<std::pair<Date, bool>> calendarDays(std::string_view text) {
-    std::set<std::pair<Date, bool>> days;
-    const auto events = readHolidayEvents(text);
+std::set<std::pair<calendar::Date, bool>> calendarDays(std::string_view text) {
+    std::set<std::pair<calendar::Date, bool>> days;
+    const auto events = calendar::readHolidayEvents(text);
     EXPECT_TRUE(events.ok()) << events.error();
-    if (events) forEachEventDay(*events, [&](const Date& d, const HolidayEvent& e) { return days.emplace(d, e.dayOff), true; });
+    if (events)
+        forEachEventDay(*events, [&](const calendar::Date& d, const calendar::HolidayEvent& e) {
+            return days.emplace(d, e.dayOff), true;
+        });
     return days;
 }
 
@@ -545,10 +552,13 @@ TEST(Commands, ANoticeIsImportedWholeOrNotAtAll) {
         moved.replace(moved.find(dragonBoat), dragonBoat.size(), "6 月 9 日(周三)至 10 日(周四)放假");
         std::ofstream(dir.path() / "moved.txt") << moved;
         Fixture again;
-        const CalendarFolders withImported{{"holidays", TARVO_SHIPPED_HOLIDAYS},
-                                           std::filesystem::path(TARVO_SHIPPED_HOLIDAYS) / kFestivalTableName};
-        again.context.calendar = [withImported] { return loadHolidayCalendar(withImported); };
-        again.context.calendarOfYear = [withImported](int year) { return loadHolidayCalendarFor(withImported, year); };
+        const calendar::CalendarFolders withImported{
+            {"holidays", TARVO_SHIPPED_HOLIDAYS},
+            std::filesystem::path(TARVO_SHIPPED_HOLIDAYS) / calendar::kFestivalTableName};
+        again.context.calendar = [withImported] { return calendar::loadHolidayCalendar(withImported); };
+        again.context.calendarOfYear = [withImported](int year) {
+            return calendar::loadHolidayCalendarFor(withImported, year);
+        };
         EXPECT_EQ(again.run({"holiday", "import", "-o", "holidays/2027.ics", "moved.txt"}), 0) << again.streams.errors;
         EXPECT_EQ(again.run({"workday", "2027-06-10"}), 1);
     }
@@ -608,8 +618,8 @@ TEST(Commands, AYearIsExportedAsACalendarThatSaysWhenItIsWorkedOut) {
     EXPECT_GE(events, 7u);
     EXPECT_EQ(described, events);
     const auto days = calendarDays(text);
-    EXPECT_TRUE(days.count({Date{2030, 10, 3}, true}));
-    EXPECT_TRUE(days.count({Date{2030, 2, 4}, true}));  // the 1st lunar day, a Monday
+    EXPECT_TRUE(days.count({calendar::Date{2030, 10, 3}, true}));
+    EXPECT_TRUE(days.count({calendar::Date{2030, 2, 4}, true}));  // the 1st lunar day, a Monday
 
     for (const auto& args : {std::vector<std::string>{"holiday", "export", "2101"},
                                                 {"holiday", "export", "27"}, {"holiday", "export"}}) {
@@ -674,7 +684,9 @@ public:
         return {};
     }
     Result<std::string> generatePng(const qrmaker::QrSettings&) override { return failure("unused"); }
-    Result<void> generateGif(const qrmaker::QrSettings&, const qrgen::ByteSink&) override { return failure("unused"); }
+    Result<void> generateGif(const qrmaker::QrSettings&, const picture::ByteSink&) override {
+        return failure("unused");
+    }
     void prepare() override {
         const std::lock_guard lock(mutex_);
         ++prepared;
@@ -689,8 +701,16 @@ private:
 TEST(Commands, BatchTriesACodeThatRanOutOfMemoryAgainAloneBeforeCountingItFailed) {
     FakeStreams streams;
     ShortOfMemoryQr qr;
-    cli::Context context{streams, qr, [] { return platform::LocalDateTime{}; }, [] { return LoadedCalendar{}; }, 4,
-                         nullptr, {}, [] { return platform::MemoryRoom{1u << 20, std::nullopt, 0}; }};
+    cli::Context context{streams,
+                         qr,
+                         [] { return platform::LocalDateTime{}; },
+                         [] { return calendar::LoadedCalendar{}; },
+                         4,
+                         nullptr,
+                         {},
+                         [] {
+                             return platform::MemoryRoom{1u << 20, std::nullopt, 0};
+                         }};
     for (int i = 0; i < 12; ++i) streams.input += "t\tpic.png\tout/" + std::to_string(i) + ".png\n";
     streams.input += "t\tpic.png\tout/once.png\nt\tpic.png\tout/always.png\n";
     for (int i = 12; i < 20; ++i) streams.input += "t\tpic.png\tout/" + std::to_string(i) + ".png\n";

@@ -70,7 +70,7 @@ Result<std::string> FakeQr::generatePng(const qrmaker::QrSettings& settings) {
     return std::string("PNG of ") + settings.words;
 }
 
-Result<void> FakeQr::generateGif(const qrmaker::QrSettings& settings, const qrgen::ByteSink& write) {
+Result<void> FakeQr::generateGif(const qrmaker::QrSettings& settings, const picture::ByteSink& write) {
     calls.push_back(settings);
     if (!succeed) return failure("图片不存在");
     if (!write("GIF of " + settings.words)) return failure("无法写入");

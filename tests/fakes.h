@@ -84,7 +84,7 @@ public:
     bool succeed = true;
     Result<void> generate(const qrmaker::QrSettings& settings) override;
     Result<std::string> generatePng(const qrmaker::QrSettings& settings) override;
-    Result<void> generateGif(const qrmaker::QrSettings& settings, const qrgen::ByteSink& write) override;
+    Result<void> generateGif(const qrmaker::QrSettings& settings, const picture::ByteSink& write) override;
 };
 
 class FakeClock : public platform::Clock {

@@ -15,7 +15,7 @@
 #include "calendar/holiday_file.h"
 #include "scratch.h"
 
-namespace tarvo {
+namespace tarvo::calendar {
 namespace {
 
 namespace fs = std::filesystem;
@@ -858,4 +858,4 @@ TEST(CalendarIndex, AOneYearLoadAnswersThatYearAsTheWholeCalendarDoes) {
 }
 
 }  // namespace
-}  // namespace tarvo
+}  // namespace tarvo::calendar

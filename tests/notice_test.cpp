@@ -9,7 +9,7 @@
 #include "calendar/holiday_file.h"
 #include "calendar/notice.h"
 
-namespace tarvo {
+namespace tarvo::calendar {
 namespace {
 
 std::string noticeFixture(const std::string& name) {
@@ -195,4 +195,4 @@ TEST(Notice, AStatutoryDayLeftOutIsFound) {
 }
 
 }  // namespace
-}  // namespace tarvo
+}  // namespace tarvo::calendar

@@ -61,7 +61,7 @@ Bytes exifWithOrientation(int orientation, bool big) {
     return out;
 }
 
-Bytes encodeJpeg(const qrgen::RgbImage& image, JpegKind kind, int quality, const Bytes& exif) {
+Bytes encodeJpeg(const picture::RgbImage& image, JpegKind kind, int quality, const Bytes& exif) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr err{};
     cinfo.err = jpeg_std_error(&err);
@@ -216,7 +216,7 @@ Bytes cubePalette() {
     return palette;
 }
 
-Bytes cubeIndices(const qrgen::RgbImage& image) {
+Bytes cubeIndices(const picture::RgbImage& image) {
     Bytes indices;
     indices.reserve(image.pixels.size() / 3);
     for (std::size_t i = 0; i < image.pixels.size(); i += 3) {
@@ -226,8 +226,8 @@ Bytes cubeIndices(const qrgen::RgbImage& image) {
     return indices;
 }
 
-qrgen::RgbImage movingPicture(int side, int frame, int frames) {
-    qrgen::RgbImage image(side, side);
+picture::RgbImage movingPicture(int side, int frame, int frames) {
+    picture::RgbImage image(side, side);
     const int shift = frame * side / std::max(frames, 1);
     const int cx = (side / 4 + shift) % side, cy = side / 2, radius = side / 5;
     for (int y = 0; y < side; ++y)
@@ -281,7 +281,7 @@ Bytes encodeWebp(int width, int height, const Bytes& rgba, bool lossless, const 
     return out;
 }
 
-Bytes opaque(const qrgen::RgbImage& image) {
+Bytes opaque(const picture::RgbImage& image) {
     Bytes out;
     out.reserve(image.pixels.size() / 3 * 4);
     for (std::size_t i = 0; i < image.pixels.size(); i += 3) {
@@ -292,8 +292,8 @@ Bytes opaque(const qrgen::RgbImage& image) {
     return out;
 }
 
-qrgen::RgbImage quadrants(int width, int height) {
-    qrgen::RgbImage image(width, height);
+picture::RgbImage quadrants(int width, int height) {
+    picture::RgbImage image(width, height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             std::uint8_t* p = image.at(x, y);

@@ -18,7 +18,7 @@ Bytes exifWithOrientation(int orientation, bool bigEndian = false);
 enum class JpegKind { Colour, Progressive, Grey, Cmyk, Ycck };
 /// image as a JPEG of the given kind (Grey keeps the red channel; Cmyk and Ycck are Adobe-style
 /// inverted inks); exif, when given, goes in an APP1 segment.
-Bytes encodeJpeg(const qrgen::RgbImage& image, JpegKind kind = JpegKind::Colour, int quality = 95,
+Bytes encodeJpeg(const picture::RgbImage& image, JpegKind kind = JpegKind::Colour, int quality = 95,
                  const Bytes& exif = {});
 
 /// A GIF of one frame: indices into palette (RGB triples); transparent < 0 for none. Extra
@@ -41,10 +41,10 @@ Bytes encodeGifFrames(int width, int height, const Bytes& palette, const std::ve
 
 /// A palette of 6 × 6 × 6 evenly spaced colours, and an image's pixels as the nearest of them.
 Bytes cubePalette();
-Bytes cubeIndices(const qrgen::RgbImage& image);
+Bytes cubeIndices(const picture::RgbImage& image);
 
 /// A picture that moves: a colour gradient and a disc, both shifted by `frame` (of `frames`).
-qrgen::RgbImage movingPicture(int side, int frame, int frames);
+picture::RgbImage movingPicture(int side, int frame, int frames);
 
 /// An animated GIF of `frames` frames of movingPicture, each shown for `delay`.
 Bytes movingGif(int side, int frames, int delay, int loops = 0);
@@ -54,10 +54,10 @@ Bytes movingGif(int side, int frames, int delay, int loops = 0);
 Bytes encodeWebp(int width, int height, const Bytes& rgba, bool lossless, const Bytes& exif = {});
 
 /// RGB image to RGBA, opaque.
-Bytes opaque(const qrgen::RgbImage& image);
+Bytes opaque(const picture::RgbImage& image);
 
 /// Four flat quadrants: top left red, top right green, bottom left blue, bottom right white.
-qrgen::RgbImage quadrants(int width, int height);
+picture::RgbImage quadrants(int width, int height);
 
 void writeBytes(const std::filesystem::path& path, const Bytes& bytes);
 

@@ -11,8 +11,8 @@ namespace {
 TEST(PicturePath, BytesThatAreNotUtf8AreAMissingPicture) {
     // Windows cannot even form such a name; elsewhere no such file exists here.
     const std::string typed = "照片\xff\xfe/IMG\xc3.jpg";
-    qrgen::WholeImage sink;
-    const auto read = qrgen::readPictureRows(typed, sink, 640);
+    picture::WholeImage sink;
+    const auto read = picture::readPictureRows(typed, sink, 640);
     EXPECT_FALSE(read);
     EXPECT_EQ(read.error(), "找不到图片：" + typed);
 }

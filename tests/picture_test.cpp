@@ -32,8 +32,8 @@ using Corners = std::array<Colour, 4>;  // top left, top right, bottom left, bot
 constexpr Colour kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255}, kBlack{0, 0, 0};
 constexpr Corners kUpright{kRed, kGreen, kBlue, kWhite};
 
-qrgen::RgbImage cornerPicture(int width, int height, const Corners& c) {
-    qrgen::RgbImage image(width, height);
+picture::RgbImage cornerPicture(int width, int height, const Corners& c) {
+    picture::RgbImage image(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const Colour& k = c[static_cast<std::size_t>((y >= height / 2 ? 2 : 0) + (x >= width / 2 ? 1 : 0))];
@@ -43,7 +43,7 @@ qrgen::RgbImage cornerPicture(int width, int height, const Corners& c) {
 }
 
 // The colour at the middle of each quadrant is within tolerance of what is expected.
-void expectCorners(const qrgen::RgbImage& image, const Corners& expected, int tolerance) {
+void expectCorners(const picture::RgbImage& image, const Corners& expected, int tolerance) {
     const int xs[] = {image.width / 4, image.width * 3 / 4};
     const int ys[] = {image.height / 4, image.height * 3 / 4};
     for (int q = 0; q < 4; ++q) {
@@ -62,16 +62,16 @@ const std::string& pictureFile() {
     return path;
 }
 
-Result<void> readAsFile(const Bytes& bytes, qrgen::RowSink& sink, int wantedSide) {
+Result<void> readAsFile(const Bytes& bytes, picture::RowSink& sink, int wantedSide) {
     {
         std::ofstream out(pictureFile(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    return qrgen::readPictureRows(pictureFile(), sink, wantedSide);
+    return picture::readPictureRows(pictureFile(), sink, wantedSide);
 }
 
-bool readBytes(const Bytes& bytes, qrgen::RgbImage* image, std::string* error, int wantedSide = 0) {
-    qrgen::WholeImage whole;
+bool readBytes(const Bytes& bytes, picture::RgbImage* image, std::string* error, int wantedSide = 0) {
+    picture::WholeImage whole;
     const auto read = readAsFile(bytes, whole, wantedSide);
     *error = read.error();
     if (!read) return false;
@@ -94,7 +94,7 @@ void le(Bytes& out, std::uint32_t v, int n) {
 }
 
 // Palette pictures index the four corner colours (1-bit: black and white, by diagonal).
-Bytes encodeBmp(const qrgen::RgbImage& image, const BmpOptions& o, const Bytes& alpha = {}) {
+Bytes encodeBmp(const picture::RgbImage& image, const BmpOptions& o, const Bytes& alpha = {}) {
     const int w = image.width, h = image.height;
     const std::size_t stride = (static_cast<std::size_t>(w) * static_cast<std::size_t>(o.bits) + 31) / 32 * 4;
     const std::vector<Colour> palette = o.bits == 1 ? std::vector<Colour>{kBlack, kWhite}
@@ -180,13 +180,13 @@ struct FormatCase {
     int tolerance;
 };
 
-const qrgen::RgbImage& picture() {
-    static const qrgen::RgbImage image = cornerPicture(48, 32, kUpright);
+const picture::RgbImage& picture() {
+    static const picture::RgbImage image = cornerPicture(48, 32, kUpright);
     return image;
 }
 
 // Index per pixel into {red, green, blue, white}, as the corners lie.
-Bytes cornerIndices(const qrgen::RgbImage& image) {
+Bytes cornerIndices(const picture::RgbImage& image) {
     Bytes out;
     for (std::size_t i = 0; i < image.pixels.size(); i += 3) {
         const auto* p = &image.pixels[i];
@@ -196,22 +196,22 @@ Bytes cornerIndices(const qrgen::RgbImage& image) {
 }
 
 // The bottom right corner fully transparent (and black underneath), the rest opaque.
-Bytes clearCornerAlpha(const qrgen::RgbImage& image) {
+Bytes clearCornerAlpha(const picture::RgbImage& image) {
     Bytes a;
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) a.push_back(x >= image.width / 2 && y >= image.height / 2 ? 0 : 255);
     return a;
 }
 
-qrgen::RgbImage blackCorner(qrgen::RgbImage image) {
+picture::RgbImage blackCorner(picture::RgbImage image) {
     for (int y = image.height / 2; y < image.height; ++y)
         for (int x = image.width / 2; x < image.width; ++x) std::memset(image.at(x, y), 0, 3);
     return image;
 }
 
-Bytes pngBytes(const qrgen::RgbImage& image) {
+Bytes pngBytes(const picture::RgbImage& image) {
     const ScratchDir dir;
-    if (const auto written = qrgen::writePng(dir.path() / "p.png", image); !written)
+    if (const auto written = picture::writePng(dir.path() / "p.png", image); !written)
         throw std::runtime_error(written.error());
     std::ifstream in(dir.path() / "p.png", std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
@@ -277,7 +277,7 @@ class Formats : public ::testing::TestWithParam<FormatCase> {};
 TEST_P(Formats, ReadAsMadeAndWorkedIntoACodeThatReads) {
     const FormatCase& c = GetParam();
     const Bytes bytes = c.make();
-    qrgen::RgbImage image;
+    picture::RgbImage image;
     std::string error;
     ASSERT_TRUE(readBytes(bytes, &image, &error)) << error;
     EXPECT_EQ(image.width, 48);
@@ -288,10 +288,10 @@ TEST_P(Formats, ReadAsMadeAndWorkedIntoACodeThatReads) {
     const ScratchDir dir;
     const fs::path file = dir.path() / "照片.dat";
     writeBytes(file, bytes);
-    qrgen::QrSettings settings;
+    qrcode::QrSettings settings;
     settings.words = "https://www.example.com/图片";
     settings.picture = reinterpret_cast<const char*>(file.u8string().c_str());
-    const auto rendered = qrgen::renderColourQr(settings);
+    const auto rendered = qrcode::renderColourQr(settings);
     ASSERT_TRUE(rendered) << rendered.error();
     EXPECT_EQ(zbarDecode(rendered->image), settings.words);
 }
@@ -316,17 +316,18 @@ const OrientationCase kOrientations[] = {
 // The entry that hands bytes to a chosen reader, as the fuzz targets use it: each format's own
 // reader takes it, every other one refuses it with a reason.
 TEST(PictureFormats, EachReaderChosenByNameTakesItsOwnFormatOnly) {
-    const std::vector<std::pair<qrgen::PictureFormat, Bytes>> made{
-        {qrgen::PictureFormat::Png, pngBytes(picture())},
-        {qrgen::PictureFormat::Jpeg, encodeJpeg(picture())},
-        {qrgen::PictureFormat::Gif, encodeGif(48, 32, cornerIndices(picture()), {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255})},
-        {qrgen::PictureFormat::Bmp, encodeBmp(picture(), {})},
-        {qrgen::PictureFormat::Webp, encodeWebp(48, 32, opaque(picture()), true)},
+    const std::vector<std::pair<picture::PictureFormat, Bytes>> made{
+        {picture::PictureFormat::Png, pngBytes(picture())},
+        {picture::PictureFormat::Jpeg, encodeJpeg(picture())},
+        {picture::PictureFormat::Gif,
+         encodeGif(48, 32, cornerIndices(picture()), {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255})},
+        {picture::PictureFormat::Bmp, encodeBmp(picture(), {})},
+        {picture::PictureFormat::Webp, encodeWebp(48, 32, opaque(picture()), true)},
     };
     for (const auto& [reader, unused] : made)
         for (const auto& [format, bytes] : made) {
-            qrgen::WholeImage whole;
-            const auto read = qrgen::readPictureBytes(reader, bytes, whole, 0);
+            picture::WholeImage whole;
+            const auto read = picture::readPictureBytes(reader, bytes, whole, 0);
             const std::string& error = read.error();
             const auto pair = ::testing::Message() << static_cast<int>(reader) << " reading " << static_cast<int>(format);
             if (reader == format) {
@@ -344,11 +345,11 @@ TEST(PictureOrientation, EveryExifValueComesOutUprightFromJpegAndWebp) {
     for (const auto& c : kOrientations) {
         SCOPED_TRACE("orientation " + std::to_string(c.orientation));
         const bool turned = c.orientation >= 5;
-        const qrgen::RgbImage stored = cornerPicture(turned ? 32 : 48, turned ? 48 : 32, c.stored);
+        const picture::RgbImage stored = cornerPicture(turned ? 32 : 48, turned ? 48 : 32, c.stored);
         const Bytes exif = exifWithOrientation(c.orientation, c.orientation % 2 == 0);
         for (const Bytes& file : {encodeJpeg(stored, JpegKind::Colour, 95, exif),
                                   encodeWebp(stored.width, stored.height, opaque(stored), true, exif)}) {
-            qrgen::RgbImage image;
+            picture::RgbImage image;
             std::string error;
             ASSERT_TRUE(readBytes(file, &image, &error)) << error;
             EXPECT_EQ(image.width, 48);
@@ -360,8 +361,8 @@ TEST(PictureOrientation, EveryExifValueComesOutUprightFromJpegAndWebp) {
 
 TEST(PictureOrientation, TurnedPhotoIsScaledDownBeforeItIsHeld) {
     // Stored sideways at 480×320, shown upright at 320×480; wanted 40 on the shorter side.
-    const qrgen::RgbImage stored = cornerPicture(480, 320, kOrientations[5].stored);
-    qrgen::RgbImage image;
+    const picture::RgbImage stored = cornerPicture(480, 320, kOrientations[5].stored);
+    picture::RgbImage image;
     std::string error;
     ASSERT_TRUE(readBytes(encodeJpeg(stored, JpegKind::Colour, 90, exifWithOrientation(6)), &image, &error, 40)) << error;
     EXPECT_EQ(image.width, 40);
@@ -371,9 +372,9 @@ TEST(PictureOrientation, TurnedPhotoIsScaledDownBeforeItIsHeld) {
 
 TEST(ExifOrientation, BrokenOrOddBlocksMeanAsStored) {
     Bytes good = exifWithOrientation(6);
-    EXPECT_EQ(qrgen::exifOrientation(good), 6);
-    EXPECT_EQ(qrgen::exifOrientation(Bytes(good.begin() + 6, good.end())), 6);  // WebP keeps no "Exif" prefix
-    EXPECT_EQ(qrgen::exifOrientation(exifWithOrientation(8, true)), 8);
+    EXPECT_EQ(picture::exifOrientation(good), 6);
+    EXPECT_EQ(picture::exifOrientation(Bytes(good.begin() + 6, good.end())), 6);  // WebP keeps no "Exif" prefix
+    EXPECT_EQ(picture::exifOrientation(exifWithOrientation(8, true)), 8);
 
     auto changed = [&](std::size_t at, std::uint8_t value, std::size_t at2 = 0, std::uint8_t value2 = 0) {
         Bytes b = good;
@@ -392,14 +393,14 @@ TEST(ExifOrientation, BrokenOrOddBlocksMeanAsStored) {
         changed(14, 0xFF, 6 + 8 + 2 + 12, 0x13),  // more entries than there are bytes, none the orientation
         changed(6 + 8 + 2 + 12 + 2, 7),  // orientation given as a type that is not a number
     };
-    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(qrgen::exifOrientation(cases[i]), 1) << "case " << i;
+    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(picture::exifOrientation(cases[i]), 1) << "case " << i;
 }
 
 // --- scaled reading ---
 
 // 4 × 4 blocks of flat colour: shrunk by 4 the blocks become single pixels, exactly.
-qrgen::RgbImage blocks(int width, int height) {
-    qrgen::RgbImage image(width, height);
+picture::RgbImage blocks(int width, int height) {
+    picture::RgbImage image(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const int b = (x / 4) * 7 + (y / 4) * 13;
@@ -411,7 +412,7 @@ qrgen::RgbImage blocks(int width, int height) {
 }
 
 TEST(PictureScaling, InterlacedPngAndGifHoldOnlyTheShrunkPicture) {
-    const qrgen::RgbImage image = blocks(64, 48);
+    const picture::RgbImage image = blocks(64, 48);
     const ScratchDir dir;
     writeColourPng(dir.path() / "i.png", 64, 48,
                    [&](int x, int y) {
@@ -429,7 +430,7 @@ TEST(PictureScaling, InterlacedPngAndGifHoldOnlyTheShrunkPicture) {
         for (int x = 0; x < 64; ++x) indices.push_back(static_cast<std::uint8_t>((x / 4) * 7 + (y / 4) * 13));
     const Bytes gif = encodeGif(64, 48, indices, palette, -1, true);
     for (const Bytes& file : {png, gif}) {
-        qrgen::RgbImage shrunk;
+        picture::RgbImage shrunk;
         std::string error;
         ASSERT_TRUE(readBytes(file, &shrunk, &error, 12)) << error;
         ASSERT_EQ(shrunk.width, 16);
@@ -449,7 +450,7 @@ TEST(PictureScaling, AGifScreenFarLargerThanItsFrameIsTheFrameAlone) {
         Bytes gif = encodeGif(2, 2, indices, rgbw, -1, interlaced);
         gif[6] = gif[8] = 14000 & 0xFF;
         gif[7] = gif[9] = 14000 >> 8;
-        qrgen::RgbImage image;
+        picture::RgbImage image;
         std::string error;
         ASSERT_TRUE(readBytes(gif, &image, &error, 0)) << error;
         EXPECT_EQ(image.width, 2);
@@ -460,10 +461,10 @@ TEST(PictureScaling, AGifScreenFarLargerThanItsFrameIsTheFrameAlone) {
 }
 
 TEST(PictureScaling, JpegAndWebpDecodeSmallButNeverBelowTheWantedSide) {
-    const qrgen::RgbImage big = cornerPicture(800, 600, kUpright);
+    const picture::RgbImage big = cornerPicture(800, 600, kUpright);
     for (const Bytes& file : {encodeJpeg(big, JpegKind::Colour, 85), encodeWebp(800, 600, opaque(big), false)}) {
         for (int wanted : {100, 299, 600}) {
-            qrgen::RgbImage image;
+            picture::RgbImage image;
             std::string error;
             ASSERT_TRUE(readBytes(file, &image, &error, wanted)) << error;
             EXPECT_GE(std::min(image.width, image.height), wanted);
@@ -495,9 +496,9 @@ std::string stderrOf(F&& run) {
 }
 
 TEST(PictureDamage, TruncatedJpegShowsWhatItHasQuietly) {
-    const qrgen::RgbImage original = blocks(256, 256);
+    const picture::RgbImage original = blocks(256, 256);
     const Bytes whole = encodeJpeg(original, JpegKind::Colour, 95);
-    qrgen::RgbImage image;
+    picture::RgbImage image;
     std::string error;
     bool read = false;
     const std::string written = stderrOf([&] {
@@ -513,7 +514,7 @@ TEST(PictureDamage, TruncatedJpegShowsWhatItHasQuietly) {
 }
 
 TEST(PictureDamage, EveryFormatCutShortIsRefusedQuietlyInChinese) {
-    const qrgen::RgbImage image = cornerPicture(64, 64, kUpright);
+    const picture::RgbImage image = cornerPicture(64, 64, kUpright);
     const Bytes rgbw{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
     const std::pair<const char*, Bytes> files[] = {
         {"PNG图片已损坏", pngBytes(image)},
@@ -532,7 +533,7 @@ TEST(PictureDamage, EveryFormatCutShortIsRefusedQuietlyInChinese) {
             if (std::string(reason).starts_with("JPG") && keep > 20) continue;
             SCOPED_TRACE(std::string(reason) + " cut to " + std::to_string(keep));
             std::string error;
-            qrgen::RgbImage out;
+            picture::RgbImage out;
             const std::string written =
                 stderrOf([&] { EXPECT_FALSE(readBytes(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep)), &out, &error)); });
             EXPECT_EQ(written, "");
@@ -545,7 +546,7 @@ TEST(PictureDamage, BrokenPngDataIsNotEchoedByTheLibrary) {
     Bytes png = pngBytes(blocks(64, 48));
     png[png.size() - 30] ^= 0x55;  // inside the compressed data: a bad check value
     std::string error;
-    qrgen::RgbImage out;
+    picture::RgbImage out;
     EXPECT_EQ(stderrOf([&] { EXPECT_FALSE(readBytes(png, &out, &error)); }), "");
     EXPECT_TRUE(error.starts_with("PNG图片已损坏")) << error;
 }
@@ -570,7 +571,7 @@ TEST(PictureFormats, UnsupportedOnesAreNamedAndTheRestListed) {
     };
     for (const auto& [file, message] : cases) {
         std::string error;
-        qrgen::RgbImage out;
+        picture::RgbImage out;
         EXPECT_FALSE(readBytes(file, &out, &error));
         EXPECT_EQ(error, message);
     }
@@ -599,7 +600,7 @@ TEST(PictureSizeGuard, HugeClaimsAreRefusedBeforeAnyPixel) {
                      0xFF, 0xDA, 0, 12, 3, 1, 0, 2, 0x11, 3, 0x11, 0, 63, 0};
     const Bytes gif{'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
                     ',', 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 2, 2, 0x4C, 0x01, 0, ';'};
-    Bytes bmp = encodeBmp(qrgen::RgbImage(2, 2), {});
+    Bytes bmp = encodeBmp(picture::RgbImage(2, 2), {});
     bmp[18] = 0xA0, bmp[19] = 0x86, bmp[20] = 0x01;  // width 100000
     bmp[22] = 0xA0, bmp[23] = 0x86, bmp[24] = 0x01;  // height 100000
     const Bytes webp{'R', 'I', 'F', 'F', 30, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'X', 10, 0, 0, 0,
@@ -617,7 +618,7 @@ TEST(PictureSizeGuard, HugeClaimsAreRefusedBeforeAnyPixel) {
         {bmp, "图片太大（100000×100000）：最多支持20000万像素，请先缩小图片"},
         {webp, "图片太大（16384×16384）：最多支持20000万像素，请先缩小图片"},
     };
-    struct Tattler final : qrgen::RowSink {
+    struct Tattler final : picture::RowSink {
         bool told = false;
         void begin(int, int) override { told = true; }
         void row(int, const std::uint8_t*) override { told = true; }
@@ -647,7 +648,7 @@ TEST(PictureSizeGuard, PicturesTooLargeToHoldAreRefusedInChinese) {
     const std::pair<const char*, const Bytes*> files[] = {{"JPEG", &jpeg}, {"WebP", &webp}};
     for (const auto& [name, file] : files) {
         SCOPED_TRACE(name);
-        qrgen::WholeImage sink;
+        picture::WholeImage sink;
         const auto read = readAsFile(*file, sink, 640);
         EXPECT_FALSE(read);
         EXPECT_EQ(read.error(), "内存不足，无法读取图片：" + pictureFile());
@@ -657,14 +658,14 @@ TEST(PictureSizeGuard, PicturesTooLargeToHoldAreRefusedInChinese) {
 
 TEST(PictureFile, MissingFolderAndEmptyAnswersAreNamed) {
     const ScratchDir dir;
-    qrgen::WholeImage sink;
+    picture::WholeImage sink;
     const std::pair<std::string, std::string> cases[] = {
         {(dir.path() / "无.jpg").string(), "找不到图片：" + (dir.path() / "无.jpg").string()},
         {dir.path().string(), "无法读取图片（这是一个文件夹）：" + dir.path().string()},
         {std::string(), "没有输入图片路径"},
     };
     for (const auto& [typed, message] : cases) {
-        const auto read = qrgen::readPictureRows(typed, sink, 0);
+        const auto read = picture::readPictureRows(typed, sink, 0);
         EXPECT_FALSE(read) << typed;
         EXPECT_EQ(read.error(), message);
     }

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 struct ReadGif {
     int width = 0, height = 0;
     std::optional<int> loops;
-    std::vector<qrgen::RgbImage> frames;
+    std::vector<picture::RgbImage> frames;
     std::vector<int> delays;
 };
 
@@ -76,7 +76,7 @@ ReadGif readGif(const Bytes& bytes) {
             out.delays.push_back(DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK ? control.DelayTime : -1);
             const GifImageDesc& d = saved.ImageDesc;
             const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-            qrgen::RgbImage frame(d.Width, d.Height);
+            picture::RgbImage frame(d.Width, d.Height);
             for (int p = 0; p < d.Width * d.Height; ++p) {
                 const GifColorType c = map->Colors[saved.RasterBits[p]];
                 frame.pixels[static_cast<std::size_t>(p) * 3] = c.Red;
@@ -94,12 +94,12 @@ TEST(AnimatedCode, EachFrameOfTheAnimationIsACodeThatReadsWithItsDelay) {
     ScratchDir dir;
     const fs::path picture = dir.path() / "moving.gif";
     writeBytes(picture, movingGif(240, 8, 12, 0));
-    qrgen::QrSettings settings;
+    qrcode::QrSettings settings;
     settings.words = "https://example.com/动图/1";
     settings.picture = picture.string();
     settings.saveName = (dir.path() / "out" / "code.gif").string();
     settings.makeFolder = true;
-    const auto made = qrgen::makeAnimatedQr(settings);
+    const auto made = qrcode::makeAnimatedQr(settings);
     ASSERT_TRUE(made) << made.error();
     EXPECT_EQ(made->frames, 8);
     EXPECT_EQ(made->rounds.size(), 8u);
@@ -111,18 +111,20 @@ TEST(AnimatedCode, EachFrameOfTheAnimationIsACodeThatReadsWithItsDelay) {
     const int side = (made->version * 4 + 17 + 8) * made->modulePixels;
     EXPECT_EQ(gif.width, side);
     EXPECT_EQ(gif.height, side);
-    const auto readers = qrgen::qrReaders();
+    const auto readers = qrcode::verify::qrReaders();
     ASSERT_TRUE(readers) << readers.error();
     for (std::size_t i = 0; i < gif.frames.size(); ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
-        const qrgen::RgbImage& frame = gif.frames[i];
+        const picture::RgbImage& frame = gif.frames[i];
         ASSERT_EQ(frame.width, side);
         // Every reader the program carries (ZXing-C++ and zbar on Linux) at full size, zbar called
         // on its own, and the battery's captures of the colours as the file holds them.
-        EXPECT_TRUE(qrgen::decodesTo(*readers, frame, settings.words));
+        EXPECT_TRUE(qrcode::verify::decodesTo(*readers, frame, settings.words));
         EXPECT_EQ(zbarDecode(frame), settings.words);
         if (std::find(made->plainFrames.begin(), made->plainFrames.end(), static_cast<int>(i)) == made->plainFrames.end()) {
-            EXPECT_TRUE(qrgen::runBattery(*readers, qrgen::toGrey(frame), side / made->modulePixels, settings.words).passed);
+            EXPECT_TRUE(qrcode::verify::runBattery(*readers, qrcode::verify::toGrey(frame), side / made->modulePixels,
+                                                   settings.words)
+                            .passed);
         }
     }
     // The picture moves, so the frames differ.
@@ -134,12 +136,12 @@ TEST(AnimatedCode, AStillPictureGivesOneFrameAndTheSizeAsked) {
     const fs::path picture = dir.path() / "still.gif";
     // One frame, and no repeat block: the output says nothing of repeats either.
     writeBytes(picture, movingGif(200, 1, 0, -1));
-    qrgen::QrSettings settings;
+    qrcode::QrSettings settings;
     settings.words = "你好";
     settings.picture = picture.string();
     settings.saveName = (dir.path() / "still-code.gif").string();
     settings.side = 900;
-    const auto made = qrgen::makeAnimatedQr(settings);
+    const auto made = qrcode::makeAnimatedQr(settings);
     ASSERT_TRUE(made) << made.error();
     const ReadGif gif = readGif(fileBytes(settings.saveName));
     ASSERT_EQ(gif.frames.size(), 1u);
@@ -148,7 +150,7 @@ TEST(AnimatedCode, AStillPictureGivesOneFrameAndTheSizeAsked) {
     EXPECT_EQ(zbarDecode(gif.frames[0]), "你好");
     // A repeat count other than for ever is kept as it is.
     writeBytes(picture, movingGif(200, 2, 5, 3));
-    ASSERT_TRUE(qrgen::makeAnimatedQr(settings));
+    ASSERT_TRUE(qrcode::makeAnimatedQr(settings));
     const ReadGif twice = readGif(fileBytes(settings.saveName));
     EXPECT_EQ(twice.loops, 3);
     EXPECT_EQ(twice.delays, (std::vector<int>{5, 5}));
@@ -158,14 +160,14 @@ TEST(AnimatedCode, EveryFrameTakesThePicturesToneAndLevel) {
     ScratchDir dir;
     const fs::path picture = dir.path() / "moving.gif";
     writeBytes(picture, movingGif(160, 3, 7));
-    qrgen::QrSettings settings;
+    qrcode::QrSettings settings;
     settings.words = "grey";
     settings.picture = picture.string();
     settings.saveName = (dir.path() / "grey.gif").string();
     settings.colorized = false;
     settings.contrast = 1.6;
-    settings.level = qrgen::EcLevel::M;
-    const auto made = qrgen::makeAnimatedQr(settings);
+    settings.level = qrcode::EcLevel::M;
+    const auto made = qrcode::makeAnimatedQr(settings);
     ASSERT_TRUE(made) << made.error();
     const ReadGif gif = readGif(fileBytes(settings.saveName));
     ASSERT_EQ(gif.frames.size(), 3u);
@@ -186,11 +188,11 @@ TEST(AnimatedCode, ADamagedAnimationLeavesTheOutputAsItWas) {
     writeBytes(picture, bytes);
     const fs::path out = dir.path() / "code.gif";
     writeBytes(out, Bytes{'o', 'l', 'd'});
-    qrgen::QrSettings settings;
+    qrcode::QrSettings settings;
     settings.words = "x";
     settings.picture = picture.string();
     settings.saveName = out.string();
-    const auto made = qrgen::makeAnimatedQr(settings);
+    const auto made = qrcode::makeAnimatedQr(settings);
     ASSERT_FALSE(made);
     EXPECT_EQ(made.error(), "GIF图片已损坏，无法读取：" + picture.string());
     EXPECT_EQ(fileBytes(out), (Bytes{'o', 'l', 'd'}));
@@ -199,19 +201,19 @@ TEST(AnimatedCode, ADamagedAnimationLeavesTheOutputAsItWas) {
 
 /// The frames of a GIF as openPictureFrames composes them, and their delays.
 struct Composed {
-    std::vector<qrgen::RgbImage> frames;
+    std::vector<picture::RgbImage> frames;
     std::vector<int> delays;
 };
 
 Composed compose(const fs::path& path) {
     Composed out;
-    auto frames = qrgen::openPictureFrames(path.string(), 0);
+    auto frames = picture::openPictureFrames(path.string(), 0);
     if (!frames) {
         ADD_FAILURE() << frames.error();
         return out;
     }
     for (int i = 0; i < (*frames)->count(); ++i) {
-        qrgen::WholeImage whole;
+        picture::WholeImage whole;
         const auto delay = (*frames)->next(whole);
         if (!delay) {
             ADD_FAILURE() << delay.error();
@@ -256,7 +258,7 @@ TEST(PictureFrames, FramesAreLaidOverWhatTheirDisposalLeaves) {
     EXPECT_EQ(picture(1), "rrrr/rbbr/rbbr/rrrr/");
     EXPECT_EQ(picture(2), "grrr/rwwr/rwwr/rrrr/");
     EXPECT_EQ(picture(3), "rrrr/rwwr/rwwr/rrrg/");
-    auto opened = qrgen::openPictureFrames(path.string(), 0);
+    auto opened = picture::openPictureFrames(path.string(), 0);
     ASSERT_TRUE(opened);
     EXPECT_EQ((*opened)->loops(), 2);
 }
@@ -268,43 +270,43 @@ TEST(PictureFrames, TheFrameCountAndTheScreenAreBounded) {
         return encodeGifFrames(1, 1, palette, std::vector<GifFrame>(static_cast<std::size_t>(count), GifFrame{0, 0, 1, 1, Bytes{1}}), -1);
     };
     const fs::path most = dir.path() / "most.gif";
-    writeBytes(most, dots(qrgen::kMaxGifFrames));
-    const auto accepted = qrgen::openPictureFrames(most.string(), 0);
+    writeBytes(most, dots(picture::kMaxGifFrames));
+    const auto accepted = picture::openPictureFrames(most.string(), 0);
     ASSERT_TRUE(accepted) << accepted.error();
-    EXPECT_EQ((*accepted)->count(), qrgen::kMaxGifFrames);
+    EXPECT_EQ((*accepted)->count(), picture::kMaxGifFrames);
     EXPECT_FALSE((*accepted)->loops());
 
     const fs::path more = dir.path() / "more.gif";
-    writeBytes(more, dots(qrgen::kMaxGifFrames + 1));
-    const auto refused = qrgen::openPictureFrames(more.string(), 0);
+    writeBytes(more, dots(picture::kMaxGifFrames + 1));
+    const auto refused = picture::openPictureFrames(more.string(), 0);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "GIF动画的帧数太多：最多支持500帧：" + more.string());
 
     // A screen of 4100 × 4100 claimed around one small frame.
     const fs::path wide = dir.path() / "wide.gif";
     writeBytes(wide, encodeGifFrames(4100, 4100, palette, {GifFrame{0, 0, 1, 1, Bytes{1}}}));
-    const auto tooWide = qrgen::openPictureFrames(wide.string(), 0);
+    const auto tooWide = picture::openPictureFrames(wide.string(), 0);
     ASSERT_FALSE(tooWide);
     EXPECT_NE(tooWide.error().find("GIF动画的画面太大（4100×4100）：最多支持1600万像素"), std::string::npos) << tooWide.error();
 
     // A later frame that claims as much: every frame is decoded whole.
     const fs::path big = dir.path() / "big-frame.gif";
     writeBytes(big, encodeGifFrames(2, 2, palette, {GifFrame{0, 0, 2, 2, Bytes(4, 1)}, GifFrame{0, 0, 4100, 4100, Bytes(4100 * 4100, 0)}}));
-    const auto bigFrame = qrgen::openPictureFrames(big.string(), 0);
+    const auto bigFrame = picture::openPictureFrames(big.string(), 0);
     ASSERT_FALSE(bigFrame);
     EXPECT_NE(bigFrame.error().find("（4100×4100）"), std::string::npos) << bigFrame.error();
 
     // Other pictures are one frame.
     const fs::path missing = dir.path() / "none.png";
-    const auto none = qrgen::openPictureFrames(missing.string(), 0);
+    const auto none = picture::openPictureFrames(missing.string(), 0);
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error(), "找不到图片：" + missing.string());
 }
 
 TEST(Quantise, TheImageKeepsTheColoursItsIndicesName) {
-    qrgen::RgbImage image = movingPicture(64, 3, 8);
-    const qrgen::RgbImage before = image;
-    const auto reduced = qrgen::quantise(image);
+    picture::RgbImage image = movingPicture(64, 3, 8);
+    const picture::RgbImage before = image;
+    const auto reduced = picture::quantise(image);
     ASSERT_TRUE(reduced);
     ASSERT_LE(reduced->palette.size(), 256u * 3);
     int changed = 0;

@@ -10,13 +10,13 @@
 #include "qrcode/qr_blend.h"
 #include "qrcode/qr_grid.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::qrcode {
 namespace {
 
 int lum(const std::uint8_t* p) { return (77 * p[0] + 150 * p[1] + 29 * p[2] + 128) >> 8; }
 
-RgbImage filled(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    RgbImage image(w, h);
+picture::RgbImage filled(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    picture::RgbImage image(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             auto* p = image.at(x, y);
@@ -47,8 +47,8 @@ TEST(QrBlend, QuietZoneWhiteFunctionPatternsSolidDataModulesPushedOnlyTheirWay) 
     ASSERT_TRUE(grid);
     const int n = grid->size();
     const int m = 9;
-    const RgbImage backdrop = filled(n * m, n * m, 200, 100, 50);  // luminance 125
-    const RgbImage image = blend(*grid, backdrop, m, margins(*grid, 20));
+    const picture::RgbImage backdrop = filled(n * m, n * m, 200, 100, 50);  // luminance 125
+    const picture::RgbImage image = blend(*grid, backdrop, m, margins(*grid, 20));
     ASSERT_EQ(image.width, (n + 8) * m);
     ASSERT_EQ(image.height, image.width);
     for (int y = 0; y < image.height; ++y)
@@ -79,11 +79,11 @@ TEST(QrBlend, CentreChangesFirstAndOnlyAsFarAsNeeded) {
     const auto grid = encodeBytes("centre first", 1, EcLevel::H);
     const int n = grid->size();
     const int m = 12;
-    const RgbImage grey = filled(n * m, n * m, 128, 128, 128);
+    const picture::RgbImage grey = filled(n * m, n * m, 128, 128, 128);
     // The threshold held at 128 everywhere: near the finders it would follow their light.
     BlendTuning mid;
     mid.thresholdLow = mid.thresholdHigh = 128;
-    const RgbImage image = blend(*grid, grey, m, margins(*grid, 20), mid);
+    const picture::RgbImage image = blend(*grid, grey, m, margins(*grid, 20), mid);
     int untouchedCorners = 0, dataModules = 0;
     for (int my = 0; my < n; ++my)
         for (int mx = 0; mx < n; ++mx) {
@@ -102,7 +102,7 @@ TEST(QrBlend, CentreChangesFirstAndOnlyAsFarAsNeeded) {
     EXPECT_GT(untouchedCorners * 10, dataModules * 8) << untouchedCorners << " of " << dataModules;
 
     // A backdrop that already shows the code clearly enough is left exactly as it is.
-    RgbImage firm(n * m, n * m);
+    picture::RgbImage firm(n * m, n * m);
     for (int y = 0; y < n * m; ++y)
         for (int x = 0; x < n * m; ++x) {
             auto* p = firm.at(x, y);
@@ -111,7 +111,7 @@ TEST(QrBlend, CentreChangesFirstAndOnlyAsFarAsNeeded) {
             p[1] = dark ? 40 : 200;
             p[2] = dark ? 50 : 190;
         }
-    const RgbImage kept = blend(*grid, firm, m, margins(*grid, 20), mid);
+    const picture::RgbImage kept = blend(*grid, firm, m, margins(*grid, 20), mid);
     int keptModules = 0;
     for (int my = 0; my < n; ++my)
         for (int mx = 0; mx < n; ++mx) {
@@ -131,16 +131,16 @@ TEST(QrBlend, LargerMarginsChangeMoreAndTheLargestIsThePlainCode) {
     const int n = grid->size();
     const int m = 8;
     // Half the backdrop near black, half near white: both kinds of module meet a hostile ground.
-    RgbImage backdrop = filled(n * m, n * m, 20, 20, 30);
+    picture::RgbImage backdrop = filled(n * m, n * m, 20, 20, 30);
     for (int y = 0; y < n * m; ++y)
         for (int x = n * m / 2; x < n * m; ++x) {
             auto* p = backdrop.at(x, y);
             p[0] = 240, p[1] = 235, p[2] = 250;
         }
-    const RgbImage plain = blend(*grid, backdrop, m, margins(*grid, kSolidMargin));
+    const picture::RgbImage plain = blend(*grid, backdrop, m, margins(*grid, kSolidMargin));
     long previous = -1;
     for (const int margin : {0, 20, 40, 80, kSolidMargin}) {
-        const RgbImage image = blend(*grid, backdrop, m, margins(*grid, margin));
+        const picture::RgbImage image = blend(*grid, backdrop, m, margins(*grid, margin));
         long changed = 0;
         for (int y = 0; y < n * m; ++y)
             for (int x = 0; x < n * m; ++x) changed += std::abs(lum(image.at(x + kQuietZone * m, y + kQuietZone * m)) - lum(backdrop.at(x, y)));
@@ -149,7 +149,7 @@ TEST(QrBlend, LargerMarginsChangeMoreAndTheLargestIsThePlainCode) {
     }
     for (std::size_t i = 0; i < plain.pixels.size(); ++i) ASSERT_TRUE(plain.pixels[i] == 0 || plain.pixels[i] == 255) << i;
     // No picture at all (or one of the wrong size): the plain code too.
-    EXPECT_EQ(blend(*grid, RgbImage(), m, margins(*grid, 20)).pixels, plain.pixels);
+    EXPECT_EQ(qrcode::blend(*grid, picture::RgbImage(), m, margins(*grid, 20)).pixels, plain.pixels);
 
     // One module's margin reaches it alone.
     std::vector<int> one = margins(*grid, 0);
@@ -158,8 +158,8 @@ TEST(QrBlend, LargerMarginsChangeMoreAndTheLargestIsThePlainCode) {
         if (!grid->function(i % n, i / n) && !grid->dark(i % n, i / n) && i % n < n / 2) target = i;
     ASSERT_GE(target, 0);
     one[static_cast<std::size_t>(target)] = kSolidMargin;
-    const RgbImage single = blend(*grid, backdrop, m, one);
-    const RgbImage none = blend(*grid, backdrop, m, margins(*grid, 0));
+    const picture::RgbImage single = blend(*grid, backdrop, m, one);
+    const picture::RgbImage none = blend(*grid, backdrop, m, margins(*grid, 0));
     const int tx = (target % n + kQuietZone) * m, ty = (target / n + kQuietZone) * m;
     for (int y = 0; y < m; ++y)
         for (int x = 0; x < m; ++x) ASSERT_EQ(lum(single.at(tx + x, ty + y)), 255);
@@ -171,7 +171,7 @@ TEST(QrBlend, LargerMarginsChangeMoreAndTheLargestIsThePlainCode) {
 
 TEST(QrBlend, BackdropIsTheCentreSquareOfThePicture) {
     // Three vertical bands; only the middle one is square and centred.
-    RgbImage picture(90, 30);
+    picture::RgbImage picture(90, 30);
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 90; ++x) {
             auto* p = picture.at(x, y);
@@ -180,7 +180,7 @@ TEST(QrBlend, BackdropIsTheCentreSquareOfThePicture) {
             p[2] = x >= 60 ? 255 : 0;
         }
     for (int side : {10, 30, 77}) {  // shrink, same size, enlarge
-        const RgbImage back = prepareBackdrop(picture, side);
+        const picture::RgbImage back = prepareBackdrop(picture, side);
         ASSERT_EQ(back.width, side);
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x) {
@@ -191,20 +191,20 @@ TEST(QrBlend, BackdropIsTheCentreSquareOfThePicture) {
 }
 
 TEST(QrBlend, ShrinkingAveragesAndEnlargingIsSmooth) {
-    RgbImage checker(40, 40);
+    picture::RgbImage checker(40, 40);
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x) {
             const std::uint8_t v = (x + y) % 2 ? 255 : 0;
             auto* p = checker.at(x, y);
             p[0] = p[1] = p[2] = v;
         }
-    const RgbImage small = prepareBackdrop(checker, 10);
+    const picture::RgbImage small = prepareBackdrop(checker, 10);
     for (auto v : small.pixels) EXPECT_NEAR(v, 128, 1);
 
-    RgbImage two(2, 2);
+    picture::RgbImage two(2, 2);
     two.at(0, 0)[0] = two.at(0, 1)[0] = 0;
     two.at(1, 0)[0] = two.at(1, 1)[0] = 255;
-    const RgbImage big = prepareBackdrop(two, 20);
+    const picture::RgbImage big = prepareBackdrop(two, 20);
     for (int x = 1; x < 20; ++x) EXPECT_GE(big.at(x, 5)[0], big.at(x - 1, 5)[0]);
     EXPECT_LT(big.at(0, 5)[0], 20);
     EXPECT_GT(big.at(19, 5)[0], 235);
@@ -214,14 +214,14 @@ TEST(QrBlend, ShrinkingAveragesAndEnlargingIsSmooth) {
 
 TEST(QrBlend, BackdropOfThePicturesOwnSizeKeepsItsColours) {
     // Left column (100, 50, 200), right column (200, 150, 0).
-    RgbImage picture(2, 2);
+    picture::RgbImage picture(2, 2);
     for (int y = 0; y < 2; ++y) {
         auto* l = picture.at(0, y);
         auto* r = picture.at(1, y);
         l[0] = 100, l[1] = 50, l[2] = 200;
         r[0] = 200, r[1] = 150, r[2] = 0;
     }
-    EXPECT_EQ(prepareBackdrop(picture, 2).pixels, picture.pixels);
+    EXPECT_EQ(qrcode::prepareBackdrop(picture, 2).pixels, picture.pixels);
 }
 
 TEST(QrBlend, WorkingMemoryKeptBetweenBlendsChangesNothing) {
@@ -241,7 +241,7 @@ TEST(QrBlend, WorkingMemoryKeptBetweenBlendsChangesNothing) {
     for (const Step& step : {Step{*small, 9, 8, false}, Step{*small, 9, 40, true}, Step{*large, 5, 8, false},
                              Step{*small, 12, 0, true}}) {
         const int n = step.grid.size(), m = step.m;
-        RgbImage backdrop(n * m, n * m);
+        picture::RgbImage backdrop(n * m, n * m);
         for (int y = 0; y < n * m; ++y)
             for (int x = 0; x < n * m; ++x) {
                 auto* p = backdrop.at(x, y);
@@ -251,9 +251,10 @@ TEST(QrBlend, WorkingMemoryKeptBetweenBlendsChangesNothing) {
         if (step.someSolid)
             for (std::size_t i = 0; i < each.size(); i += 7) each[i] = kSolidMargin;
         SCOPED_TRACE(std::to_string(n) + " modules, " + std::to_string(m) + " px, margin " + std::to_string(step.margin));
-        EXPECT_EQ(blend(step.grid, backdrop, m, each, {}, &scratch).pixels, blend(step.grid, backdrop, m, each).pixels);
+        EXPECT_EQ(qrcode::blend(step.grid, backdrop, m, each, {}, &scratch).pixels,
+                  blend(step.grid, backdrop, m, each).pixels);
     }
 }
 
 }  // namespace
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::qrcode

@@ -12,7 +12,7 @@
 #include "qrcode/qr_grid.h"
 #include "qrcode/weak_modules.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::qrcode::verify {
 namespace {
 
 const Capture& capture(std::string_view name) {
@@ -28,8 +28,9 @@ std::span<const Reader> loadedReaders() {
     return *readers;
 }
 
-RgbImage plainCode(const ModuleGrid& grid, int m) {
-    return blend(grid, RgbImage(), m, std::vector<int>(static_cast<std::size_t>(grid.size()) * grid.size(), kSolidMargin));
+picture::RgbImage plainCode(const ModuleGrid& grid, int m) {
+    return blend(grid, picture::RgbImage(), m,
+                 std::vector<int>(static_cast<std::size_t>(grid.size()) * grid.size(), kSolidMargin));
 }
 
 TEST(QrBattery, BothReadersAreLoadedAndThePlainCodePassesEveryCapture) {
@@ -115,7 +116,7 @@ TEST(QrBattery, RefusesOtherBytesAndImagesWithoutACode) {
         EXPECT_EQ(outcome.capture, 0) << other;  // found out at the first capture already
     }
     EXPECT_FALSE(runBattery(loadedReaders(), GreyImage(across * 6, across * 6, 128), across, "RIGHT TEXT").passed);
-    EXPECT_FALSE(decodesTo(loadedReaders(), RgbImage(across * 6, across * 6), "RIGHT TEXT"));
+    EXPECT_FALSE(decodesTo(loadedReaders(), picture::RgbImage(across * 6, across * 6), "RIGHT TEXT"));
     EXPECT_TRUE(decodesTo(loadedReaders(), plainCode(*grid, 6), "RIGHT TEXT"));
 }
 
@@ -145,7 +146,7 @@ TEST(QrBattery, CapturesAreTheSameEveryTimeAndSizedAsSaid) {
 TEST(QrBattery, WeakModulesAreTheOnesAReaderWouldGetWrong) {
     const auto grid = encodeBytes("weak modules", 1, EcLevel::H);
     const int n = grid->size(), m = 8, across = n + 2 * kQuietZone;
-    RgbImage image = plainCode(*grid, m);
+    picture::RgbImage image = plainCode(*grid, m);
     // Sharp captures of the plain code read every module right (blurred ones may not: a light
     // module among dark ones turns grey).
     for (const char* sharp : {"full size", "2 px"})
@@ -178,4 +179,4 @@ TEST(QrBattery, WeakModulesAreTheOnesAReaderWouldGetWrong) {
 }
 
 }  // namespace
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::qrcode::verify

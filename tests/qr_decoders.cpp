@@ -9,7 +9,7 @@ namespace tarvo::testing {
 
 using namespace zbar;
 
-std::optional<std::string> zbarDecode(const qrgen::RgbImage& image) {
+std::optional<std::string> zbarDecode(const picture::RgbImage& image) {
     std::vector<unsigned char> grey(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
     for (std::size_t i = 0; i < grey.size(); ++i) {
         const auto* p = &image.pixels[i * 3];

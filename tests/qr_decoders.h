@@ -8,6 +8,6 @@
 namespace tarvo::testing {
 
 /// The raw bytes of the first QR code zbar finds, or nullopt.
-std::optional<std::string> zbarDecode(const qrgen::RgbImage& image);
+std::optional<std::string> zbarDecode(const picture::RgbImage& image);
 
 }  // namespace tarvo::testing

@@ -169,7 +169,7 @@ void writeFixture(const std::filesystem::path& path, Fixture f, int side) {
 }
 
 int writeOtherCodePicture(const std::filesystem::path& path, const std::string& otherText) {
-    const auto other = qrgen::encodeBytes(otherText, 1, qrgen::EcLevel::H);
+    const auto other = qrcode::encodeBytes(otherText, 1, qrcode::EcLevel::H);
     if (!other) throw std::runtime_error("cannot encode the other text");
     const int n = other->size();
     constexpr int s = 8;

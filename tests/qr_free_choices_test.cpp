@@ -15,7 +15,9 @@
 #include "qrcode/verify/qr_check.h"
 #include "qr_decoders.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::qrcode {
+
+using picture::at;
 namespace {
 
 // A picture's leaning with every strength and both colours: dark in a disc, light round it.
@@ -40,7 +42,7 @@ int agreeing(const ModuleGrid& grid, const std::vector<int>& leaning) {
 }
 
 TEST(QrFreeBits, FollowTheLeaningAndTheCodeStillReadsTheSameBytes) {
-    const auto readers = qrReaders();
+    const auto readers = qrcode::verify::qrReaders();
     ASSERT_TRUE(readers) << readers.error();
     struct Case {
         std::string text;
@@ -81,8 +83,8 @@ TEST(QrFreeBits, FollowTheLeaningAndTheCodeStillReadsTheSameBytes) {
             EXPECT_EQ(agreeing(fitted, leaning), agreeing(*grid, leaning));
         }
         const int m = 5;
-        const RgbImage image = plainCodeImage(fitted, m);
-        EXPECT_TRUE(decodesTo(*readers, image, c.text));  // every reader of the build
+        const picture::RgbImage image = plainCodeImage(fitted, m);
+        EXPECT_TRUE(qrcode::verify::decodesTo(*readers, image, c.text));  // every reader of the build
         EXPECT_EQ(testing::zbarDecode(image), c.text);
         // The same input, the same symbol.
         const ModuleGrid again = fitFreeBits(*grid, c.level, c.text, leaning);
@@ -112,7 +114,7 @@ TEST(QrFreeChoices, TheMaskChosenIsTheOneThePictureAlreadyDraws) {
     for (const int drawn : {0, 5, 7}) {
         // A picture that is this very code under one mask, in soft greys: that mask needs no change.
         const ModuleGrid target = grid->withMask(drawn, EcLevel::H);
-        RgbImage picture(n * m, n * m);
+        picture::RgbImage picture(n * m, n * m);
         for (int y = 0; y < n * m; ++y)
             for (int x = 0; x < n * m; ++x) {
                 auto* p = picture.at(x, y);
@@ -121,9 +123,9 @@ TEST(QrFreeChoices, TheMaskChosenIsTheOneThePictureAlreadyDraws) {
         EXPECT_EQ(chooseMask(*grid, EcLevel::H, pictureLeaning(*grid, picture, m)).mask(EcLevel::H), drawn);
     }
     // Without a picture the grid stays as it is.
-    EXPECT_EQ(chooseMask(*grid, EcLevel::H, pictureLeaning(*grid, RgbImage(), m)).mask(EcLevel::H),
+    EXPECT_EQ(chooseMask(*grid, EcLevel::H, pictureLeaning(*grid, picture::RgbImage(), m)).mask(EcLevel::H),
               grid->mask(EcLevel::H));
 }
 
 }  // namespace
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::qrcode

@@ -5,7 +5,7 @@
 
 #include "qrcode/qr_grid.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::qrcode {
 namespace {
 
 TEST(QrGrid, SmallestVersionThatHoldsTheBytes) {
@@ -99,4 +99,4 @@ TEST(QrGrid, FunctionPatternsAreMarkedAndDataModulesAreNot) {
 }
 
 }  // namespace
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::qrcode

@@ -19,21 +19,21 @@ namespace tarvo::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using qrgen::EcLevel;
+using qrcode::EcLevel;
 
 /// The symbol's modules as drawn: each module's centre pixel, dark below mid-grey.
 class DrawnModules {
 public:
-    DrawnModules(const qrgen::RgbImage& image, int modulePixels)
-        : image_(image), m_(modulePixels), size_(image.width / modulePixels - 2 * qrgen::kQuietZone) {}
+    DrawnModules(const picture::RgbImage& image, int modulePixels)
+        : image_(image), m_(modulePixels), size_(image.width / modulePixels - 2 * qrcode::kQuietZone) {}
     int size() const { return size_; }
     bool dark(int x, int y) const {
-        const int q = qrgen::kQuietZone * m_;
-        return qrgen::luminance(image_.at(q + x * m_ + m_ / 2, q + y * m_ + m_ / 2)) < 128;
+        const int q = qrcode::kQuietZone * m_;
+        return picture::luminance(image_.at(q + x * m_ + m_ / 2, q + y * m_ + m_ / 2)) < 128;
     }
 
 private:
-    const qrgen::RgbImage& image_;
+    const picture::RgbImage& image_;
     int m_;
     int size_;
 };
@@ -106,20 +106,20 @@ protected:
         picture = (dir.path() / "busy.png").string();
         writeFixture(picture, Fixture::Busy);
     }
-    qrgen::QrSettings settingsFor(std::string words) const {
-        qrgen::QrSettings settings;
+    qrcode::QrSettings settingsFor(std::string words) const {
+        qrcode::QrSettings settings;
         settings.words = std::move(words);
         settings.picture = picture;
         return settings;
     }
     /// The code proved as the maker proves it, and read by zbar as a second opinion.
-    static void expectReads(const qrgen::MadeQr& made, const std::string& words) {
-        const auto readers = qrgen::qrReaders();
+    static void expectReads(const qrcode::MadeQr& made, const std::string& words) {
+        const auto readers = qrcode::verify::qrReaders();
         ASSERT_TRUE(readers) << readers.error();
-        EXPECT_TRUE(qrgen::decodesTo(*readers, made.image, words));
+        EXPECT_TRUE(qrcode::verify::decodesTo(*readers, made.image, words));
         if (!made.plain) {
-            EXPECT_TRUE(qrgen::runBattery(*readers, qrgen::toGrey(made.image), made.image.width / made.modulePixels,
-                                          words, &made.excused)
+            EXPECT_TRUE(qrcode::verify::runBattery(*readers, qrcode::verify::toGrey(made.image),
+                                                   made.image.width / made.modulePixels, words, &made.excused)
                             .passed);
         }
         EXPECT_EQ(zbarDecode(made.image), words);
@@ -146,12 +146,12 @@ TEST_F(QrOptions, TheSymbolCarriesTheLevelAndTheSmallestVersionAsked) {
         {EcLevel::M, 10, longer, 10},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(qrgen::levelName(c.level)) + " version " + std::to_string(c.version) + ", " +
+        SCOPED_TRACE(std::string(qrcode::levelName(c.level)) + " version " + std::to_string(c.version) + ", " +
                      std::to_string(c.words.size()) + " bytes");
-        qrgen::QrSettings settings = settingsFor(c.words);
+        qrcode::QrSettings settings = settingsFor(c.words);
         settings.level = c.level;
         settings.version = c.version;
-        const auto made = qrgen::renderColourQr(settings);
+        const auto made = qrcode::renderColourQr(settings);
         ASSERT_TRUE(made) << made.error();
         const DrawnModules grid(made->image, made->modulePixels);
         EXPECT_EQ(readLevel(grid), c.level);
@@ -162,9 +162,9 @@ TEST_F(QrOptions, TheSymbolCarriesTheLevelAndTheSmallestVersionAsked) {
 }
 
 TEST_F(QrOptions, MonoIsAGreyCodeWithThePictureInIt) {
-    qrgen::QrSettings settings = settingsFor("https://example.com/mono");
+    qrcode::QrSettings settings = settingsFor("https://example.com/mono");
     settings.colorized = false;
-    const auto made = qrgen::renderColourQr(settings);
+    const auto made = qrcode::renderColourQr(settings);
     ASSERT_TRUE(made) << made.error();
     std::size_t greys = 0;
     const auto& px = made->image.pixels;
@@ -177,12 +177,12 @@ TEST_F(QrOptions, MonoIsAGreyCodeWithThePictureInIt) {
 }
 
 TEST_F(QrOptions, ContrastAndBrightnessGiveAnotherImageThatReads) {
-    const qrgen::QrSettings plainTone = settingsFor("https://example.com/tone");
-    qrgen::QrSettings toned = plainTone;
+    const qrcode::QrSettings plainTone = settingsFor("https://example.com/tone");
+    qrcode::QrSettings toned = plainTone;
     toned.contrast = 1.6;
     toned.brightness = 0.8;
-    const auto before = qrgen::renderColourQr(plainTone);
-    const auto after = qrgen::renderColourQr(toned);
+    const auto before = qrcode::renderColourQr(plainTone);
+    const auto after = qrcode::renderColourQr(toned);
     ASSERT_TRUE(before) << before.error();
     ASSERT_TRUE(after) << after.error();
     EXPECT_NE(before->image.pixels, after->image.pixels);
@@ -196,18 +196,18 @@ TEST_F(QrOptions, ValuesOutsideTheirRangeAreRefusedByTheMaker) {
         double contrast, brightness;
     };
     for (const Case& c : {Case{0, 1, 1}, Case{41, 1, 1}, Case{1, 0, 1}, Case{1, 1, 10.5}, Case{1, nan, 1}, Case{1, 1, -1}}) {
-        qrgen::QrSettings settings = settingsFor("x");
+        qrcode::QrSettings settings = settingsFor("x");
         settings.version = c.version;
         settings.contrast = c.contrast;
         settings.brightness = c.brightness;
-        const auto made = qrgen::renderColourQr(settings);
+        const auto made = qrcode::renderColourQr(settings);
         EXPECT_FALSE(made) << c.version << " " << c.contrast << " " << c.brightness;
     }
 }
 
 TEST(PictureTone, AdjustsAsAnEditorDoes) {
     struct Case {
-        qrgen::PictureTone tone;
+        picture::PictureTone tone;
         std::vector<std::uint8_t> in, out;  // RGB pixels of a one-row picture
     };
     // Two greys of mean 150: contrast moves them from it, brightness scales them after.
@@ -225,9 +225,9 @@ TEST(PictureTone, AdjustsAsAnEditorDoes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.tone.contrast) + " " + std::to_string(c.tone.brightness) + (c.tone.grey ? " grey" : ""));
-        qrgen::RgbImage image(static_cast<int>(c.in.size() / 3), 1);
+        picture::RgbImage image(static_cast<int>(c.in.size() / 3), 1);
         image.pixels = c.in;
-        qrgen::adjustTone(image, c.tone);
+        picture::adjustTone(image, c.tone);
         EXPECT_EQ(image.pixels, c.out);
     }
 }

@@ -92,7 +92,7 @@ TEST_P(PngLayouts, ReadAsRgbOverWhite) {
     const ScratchDir dir;
     const fs::path file = dir.path() / "in.png";
     writeRawPng(file, 3, 2, c.layout, c.samples);
-    const auto image = qrgen::readPicture(file);
+    const auto image = picture::readPicture(file);
     ASSERT_TRUE(image) << image.error();
     EXPECT_EQ(image->width, 3);
     EXPECT_EQ(image->height, 2);
@@ -109,8 +109,8 @@ TEST(PngRead, LargeInterlacedSixteenBitPictureReadsLikeItsPlainTwin) {
     };
     writeColourPng(dir.path() / "plain.png", 123, 77, colour, false, 8, false);
     writeColourPng(dir.path() / "fancy.png", 123, 77, colour, true, 16, true);
-    const auto plain = qrgen::readPicture(dir.path() / "plain.png");
-    const auto fancy = qrgen::readPicture(dir.path() / "fancy.png");
+    const auto plain = picture::readPicture(dir.path() / "plain.png");
+    const auto fancy = picture::readPicture(dir.path() / "fancy.png");
     ASSERT_TRUE(plain) << plain.error();
     ASSERT_TRUE(fancy) << fancy.error();
     EXPECT_EQ(plain->pixels, fancy->pixels);
@@ -121,7 +121,7 @@ TEST(PngRead, RefusesAPictureWithTooManyPixelsBeforeReadingIt) {
     const int width = 16000, height = 12501;  // just over 200 million pixels, a few tens of kilobytes on disk
     writeRawPng(dir.path() / "huge.png", width, height, kGrey1, Bytes(static_cast<std::size_t>(width / 8) * height, 0));
     ASSERT_LT(fs::file_size(dir.path() / "huge.png"), 100'000u);
-    const auto image = qrgen::readPicture(dir.path() / "huge.png");
+    const auto image = picture::readPicture(dir.path() / "huge.png");
     EXPECT_FALSE(image);
     EXPECT_EQ(image.error(), "图片太大（16000×12501）：最多支持20000万像素，请先缩小图片");
 }
@@ -133,19 +133,19 @@ TEST(PngRead, BrokenCrcIsReported) {
     f.seekp(8 + 8 + 3);  // inside the header chunk's data
     f.put('\x7f');
     f.close();
-    const auto image = qrgen::readPicture(dir.path() / "a.png");
+    const auto image = picture::readPicture(dir.path() / "a.png");
     EXPECT_FALSE(image);
     EXPECT_NE(image.error().find("PNG图片已损坏"), std::string::npos) << image.error();
 }
 
 TEST(PngWrite, MakesTheFolderAndReadsBackExactly) {
     const ScratchDir dir;
-    qrgen::RgbImage image(17, 9);
+    picture::RgbImage image(17, 9);
     for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<std::uint8_t>(i * 31);
     const fs::path target = dir.path() / "a" / "b" / "out.png";
-    const auto written = qrgen::writePng(target, image, qrgen::MissingFolder::Make);
+    const auto written = picture::writePng(target, image, picture::MissingFolder::Make);
     ASSERT_TRUE(written) << written.error();
-    const auto back = qrgen::readPicture(target);
+    const auto back = picture::readPicture(target);
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(back->width, 17);
     EXPECT_EQ(back->pixels, image.pixels);
@@ -160,14 +160,14 @@ TEST(PngWrite, FailureLeavesTheTargetAsItWas) {
     // A folder in the way of the rename: the new image cannot replace it.
     const fs::path blocked = dir.path() / "blocked.png";
     fs::create_directories(blocked / "inside");
-    const auto written = qrgen::writePng(blocked, qrgen::RgbImage(4, 4));
+    const auto written = picture::writePng(blocked, picture::RgbImage(4, 4));
     EXPECT_FALSE(written);
     EXPECT_NE(written.error().find("输出文件是一个文件夹"), std::string::npos) << written.error();
     EXPECT_TRUE(fs::is_directory(blocked / "inside"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // no temporary left
 
     const fs::path underFile = target / "x.png";
-    EXPECT_FALSE(qrgen::writePng(underFile, qrgen::RgbImage(4, 4)));
+    EXPECT_FALSE(picture::writePng(underFile, picture::RgbImage(4, 4)));
     std::ifstream in(target);
     std::string text;
     in >> text;
@@ -185,7 +185,7 @@ TEST(PngWrite, AnOutputThatCannotBeWrittenIsFoundBeforehandAndNothingIsLeft) {
     for (const Case& c : {Case{"new.png", ""}, Case{"a/b/new.png", "输出文件夹不存在"}, Case{"folder.png", "是一个文件夹"},
                           Case{"file/x.png", "输出文件夹不存在"}, Case{"file/deeper/x.png", "输出文件夹不存在"}}) {
         SCOPED_TRACE(c.output);
-        const auto checked = qrgen::checkOutput(dir.path() / c.output);
+        const auto checked = picture::checkOutput(dir.path() / c.output);
         EXPECT_EQ(checked.ok(), std::string(c.reason).empty());
         if (!checked) {
             EXPECT_NE(checked.error().find(c.reason), std::string::npos) << checked.error();

@@ -66,22 +66,22 @@ TEST_P(RoundTrip, EveryTextComesBackExactly) {
     ASSERT_EQ(thousandBytes().size(), 1000u);
     for (const auto& text : texts()) {
         SCOPED_TRACE(text.name);
-        qrgen::QrSettings settings;
+        qrcode::QrSettings settings;
         settings.words = text.bytes;
         settings.picture = picture.string();
         settings.saveName = (dir.path() / "out" / "myqr.png").string();
         settings.makeFolder = true;
-        const auto result = qrgen::makeColourQr(settings);
+        const auto result = qrcode::makeColourQr(settings);
         ASSERT_TRUE(result) << result.error();
-        const qrgen::MadeQr& made = *result;
+        const qrcode::MadeQr& made = *result;
 
-        const auto read = qrgen::readPicture(settings.saveName);
+        const auto read = picture::readPicture(settings.saveName);
         ASSERT_TRUE(read) << read.error();
-        const qrgen::RgbImage& written = *read;
-        const auto readers = qrgen::qrReaders();
+        const picture::RgbImage& written = *read;
+        const auto readers = qrcode::verify::qrReaders();
         ASSERT_TRUE(readers) << readers.error();
         EXPECT_EQ(written.pixels, made.image.pixels);
-        EXPECT_TRUE(qrgen::decodesTo(*readers, written, text.bytes));
+        EXPECT_TRUE(qrcode::verify::decodesTo(*readers, written, text.bytes));
         EXPECT_GE(made.modulePixels, 4);
         EXPECT_GE(written.width, 500);
         EXPECT_EQ(written.width, (made.version * 4 + 17 + 8) * made.modulePixels);
@@ -91,19 +91,21 @@ TEST_P(RoundTrip, EveryTextComesBackExactly) {
         const int across = written.width / made.modulePixels;
         // The last resort, the plain code, is only proved at full size.
         if (!made.plain) {
-            EXPECT_TRUE(qrgen::runBattery(*readers, qrgen::toGrey(written), across, text.bytes, &made.excused).passed);
+            EXPECT_TRUE(
+                qrcode::verify::runBattery(*readers, qrcode::verify::toGrey(written), across, text.bytes, &made.excused)
+                    .passed);
         }
         // Only the largest code may be too fine for a reader in some capture, plain or not.
         if (text.bytes.size() < 1000) {
             EXPECT_FALSE(made.plain);
             for (std::size_t pair = 0; pair < made.excused.size(); ++pair)
-                EXPECT_FALSE(made.excused[pair]) << qrgen::captures()[pair / readers->size()].name << " / "
+                EXPECT_FALSE(made.excused[pair]) << qrcode::verify::captures()[pair / readers->size()].name << " / "
                                                  << pair % readers->size();
         }
         // The empty text makes the smallest symbol, whose far, turned capture may keep failing on a
         // busy picture until the code is nearly solid: the picture need not show there.
         if (!made.plain && GetParam() != Fixture::Transparent && !text.bytes.empty()) {
-            const auto grid = qrgen::encodeBytes(text.bytes, 1, qrgen::EcLevel::H);
+            const auto grid = qrcode::encodeBytes(text.bytes, 1, qrcode::EcLevel::H);
             const int m = made.modulePixels;
             std::size_t dataPixels = 0, picturePixels = 0;
             for (int y = 0; y < grid->size() * m; ++y)
@@ -138,10 +140,10 @@ TEST(RoundTripZbar, SecondDecoderAgrees) {
         SCOPED_TRACE(fixtureName(c.picture) + " " + text.name);
         const fs::path picture = dir.path() / "in.png";
         writeFixture(picture, c.picture);
-        qrgen::QrSettings settings;
+        qrcode::QrSettings settings;
         settings.words = text.bytes;
         settings.picture = picture.string();
-        const auto made = qrgen::renderColourQr(settings);
+        const auto made = qrcode::renderColourQr(settings);
         ASSERT_TRUE(made) << made.error();
         EXPECT_EQ(zbarDecode(made->image), text.bytes);
     }
@@ -153,14 +155,16 @@ TEST(RoundTripStrength, APictureThatIsAnotherCodeIsOverruled) {
     const ScratchDir dir;
     const fs::path picture = dir.path() / "other.png";
     const int otherVersion = writeOtherCodePicture(picture, "WRONG TEXT");
-    qrgen::QrSettings settings;
+    qrcode::QrSettings settings;
     settings.words = "RIGHT TEXT";
     settings.picture = picture.string();
-    const auto result = qrgen::renderColourQr(settings);
+    const auto result = qrcode::renderColourQr(settings);
     ASSERT_TRUE(result) << result.error();
-    const qrgen::MadeQr& made = *result;
+    const qrcode::MadeQr& made = *result;
     ASSERT_EQ(made.version, otherVersion);
-    EXPECT_TRUE(qrgen::runBattery(*qrgen::qrReaders(), qrgen::toGrey(made.image), made.image.width / made.modulePixels, "RIGHT TEXT").passed);
+    EXPECT_TRUE(qrcode::verify::runBattery(*qrcode::verify::qrReaders(), qrcode::verify::toGrey(made.image),
+                                           made.image.width / made.modulePixels, "RIGHT TEXT")
+                    .passed);
     EXPECT_EQ(zbarDecode(made.image), "RIGHT TEXT");
 }
 
@@ -170,11 +174,11 @@ TEST(RoundTripStrength, TheSameInputGivesTheSameFileByteForByte) {
     writeFixture(picture, Fixture::Busy);
     std::string files[2];
     for (int i = 0; i < 2; ++i) {
-        qrgen::QrSettings settings;
+        qrcode::QrSettings settings;
         settings.words = texts()[2].bytes;
         settings.picture = picture.string();
         settings.saveName = (dir.path() / ("out" + std::to_string(i) + ".png")).string();
-        const auto made = qrgen::makeColourQr(settings);
+        const auto made = qrcode::makeColourQr(settings);
         ASSERT_TRUE(made) << made.error();
         std::ifstream in(settings.saveName, std::ios::binary);
         files[i].assign(std::istreambuf_iterator<char>(in), {});
@@ -186,20 +190,22 @@ TEST(RoundTripStrength, TheSameInputGivesTheSameFileByteForByte) {
 // Nothing is saved that no reader was seen to read: with readers that read nothing, neither the
 // blend nor the plain code, the last resort, is proven, and the output is never made.
 TEST(RoundTripStrength, ACodeNoReaderReadsIsNeverSaved) {
-    static const qrgen::Reader blind[] = {
+    static const qrcode::verify::Reader blind[] = {
         {"blind", [](const unsigned char*, int, int, unsigned char*, long) -> long { return -1; }}};
-    const qrgen::ReaderSource none = [] { return Result<std::span<const qrgen::Reader>>(std::span(blind)); };
+    const qrcode::verify::ReaderSource none = [] {
+        return Result<std::span<const qrcode::verify::Reader>>(std::span(blind));
+    };
     const ScratchDir dir;
     const fs::path picture = dir.path() / "busy.png";
     writeFixture(picture, Fixture::Busy);
-    qrgen::QrSettings settings;
+    qrcode::QrSettings settings;
     settings.words = "https://example.com/未证";
     settings.picture = picture.string();
     for (const char* output : {"out.png", "out.gif"}) {
         SCOPED_TRACE(output);
         settings.saveName = (dir.path() / output).string();
-        const std::string error = qrgen::wantsGif(output) ? qrgen::makeAnimatedQr(settings, none).error()
-                                                          : qrgen::makeColourQr(settings, none).error();
+        const std::string error = qrcode::wantsGif(output) ? qrcode::makeAnimatedQr(settings, none).error()
+                                                          : qrcode::makeColourQr(settings, none).error();
         EXPECT_EQ(error, "生成的二维码无法被识别，已放弃保存");
         EXPECT_FALSE(fs::exists(settings.saveName));
     }
@@ -212,15 +218,15 @@ TEST(RoundTripStrength, APosterIsTheUsualCodeDrawnLarger) {
     const ScratchDir dir;
     const fs::path picture = dir.path() / "busy.png";
     writeFixture(picture, Fixture::Busy);
-    qrgen::QrSettings settings;
+    qrcode::QrSettings settings;
     settings.words = texts()[1].bytes;
     settings.picture = picture.string();
-    const auto usual = qrgen::renderColourQr(settings);
+    const auto usual = qrcode::renderColourQr(settings);
     ASSERT_TRUE(usual) << usual.error();
     const int across = usual->image.width / usual->modulePixels;
     const int m = usual->modulePixels;
     // The sum of each channel over a square of the image, and whether it is all one colour.
-    const auto square = [](const qrgen::RgbImage& image, int x0, int y0, int n) {
+    const auto square = [](const picture::RgbImage& image, int x0, int y0, int n) {
         std::array<long, 3> sum{};
         bool one = true;
         const auto* first = image.at(x0, y0);
@@ -235,7 +241,7 @@ TEST(RoundTripStrength, APosterIsTheUsualCodeDrawnLarger) {
     for (const int side : {usual->image.width + 1, 2 * usual->image.width + 3, 2500}) {
         SCOPED_TRACE(side);
         settings.side = side;
-        const auto poster = qrgen::renderColourQr(settings);
+        const auto poster = qrcode::renderColourQr(settings);
         ASSERT_TRUE(poster) << poster.error();
         const int big = side / across;
         EXPECT_EQ(poster->image.width, side);
@@ -268,7 +274,7 @@ TEST(RoundTripStrength, LinuxAndWindowsMakeTheSamePixels) {
         std::size_t text;
         std::uint64_t digest;  // FNV-1a over width, height and the RGB pixels
     };
-    const auto readers = qrgen::qrReaders();
+    const auto readers = qrcode::verify::qrReaders();
     ASSERT_TRUE(readers) << readers.error();
     const ScratchDir dir;
     // The Chinese text is marked as UTF-8; the long URL, ASCII, is not.
@@ -276,15 +282,15 @@ TEST(RoundTripStrength, LinuxAndWindowsMakeTheSamePixels) {
         SCOPED_TRACE(fixtureName(c.picture) + " / " + texts()[c.text].name);
         const fs::path picture = dir.path() / (fixtureName(c.picture) + ".png");
         writeFixture(picture, c.picture);
-        qrgen::QrSettings settings;
+        qrcode::QrSettings settings;
         settings.words = texts()[c.text].bytes;
         settings.picture = picture.string();
         settings.saveName = (dir.path() / "out.png").string();
-        const auto written = qrgen::makeColourQr(settings);
+        const auto written = qrcode::makeColourQr(settings);
         ASSERT_TRUE(written) << written.error();
-        const auto read = qrgen::readPicture(settings.saveName);
+        const auto read = picture::readPicture(settings.saveName);
         ASSERT_TRUE(read) << read.error();
-        const qrgen::RgbImage& made = *read;
+        const picture::RgbImage& made = *read;
         std::array<std::uint8_t, 8> size{};  // width, then height, least significant byte first
         for (std::size_t i = 0; i < 4; ++i) {
             size[i] = static_cast<std::uint8_t>(made.width >> (8 * i));

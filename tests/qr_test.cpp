@@ -34,7 +34,7 @@ TEST_F(QrScreen, AsksTwiceCallsTheGeneratorOnceAndPauses) {
     EXPECT_EQ(s.words, "Hello 二维码 ");  // as typed, blank kept
     EXPECT_EQ(s.picture, "pics/my face.png");
     EXPECT_EQ(s.version, 1);
-    EXPECT_EQ(s.level, qrgen::EcLevel::H);
+    EXPECT_EQ(s.level, qrcode::EcLevel::H);
     EXPECT_EQ(s.saveName, "qrimg/myqr.png");
     EXPECT_EQ(pauser.pauses, std::vector<double>{2});
 }
@@ -80,10 +80,10 @@ protected:
     }
     /// The text the written image decodes to, or nullopt.
     static std::optional<std::string> writtenText() {
-        const auto image = qrgen::readPicture("qrimg/myqr.png");
+        const auto image = picture::readPicture("qrimg/myqr.png");
         if (!image) return std::nullopt;
         for (const char* guess : {"first visit", "second visit"})
-            if (qrgen::decodesTo(*qrgen::qrReaders(), *image, guess)) return std::string(guess);
+            if (qrcode::verify::decodesTo(*qrcode::verify::qrReaders(), *image, guess)) return std::string(guess);
         return std::string("(something else)");
     }
     static std::vector<std::string> filesIn(const fs::path& dir) {

@@ -17,9 +17,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tarvo::FileRefusal;
-using tarvo::openRegularFile;
-using tarvo::readRegularFile;
+using tarvo::files::FileRefusal;
+using tarvo::files::openRegularFile;
+using tarvo::files::readRegularFile;
 
 struct ScratchFolder {
     fs::path path = fs::temp_directory_path() /

@@ -106,8 +106,8 @@ TEST_F(OffWorkScreen, BadFormatGetsTheMessageAndOneSecond) {
 
 TEST(AgeCalculation, YearsMonthsAndDays) {
     struct Case {
-        Date born;
-        Date today;
+        calendar::Date born;
+        calendar::Date today;
         Age age;
     };
     const Case cases[] = {

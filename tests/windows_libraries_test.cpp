@@ -39,7 +39,7 @@ int iconv_close(iconv_t cd);
 namespace tarvo {
 namespace {
 
-using qrgen::RgbImage;
+using picture::RgbImage;
 
 // A QR code of the bytes, black on white, scale pixels a module and a quiet zone of four modules.
 RgbImage qrImage(const std::string& bytes, int scale) {
@@ -86,7 +86,7 @@ std::optional<std::string> zbarRead(const RgbImage& image, bool binary) {
 TEST(WindowsLibraries, ZbarReadsAQrCodePngBackToItsExactBytes) {
     // Through a PNG in a folder with a Chinese name, as the program saves its codes.
     testing::ScratchDir dir;
-    const auto file = dir.path() / *pathFromUtf8("二维码 图片/码.png");
+    const auto file = dir.path() / *files::pathFromUtf8("二维码 图片/码.png");
     const std::string contents[] = {
         "https://www.example.com/搜索?q=工具 箱&x=1",
         "你好，世界！二维码 tarvo 1.7",
@@ -94,9 +94,9 @@ TEST(WindowsLibraries, ZbarReadsAQrCodePngBackToItsExactBytes) {
     };
     for (const std::string& content : contents) {
         SCOPED_TRACE(content);
-        const auto written = qrgen::writePng(file, qrImage(content, 4), qrgen::MissingFolder::Make);
+        const auto written = picture::writePng(file, qrImage(content, 4), picture::MissingFolder::Make);
         ASSERT_TRUE(written) << written.error();
-        const auto back = qrgen::readPicture(file);
+        const auto back = picture::readPicture(file);
         ASSERT_TRUE(back) << back.error();
         EXPECT_EQ(zbarRead(*back, true), content);
     }

@@ -17,12 +17,12 @@ TEST(WindowsUnicodeTables, MatchIcuOnEveryCodePoint) {
     int spaceMismatches = 0;
     for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
         const int icuDigit = u_charType(c) == U_DECIMAL_DIGIT_NUMBER ? u_charDigitValue(c) : -1;
-        const int tableDigit = ucd::decimalDigitValue(static_cast<char32_t>(c));
+        const int tableDigit = platform::ucd::decimalDigitValue(static_cast<char32_t>(c));
         if (icuDigit != tableDigit && ++digitMismatches <= 5)
             ADD_FAILURE() << "digit value of U+" << std::hex << c << ": ICU " << std::dec << icuDigit << ", table "
                           << tableDigit;
         const bool icuSpace = u_isUWhiteSpace(c) != 0;
-        if (icuSpace != ucd::isWhiteSpace(static_cast<char32_t>(c)) && ++spaceMismatches <= 5)
+        if (icuSpace != platform::ucd::isWhiteSpace(static_cast<char32_t>(c)) && ++spaceMismatches <= 5)
             ADD_FAILURE() << "White_Space of U+" << std::hex << c << ": ICU " << icuSpace;
     }
     EXPECT_EQ(digitMismatches, 0);
@@ -56,7 +56,7 @@ Decoded tableDecode(const unsigned char* s, std::size_t n) {
     Decoded out;
     std::size_t i = 0;
     while (i < n) {
-        const std::int32_t c = ucd::nextCodePoint(s, &i, n);
+        const std::int32_t c = platform::ucd::nextCodePoint(s, &i, n);
         if (c < 0) return Decoded{.ok = false};
         out.codePoints.at(static_cast<std::size_t>(out.count++)) = c;
     }

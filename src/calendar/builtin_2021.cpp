@@ -1,6 +1,6 @@
 #include "calendar/builtin_2021.h"
 
-namespace tarvo {
+namespace tarvo::calendar {
 
 HolidaySource builtInSource() {
     HolidaySource source;
@@ -21,4 +21,4 @@ const HolidayCalendar& HolidayCalendar::builtIn() {
     return alone;
 }
 
-}  // namespace tarvo
+}  // namespace tarvo::calendar

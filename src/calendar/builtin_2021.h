@@ -8,7 +8,7 @@
 #include "calendar/date.h"
 #include "calendar/holiday_calendar.h"
 
-namespace tarvo {
+namespace tarvo::calendar {
 
 inline constexpr int kBuiltInYear = 2021;
 
@@ -42,4 +42,4 @@ inline constexpr std::array<Date, 7> fjlst{{
     {2021, 1, 1}, {2021, 2, 11}, {2021, 4, 3}, {2021, 5, 1}, {2021, 6, 12}, {2021, 9, 19}, {2021, 10, 1},
 }};
 
-}  // namespace tarvo
+}  // namespace tarvo::calendar

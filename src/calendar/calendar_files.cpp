@@ -10,7 +10,7 @@
 #include "files/regular_file.h"
 #include "unicode.h"
 
-namespace tarvo {
+namespace tarvo::calendar {
 
 namespace fs = std::filesystem;
 
@@ -94,7 +94,7 @@ Result<FileEvents> fileEvents(const fs::path& file, const CalendarIndex* index) 
             if (!ec && bytes == at->second.bytes) return FileEvents{at->second.events, true};
         }
     }
-    const auto text = readRegularFile(file, kMaxHolidayFileBytes);
+    const auto text = files::readRegularFile(file, kMaxHolidayFileBytes);
     if (!text) return failure(text.error());
     auto events = readHolidayFile(*text);
     if (!events) return failure(events.error());
@@ -106,7 +106,7 @@ std::optional<CalendarIndex> folderIndex(const fs::path& folder, const Window& w
     const fs::path path = folder / kHolidayIndexName;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return std::nullopt;
-    const auto text = readRegularFile(path, kMaxHolidayIndexBytes);
+    const auto text = files::readRegularFile(path, kMaxHolidayIndexBytes);
     if (!text) return std::nullopt;
     return readCalendarIndex(*text, window.first, window.last);
 }
@@ -188,7 +188,7 @@ std::vector<FestivalDates> readFestivals(const fs::path& table, std::vector<std:
     if (table.empty()) return {};
     std::error_code ec;
     if (!fs::exists(table, ec)) return {};
-    const auto text = readRegularFile(table, kMaxFestivalTableBytes);
+    const auto text = files::readRegularFile(table, kMaxFestivalTableBytes);
     auto rows = text ? readFestivalTable(*text) : Result<std::vector<FestivalDates>>(failure(text.error()));
     if (rows) return std::move(*rows);
     messages.push_back("节日日期表 " + shownPath(table) + " 无法使用（" + unicode::shownSafely(rows.error()) +
@@ -267,4 +267,4 @@ LoadedCalendar loadHolidayCalendarFor(const CalendarFolders& from, int year) {
     return load(from, Window{std::max(kFirstHolidayYear, year - 1), std::min(kLastHolidayYear, year + 1)});
 }
 
-}  // namespace tarvo
+}  // namespace tarvo::calendar

@@ -8,7 +8,7 @@
 
 #include "calendar/holiday_calendar.h"
 
-namespace tarvo {
+namespace tarvo::calendar {
 
 /// Caps on the calendar files read for one screen.
 inline constexpr std::size_t kMaxHolidayFilesPerFolder = 64;
@@ -44,4 +44,4 @@ LoadedCalendar loadHolidayCalendar(const CalendarFolders& from);
 /// the parse.
 LoadedCalendar loadHolidayCalendarFor(const CalendarFolders& from, int year);
 
-}  // namespace tarvo
+}  // namespace tarvo::calendar

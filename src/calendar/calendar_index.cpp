@@ -5,7 +5,7 @@
 #include "calendar/date.h"
 #include "numbers.h"
 
-namespace tarvo {
+namespace tarvo::calendar {
 
 namespace {
 
@@ -78,4 +78,4 @@ std::optional<CalendarIndex> readCalendarIndex(std::string_view text, int firstY
     return index;
 }
 
-}  // namespace tarvo
+}  // namespace tarvo::calendar

@@ -13,7 +13,7 @@
 
 #include "calendar/holiday_file.h"
 
-namespace tarvo {
+namespace tarvo::calendar {
 
 /// The index's name in a calendar folder.
 inline constexpr const char* kHolidayIndexName = "holidays.index";
@@ -35,4 +35,4 @@ using CalendarIndex = std::map<std::string, IndexedFile, std::less<>>;
 std::optional<CalendarIndex> readCalendarIndex(std::string_view text, int firstYear = kFirstHolidayYear,
                                                int lastYear = kLastHolidayYear);
 
-}  // namespace tarvo
+}  // namespace tarvo::calendar

@@ -2,7 +2,7 @@
 
 #include "numbers.h"
 
-namespace tarvo {
+namespace tarvo::calendar {
 
 Date dateOf(const platform::LocalDateTime& time) { return Date{time.year, time.month, time.day}; }
 
@@ -70,4 +70,4 @@ Result<std::vector<Date>> createDate(std::string_view timestr1, std::string_view
     return days;
 }
 
-}  // namespace tarvo
+}  // namespace tarvo::calendar

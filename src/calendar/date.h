@@ -12,7 +12,7 @@
 #include "platform/clock.h"
 #include "result.h"
 
-namespace tarvo {
+namespace tarvo::calendar {
 
 inline constexpr long long kSecondsPerDay = 86400;
 
@@ -61,4 +61,4 @@ inline std::string isoText(const Date& d) {
 /// "timestr2 should be greater than timestr1" when the second comes first.
 Result<std::vector<Date>> createDate(std::string_view timestr1, std::string_view timestr2);
 
-}  // namespace tarvo
+}  // namespace tarvo::calendar

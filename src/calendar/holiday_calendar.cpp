@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace tarvo {
+namespace tarvo::calendar {
 
 namespace {
 
@@ -180,4 +180,4 @@ std::optional<bool> isholiday(platform::Clock& clock, std::string_view timestr, 
     return calendar.isholiday(*date);
 }
 
-}  // namespace tarvo
+}  // namespace tarvo::calendar

@@ -13,7 +13,7 @@
 #include "calendar/statutory.h"
 #include "platform/clock.h"
 
-namespace tarvo {
+namespace tarvo::calendar {
 
 /// A break: a run of days off around one or more holidays.
 struct HolidayBreak {
@@ -109,4 +109,4 @@ private:
 std::optional<bool> isholiday(platform::Clock& clock, std::string_view timestr = {},
                               const HolidayCalendar& calendar = HolidayCalendar::builtIn());
 
-}  // namespace tarvo
+}  // namespace tarvo::calendar

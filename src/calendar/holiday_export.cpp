@@ -5,7 +5,7 @@
 
 #include "calendar/ics_writer.h"
 
-namespace tarvo {
+namespace tarvo::calendar {
 
 namespace {
 
@@ -50,4 +50,4 @@ std::string exportHolidayYear(const HolidayCalendar& calendar, int year) {
     return holidayCalendarText(year, description, off);
 }
 
-}  // namespace tarvo
+}  // namespace tarvo::calendar

@@ -4,7 +4,7 @@
 
 #include "calendar/holiday_calendar.h"
 
-namespace tarvo {
+namespace tarvo::calendar {
 
 /// The days off of every break that ends in the year (a New Year's break begun in the December
 /// before belongs to the year it leads into) and the year's working weekend days, each under the
@@ -12,4 +12,4 @@ namespace tarvo {
 /// the calendar covers (see HolidayCalendar::sourceOf).
 std::string exportHolidayYear(const HolidayCalendar& calendar, int year);
 
-}  // namespace tarvo
+}  // namespace tarvo::calendar

@@ -13,7 +13,7 @@
 #include "calendar/date.h"
 #include "unicode.h"
 
-namespace tarvo {
+namespace tarvo::calendar {
 
 namespace {
 
@@ -276,4 +276,4 @@ Result<std::vector<HolidayEvent>> readHolidayEvents(std::string_view text) {
     return events;
 }
 
-}  // namespace tarvo
+}  // namespace tarvo::calendar

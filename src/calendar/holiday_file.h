@@ -7,7 +7,7 @@
 
 #include "result.h"
 
-namespace tarvo {
+namespace tarvo::calendar {
 
 /// One all-day event of a holiday calendar: `days` consecutive days from `first`.
 struct HolidayEvent {
@@ -43,4 +43,4 @@ inline constexpr int kLastHolidayYear = 2199;
 /// make no sense or do not exist.
 Result<std::vector<HolidayEvent>> readHolidayEvents(std::string_view text);
 
-}  // namespace tarvo
+}  // namespace tarvo::calendar

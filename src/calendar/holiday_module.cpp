@@ -6,13 +6,13 @@
 
 #include "calendar/holiday_file.h"
 
-static_assert(sizeof(tarvo_holiday_event{}.name) > tarvo::kMaxHolidayNameBytes);
+static_assert(sizeof(tarvo_holiday_event{}.name) > tarvo::calendar::kMaxHolidayNameBytes);
 
 extern "C" long tarvo_read_holidays(const char* text, size_t size, tarvo_holiday_event* out, size_t capacity,
                                     char* why, size_t why_capacity) {
     std::string reason;
     try {
-        const auto events = tarvo::readHolidayEvents(std::string_view(text, size));
+        const auto events = tarvo::calendar::readHolidayEvents(std::string_view(text, size));
         if (!events) {
             reason = events.error();
         } else if (events->size() > capacity) {

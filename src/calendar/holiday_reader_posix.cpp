@@ -8,7 +8,7 @@
 #include "platform/posix/loaded_once.h"
 #include "platform/posix/program.h"
 
-namespace tarvo {
+namespace tarvo::calendar {
 
 namespace {
 
@@ -64,4 +64,4 @@ Result<std::vector<HolidayEvent>> readHolidayFile(std::string_view text) {
     return events;
 }
 
-}  // namespace tarvo
+}  // namespace tarvo::calendar

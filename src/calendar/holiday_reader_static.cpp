@@ -3,7 +3,7 @@
 
 #include "calendar/holiday_reader.h"
 
-namespace tarvo {
+namespace tarvo::calendar {
 
 Result<std::vector<HolidayEvent>> readHolidayFile(std::string_view text) {
     // As the Linux module answers at its C boundary, so that one file that can't be read is
@@ -15,4 +15,4 @@ Result<std::vector<HolidayEvent>> readHolidayFile(std::string_view text) {
     }
 }
 
-}  // namespace tarvo
+}  // namespace tarvo::calendar

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace tarvo {
+namespace tarvo::calendar {
 
 namespace {
 
@@ -73,4 +73,4 @@ std::string holidayCalendarText(int year, std::string_view description, const st
     return out;
 }
 
-}  // namespace tarvo
+}  // namespace tarvo::calendar

@@ -9,7 +9,7 @@
 
 #include "calendar/date.h"
 
-namespace tarvo {
+namespace tarvo::calendar {
 
 /// A run of days off of one holiday, or one adjusted working day (days 1).
 struct IcsDay {
@@ -23,4 +23,4 @@ struct IcsDay {
 /// The calendar of one year: the events in the order given, days off first by convention.
 std::string holidayCalendarText(int year, std::string_view description, const std::vector<IcsDay>& days);
 
-}  // namespace tarvo
+}  // namespace tarvo::calendar

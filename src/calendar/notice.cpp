@@ -8,7 +8,7 @@
 #include "calendar/holiday_file.h"
 #include "unicode.h"
 
-namespace tarvo {
+namespace tarvo::calendar {
 
 namespace {
 
@@ -572,4 +572,4 @@ std::string noticeCalendar(const Notice& notice) {
     return holidayCalendarText(notice.year, notice.title + "；由 tarvo holiday import 从通知的文字导入", off);
 }
 
-}  // namespace tarvo
+}  // namespace tarvo::calendar

@@ -15,7 +15,7 @@
 #include "calendar/statutory.h"
 #include "result.h"
 
-namespace tarvo {
+namespace tarvo::calendar {
 
 /// A notice is a page or two; a text far longer is not one.
 inline constexpr std::size_t kMaxNoticeBytes = 256 * 1024;
@@ -56,4 +56,4 @@ std::string describeHoliday(const NoticeHoliday& holiday);
 /// item, one for each working day.
 std::string noticeCalendar(const Notice& notice);
 
-}  // namespace tarvo
+}  // namespace tarvo::calendar

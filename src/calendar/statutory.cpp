@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-namespace tarvo {
+namespace tarvo::calendar {
 
 namespace {
 
@@ -107,4 +107,4 @@ std::vector<StatutoryDay> statutoryDaysOff(const FestivalDates& dates) {
     return off;
 }
 
-}  // namespace tarvo
+}  // namespace tarvo::calendar

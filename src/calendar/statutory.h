@@ -10,7 +10,7 @@
 #include "calendar/date.h"
 #include "result.h"
 
-namespace tarvo {
+namespace tarvo::calendar {
 
 /// The first year these rules hold; every earlier year has its notice published.
 inline constexpr int kFirstRuleYear = 2025;
@@ -44,4 +44,4 @@ struct StatutoryDay {
 /// its own day, as the 2020 notice counted Mid-Autumn on 1 October.
 std::vector<StatutoryDay> statutoryDaysOff(const FestivalDates& dates);
 
-}  // namespace tarvo
+}  // namespace tarvo::calendar

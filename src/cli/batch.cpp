@@ -232,7 +232,7 @@ namespace {
 
 /// The output a line names, as the system resolves it, for finding two lines that write one file.
 std::optional<std::string> outputKey(const std::string& output) {
-    const auto path = pathFromUtf8(output);
+    const auto path = files::pathFromUtf8(output);
     if (!path) return std::nullopt;  // a name no file can have: the line fails on its own
     return platform::examineOutput(*path).key;
 }

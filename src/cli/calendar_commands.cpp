@@ -25,7 +25,7 @@ constexpr int kMaxStep = 99999;
 /// Answers of `workday -` are written a batch at a time.
 constexpr std::size_t kAnswerBatch = 64 * 1024;
 
-using Source = HolidayCalendar::YearSource;
+using Source = calendar::HolidayCalendar::YearSource;
 
 int refuseUsage(Context& context, std::string_view command, const std::string& line) {
     const std::string prefix = "tarvo " + std::string(command);
@@ -33,8 +33,8 @@ int refuseUsage(Context& context, std::string_view command, const std::string& l
     return 2;
 }
 
-HolidayCalendar calendarFor(Context& context) {
-    LoadedCalendar loaded = context.calendar();
+calendar::HolidayCalendar calendarFor(Context& context) {
+    calendar::LoadedCalendar loaded = context.calendar();
     for (const auto& m : loaded.messages) context.streams.err(unicode::shownSafely(m) + "\n");
     return std::move(loaded.calendar);
 }
@@ -58,14 +58,14 @@ void noteWorkedOut(Context& context, const std::set<int>& years) {
 }
 
 /// Whether the calendar covers the date's year, noting a worked-out one.
-bool covers(const HolidayCalendar& calendar, const Date& date, std::set<int>& workedOut) {
+bool covers(const calendar::HolidayCalendar& calendar, const calendar::Date& date, std::set<int>& workedOut) {
     const Source source = calendar.sourceOf(date.year);
     if (source == Source::WorkedOut) workedOut.insert(date.year);
     return source != Source::Uncovered;
 }
 
-std::optional<Date> dateOperand(const std::string& text, Context& context, int* refused) {
-    const auto date = readIsoDate(text);
+std::optional<calendar::Date> dateOperand(const std::string& text, Context& context, int* refused) {
+    const auto date = calendar::readIsoDate(text);
     if (!date) *refused = refuseUsage(context, "workday", "“" + text + "”不是日期，请写成 YYYY-MM-DD，如 2027-02-05");
     return date;
 }
@@ -82,17 +82,17 @@ std::optional<int> readStep(std::string_view text) {
     return negative ? -*n : *n;
 }
 
-int countWorkdays(const Date& from, const Date& to, Context& context) {
-    if (to < from) return refuseUsage(context, "workday", "开始日期" + isoText(from) + "晚于结束日期" + isoText(to));
-    const HolidayCalendar calendar = calendarFor(context);
+int countWorkdays(const calendar::Date& from, const calendar::Date& to, Context& context) {
+    if (to < from) return refuseUsage(context, "workday", "开始日期" + calendar::isoText(from) + "晚于结束日期" + isoText(to));
+    const calendar::HolidayCalendar calendar = calendarFor(context);
     std::set<int> workedOut;
     long long count = 0;
     int checkedYear = 0;
-    for (Date d = from; !(to < d); d = addDays(d, 1)) {
+    for (calendar::Date d = from; !(to < d); d = calendar::addDays(d, 1)) {
         if (d.year != checkedYear) {
             if (!covers(calendar, d, workedOut)) {
-                context.streams.err("tarvo workday：" + uncovered(d.year) + "，无法计算" + isoText(from) + "至" + isoText(to) +
-                                    "的工作日\n");
+                context.streams.err("tarvo workday：" + uncovered(d.year) + "，无法计算" + calendar::isoText(from) +
+                                    "至" + calendar::isoText(to) + "的工作日\n");
                 return 2;
             }
             checkedYear = d.year;
@@ -104,32 +104,32 @@ int countWorkdays(const Date& from, const Date& to, Context& context) {
     return 0;
 }
 
-int stepWorkdays(int steps, const Date& start, Context& context) {
-    const HolidayCalendar calendar = calendarFor(context);
+int stepWorkdays(int steps, const calendar::Date& start, Context& context) {
+    const calendar::HolidayCalendar calendar = calendarFor(context);
     std::set<int> workedOut;
-    const auto unknown = [&](const Date& d) {
+    const auto unknown = [&](const calendar::Date& d) {
         context.streams.err("tarvo workday：" + uncovered(d.year) + "，无法从" + isoText(start) + "起数" +
                             std::to_string(steps) + "个工作日\n");
         return 2;
     };
     if (!covers(calendar, start, workedOut)) return unknown(start);
-    Date d = start;
+    calendar::Date d = start;
     const int step = steps < 0 ? -1 : 1;
     // 0 steps: the day itself when it is worked, else the next working day.
     int left = steps == 0 ? (calendar.isholiday(d) ? 1 : 0) : std::abs(steps);
     while (left > 0) {
-        d = addDays(d, step);
+        d = calendar::addDays(d, step);
         if (d.year != addDays(d, -step).year && !covers(calendar, d, workedOut)) return unknown(d);
         if (!calendar.isholiday(d)) --left;
     }
-    context.streams.out(isoText(d) + "\n");
+    context.streams.out(calendar::isoText(d) + "\n");
     noteWorkedOut(context, workedOut);
     return 0;
 }
 
 /// Answers the dates of standard input, a line each; 2 when a line was bad.
 int answerDates(Context& context) {
-    const HolidayCalendar calendar = calendarFor(context);
+    const calendar::HolidayCalendar calendar = calendarFor(context);
     LineReader lines([&context] { return context.streams.readInput(kReadChunk); });
     std::set<int> workedOut;
     std::map<int, bool> coveredYears;
@@ -147,7 +147,7 @@ int answerDates(Context& context) {
         while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
         if (text.empty() && !line->tooLong) continue;
         std::string why;
-        const auto date = line->tooLong ? std::nullopt : readIsoDate(text);
+        const auto date = line->tooLong ? std::nullopt : calendar::readIsoDate(text);
         if (line->tooLong) {
             why = "太长，不是日期";
         } else if (!date) {
@@ -155,7 +155,7 @@ int answerDates(Context& context) {
         } else {
             auto [at, added] = coveredYears.emplace(date->year, false);
             if (added) at->second = covers(calendar, *date, workedOut);
-            if (!at->second) why = "：" + uncovered(date->year) + "，无法判断" + isoText(*date) + "是否上班";
+            if (!at->second) why = "：" + uncovered(date->year) + "，无法判断" + calendar::isoText(*date) + "是否上班";
         }
         if (!why.empty()) {
             flush();  // the answers before it come first, as a reader of both streams expects
@@ -163,7 +163,7 @@ int answerDates(Context& context) {
             bad = true;
             continue;
         }
-        answers += isoText(*date) + (calendar.isholiday(*date) ? "\t休息日\n" : "\t工作日\n");
+        answers += calendar::isoText(*date) + (calendar.isholiday(*date) ? "\t休息日\n" : "\t工作日\n");
         if (answers.size() >= kAnswerBatch) flush();
     }
     flush();
@@ -176,16 +176,16 @@ int answerDates(Context& context) {
 }
 
 /// The festival dates a notice of `year` is checked against.
-Result<FestivalDates> festivalsOf(int year, Context& context) {
-    Result<std::vector<FestivalDates>> table = failure("");
+Result<calendar::FestivalDates> festivalsOf(int year, Context& context) {
+    Result<std::vector<calendar::FestivalDates>> table = failure("");
     if (context.festivals) {
         table = context.festivals();
     } else {
         const auto& path = context.festivalTable;
         if (path.empty()) return failure("找不到随程序安装的节日日期表，无法核对" + std::to_string(year) + "年的法定节假日");
-        const auto text = readRegularFile(path, kMaxFestivalTableBytes);
+        const auto text = files::readRegularFile(path, calendar::kMaxFestivalTableBytes);
         if (!text) return failure("节日日期表无法读取（" + text.error() + "），无法核对" + std::to_string(year) + "年的法定节假日");
-        table = readFestivalTable(*text);
+        table = calendar::readFestivalTable(*text);
     }
     if (!table) return failure("节日日期表无法使用（" + table.error() + "），无法核对" + std::to_string(year) + "年的法定节假日");
     for (const auto& row : *table)
@@ -201,14 +201,14 @@ Result<std::string> noticeText(const std::string& name, Context& context) {
             const auto chunk = context.streams.readInput(kReadChunk);
             if (!chunk) return failure(chunk.error());
             if (chunk->empty()) return text;
-            if (text.size() + chunk->size() > kMaxNoticeBytes)
-                return failure("标准输入的内容超过" + std::to_string(kMaxNoticeBytes / 1024) + " KiB，不像一份通知");
+            if (text.size() + chunk->size() > calendar::kMaxNoticeBytes)
+                return failure("标准输入的内容超过" + std::to_string(calendar::kMaxNoticeBytes / 1024) + " KiB，不像一份通知");
             text += *chunk;
         }
     }
-    const auto path = pathFromUtf8(name);
+    const auto path = files::pathFromUtf8(name);
     if (!path) return failure("无法读取通知文件“" + name + "”");
-    auto text = readRegularFile(*path, kMaxNoticeBytes);
+    auto text = files::readRegularFile(*path, calendar::kMaxNoticeBytes);
     if (!text) return failure("通知文件“" + name + "”" + text.error());
     return text;
 }
@@ -244,7 +244,7 @@ int runWorkdayTools(const std::vector<std::string>& args, Context& context) {
             return refuseUsage(context, "workday", "--add 应为-" + std::to_string(kMaxStep) + "到" + std::to_string(kMaxStep) +
                                                   "之间的整数，而不是“" + add->value + "”");
         if (operands.size() > 1) return refuseUsage(context, "workday", "多余的参数“" + operands[1] + "”");
-        Date start = dateOf(context.now());
+        calendar::Date start = calendar::dateOf(context.now());
         if (operands.size() == 1) {
             const auto given = dateOperand(operands[0], context, &refused);
             if (!given) return refused;
@@ -275,30 +275,30 @@ int runHolidayImport(const std::vector<std::string>& args, Context& context) {
     };
     const auto text = noticeText(operands[0], context);
     if (!text) return fail(text.error());
-    const auto notice = readNotice(*text);
+    const auto notice = calendar::readNotice(*text);
     if (!notice) return fail(notice.error() + "；未导入任何日期");
-    if (notice->year >= kFirstRuleYear) {
+    if (notice->year >= calendar::kFirstRuleYear) {
         const auto festivals = festivalsOf(notice->year, context);
         if (!festivals) return fail(festivals.error() + "；未导入任何日期");
-        if (const auto missing = missingStatutoryDay(*notice, *festivals))
-            return fail("通知没有给" + isoText(missing->date) + "放假，而这天是" + std::string(missing->holiday) +
+        if (const auto missing = calendar::missingStatutoryDay(*notice, *festivals))
+            return fail("通知没有给" + calendar::isoText(missing->date) + "放假，而这天是" + std::string(missing->holiday) +
                         "的法定假日；请检查通知的文字，未导入任何日期");
     }
     // What was understood, for the user to check against the notice; beside the calendar's text
     // when that goes to standard output.
     std::string understood;
-    for (const auto& h : notice->holidays) understood += unicode::shownSafely(describeHoliday(h)) + "\n";
-    const std::string calendar = noticeCalendar(*notice);
+    for (const auto& h : notice->holidays) understood += unicode::shownSafely(calendar::describeHoliday(h)) + "\n";
+    const std::string calendar = calendar::noticeCalendar(*notice);
     if (toStandardOutput) {
         context.streams.err(understood);
         if (!context.streams.out(calendar)) return fail("无法写入标准输出");
         return 0;
     }
     const std::string target = output ? output->value : "holidays/" + std::to_string(notice->year) + ".ics";
-    const auto path = pathFromUtf8(target);
+    const auto path = files::pathFromUtf8(target);
     if (!path) return fail("无法写入“" + target + "”");
     // Only the default holidays/ folder is made; a folder named with -o must exist.
-    if (const auto written = writeWholeFile(*path, calendar, !output); !written)
+    if (const auto written = files::writeWholeFile(*path, calendar, !output); !written)
         return fail("无法写入“" + target + "”：" + written.error());
     context.streams.out(understood + unicode::shownSafely("已写入 " + target) + "\n");
     return 0;
@@ -316,12 +316,12 @@ int runHolidayExport(const std::vector<std::string>& args, Context& context) {
     if (operands.size() > 1) return refuseUsage(context, "holiday export", "多余的参数“" + operands[1] + "”");
     const auto year = operands[0].size() == 4 ? readAsciiDigits(operands[0], 4) : std::nullopt;
     if (!year) return refuseUsage(context, "holiday export", "“" + operands[0] + "”不是年份，请写成四位数字，如 2027");
-    const HolidayCalendar calendar = calendarFor(context);
+    const calendar::HolidayCalendar calendar = calendarFor(context);
     if (calendar.sourceOf(*year) == Source::Uncovered) {
         context.streams.err("tarvo holiday export：" + uncovered(*year) + "，无法导出\n");
         return 2;
     }
-    if (!context.streams.out(exportHolidayYear(calendar, *year))) {
+    if (!context.streams.out(calendar::exportHolidayYear(calendar, *year))) {
         context.streams.err("tarvo holiday export：无法写入标准输出\n");
         return 1;
     }

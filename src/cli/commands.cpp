@@ -27,7 +27,7 @@ namespace {
 constexpr std::size_t kMaxInputText = 1024 * 1024;
 
 // The help page states the animation's limits in words.
-static_assert(qrgen::kMaxGifFrames == 500 && qrgen::kMaxAnimationPixels == 16'000'000);
+static_assert(picture::kMaxGifFrames == 500 && picture::kMaxAnimationPixels == 16'000'000);
 
 const char* const kQrHelp =
     "用法：tarvo qr [选项] [-o 文件] 内容 图片\n"
@@ -195,7 +195,7 @@ int page(Context& context, std::string_view command, const char* text) {
 
 /// The one optional DATE of workday and holiday, or the refusal's status.
 struct DayArgument {
-    std::optional<Date> date;
+    std::optional<calendar::Date> date;
     int refused = 0;
     bool help = false;
 };
@@ -218,25 +218,27 @@ DayArgument readDayArgument(const std::vector<std::string>& args, Context& conte
         return day;
     }
     if (operands.size() == 1) {
-        day.date = readIsoDate(operands[0]);
+        day.date = calendar::readIsoDate(operands[0]);
         if (!day.date) day.refused = refuse(context, name, "“" + operands[0] + "”不是日期，请写成 YYYY-MM-DD，如 2027-02-05");
     }
     return day;
 }
 
 /// The calendar (as far as the year needs, when one is given), its load messages on standard error.
-HolidayCalendar loadCalendar(Context& context, std::optional<int> year = std::nullopt) {
-    LoadedCalendar loaded = year && context.calendarOfYear ? context.calendarOfYear(*year) : context.calendar();
+calendar::HolidayCalendar loadCalendar(Context& context, std::optional<int> year = std::nullopt) {
+    calendar::LoadedCalendar loaded =
+        year && context.calendarOfYear ? context.calendarOfYear(*year) : context.calendar();
     for (const auto& m : loaded.messages) context.streams.err(unicode::shownSafely(m) + "\n");
     return std::move(loaded.calendar);
 }
 
 /// Outside the calendar only weekends would be known: a script is better told than misled. The
 /// one refusal of workday and holiday for such a year; true when it was given.
-bool refuseUncovered(Context& context, std::string_view command, const HolidayCalendar& calendar, const Date& date) {
-    if (calendar.sourceOf(date.year) != HolidayCalendar::YearSource::Uncovered) return false;
+bool refuseUncovered(Context& context, std::string_view command, const calendar::HolidayCalendar& calendar,
+                     const calendar::Date& date) {
+    if (calendar.sourceOf(date.year) != calendar::HolidayCalendar::YearSource::Uncovered) return false;
     context.streams.err("tarvo " + std::string(command) + "：节假日日历没有" + std::to_string(date.year) +
-                        "年的安排，无法判断" + isoText(date) + "是否上班\n");
+                        "年的安排，无法判断" + calendar::isoText(date) + "是否上班\n");
     return true;
 }
 
@@ -245,9 +247,9 @@ int runWorkday(const std::vector<std::string>& args, Context& context) {
     const DayArgument day = readDayArgument(args, context);
     if (day.help) return page(context, "workday", kWorkdayHelp);
     if (day.refused) return day.refused;
-    const Date date = day.date ? *day.date : dateOf(context.now());
-    const HolidayCalendar calendar = loadCalendar(context, date.year);
-    using Source = HolidayCalendar::YearSource;
+    const calendar::Date date = day.date ? *day.date : calendar::dateOf(context.now());
+    const calendar::HolidayCalendar calendar = loadCalendar(context, date.year);
+    using Source = calendar::HolidayCalendar::YearSource;
     const Source source = calendar.sourceOf(date.year);
     if (refuseUncovered(context, "workday", calendar, date)) return 2;
     const bool dayOff = calendar.isholiday(date);
@@ -273,8 +275,8 @@ int runHoliday(const std::vector<std::string>& args, Context& context) {
     } else {
         time = context.now();
     }
-    const HolidayCalendar calendar = loadCalendar(context);
-    if (refuseUncovered(context, "holiday", calendar, dateOf(time))) return 2;
+    const calendar::HolidayCalendar calendar = loadCalendar(context);
+    if (refuseUncovered(context, "holiday", calendar, calendar::dateOf(time))) return 2;
     std::string text;
     for (const auto& line : holidayLines(calendar, time)) text += line + "\n";
     if (!context.streams.out(text)) return lostOutput(context, "holiday");
@@ -336,7 +338,8 @@ std::optional<double> readToneFactor(std::string_view text) {
     if (!digit) return std::nullopt;
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-    if (error != std::errc() || end != text.data() + text.size() || !qrgen::toneFactorInRange(value)) return std::nullopt;
+    if (error != std::errc() || end != text.data() + text.size() || !picture::toneFactorInRange(value))
+        return std::nullopt;
     return value;
 }
 
@@ -347,14 +350,14 @@ Result<qrmaker::QrSettings> readCodeOptions(const ReadOptions& read) {
     qrmaker::QrSettings settings;  // 0011's values where an option is not given
     if (const auto* o = read.last("size")) {
         const auto n = readAsciiDigits(o->value, 4);
-        if (!n || *n < 1 || *n > qrgen::kMaxSide)
-            return failure(o->written + " 应为1到" + std::to_string(qrgen::kMaxSide) + "之间的整数，而不是“" + o->value + "”");
+        if (!n || *n < 1 || *n > qrcode::kMaxSide)
+            return failure(o->written + " 应为1到" + std::to_string(qrcode::kMaxSide) + "之间的整数，而不是“" + o->value + "”");
         settings.side = *n;
     }
     if (const auto* o = read.last("level")) {
-        static constexpr std::pair<std::string_view, qrgen::EcLevel> kLevels[] = {
-            {"L", qrgen::EcLevel::L}, {"M", qrgen::EcLevel::M}, {"Q", qrgen::EcLevel::Q}, {"H", qrgen::EcLevel::H},
-            {"l", qrgen::EcLevel::L}, {"m", qrgen::EcLevel::M}, {"q", qrgen::EcLevel::Q}, {"h", qrgen::EcLevel::H},
+        static constexpr std::pair<std::string_view, qrcode::EcLevel> kLevels[] = {
+            {"L", qrcode::EcLevel::L}, {"M", qrcode::EcLevel::M}, {"Q", qrcode::EcLevel::Q}, {"H", qrcode::EcLevel::H},
+            {"l", qrcode::EcLevel::L}, {"m", qrcode::EcLevel::M}, {"q", qrcode::EcLevel::Q}, {"h", qrcode::EcLevel::H},
         };
         const auto* found = std::find_if(std::begin(kLevels), std::end(kLevels), [&](const auto& l) { return l.first == o->value; });
         if (found == std::end(kLevels)) return failure(o->written + " 应为 L、M、Q 或 H，而不是“" + o->value + "”");
@@ -362,8 +365,8 @@ Result<qrmaker::QrSettings> readCodeOptions(const ReadOptions& read) {
     }
     if (const auto* o = read.last("version")) {
         const auto n = readAsciiDigits(o->value, 2);
-        if (!n || *n < 1 || *n > qrgen::kMaxVersion)
-            return failure(o->written + " 应为1到" + std::to_string(qrgen::kMaxVersion) + "之间的整数，而不是“" + o->value + "”");
+        if (!n || *n < 1 || *n > qrcode::kMaxVersion)
+            return failure(o->written + " 应为1到" + std::to_string(qrcode::kMaxVersion) + "之间的整数，而不是“" + o->value + "”");
         settings.version = *n;
     }
     if (read.last("mono")) settings.colorized = false;
@@ -405,7 +408,7 @@ int runQr(const std::vector<std::string>& args, Context& context) {
             };
             return runBatch(fromInput, false, *options, context);
         }
-        const auto named = pathFromUtf8(*batch);
+        const auto named = files::pathFromUtf8(*batch);
         if (!named) return refuse(context, "qr", "无法读取列表“" + *batch + "”");
         const std::filesystem::path& path = *named;
         // Whatever a shell hands over is read: a file, a FIFO, <(…) as /dev/fd/63, a device.
@@ -440,7 +443,7 @@ int runQr(const std::vector<std::string>& args, Context& context) {
     if (operands.size() > 2) return refuse(context, "qr", "多余的参数“" + operands[2] + "”");
     const bool toStandardOutput = output && *output == "-";
     // A file's name says its format; --gif is for standard output, which has none.
-    if (gifWanted && !toStandardOutput && !(output && qrgen::wantsGif(*output)))
+    if (gifWanted && !toStandardOutput && !(output && qrcode::wantsGif(*output)))
         return refuse(context, "qr", "--gif 只能与 -o - 一起使用（输出文件名以 .gif 结尾时自动生成GIF）");
     // An image's bytes would only garble a terminal.
     if (toStandardOutput && context.streams.outIsTerminal())

@@ -36,14 +36,14 @@ struct Context {
     Streams& streams;
     qrmaker::QrGenerator& qr;
     std::function<platform::LocalDateTime()> now;
-    std::function<LoadedCalendar()> calendar;
+    std::function<calendar::LoadedCalendar()> calendar;
     /// Codes made at once by `qr --batch`, at most.
     int workers = 1;
     /// The calendar as far as one year needs (a lookup of one date); `calendar` when unset.
-    std::function<LoadedCalendar(int year)> calendarOfYear;
+    std::function<calendar::LoadedCalendar(int year)> calendarOfYear;
     /// The festival date table `holiday import` checks a notice against; when unset, the one
     /// installed with the program.
-    std::function<Result<std::vector<FestivalDates>>()> festivals = {};
+    std::function<Result<std::vector<calendar::FestivalDates>>()> festivals = {};
     /// The memory left, which may make `workers` fewer; none: no bound but the workers.
     std::function<platform::MemoryRoom()> memoryRoom{};
     /// Where `festivals`, when unset, is read from: the table installed with the program; empty

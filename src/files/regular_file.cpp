@@ -1,6 +1,6 @@
 #include "files/regular_file.h"
 
-namespace tarvo {
+namespace tarvo::files {
 
 namespace {
 
@@ -68,4 +68,4 @@ Result<std::string> readRegularFile(const std::filesystem::path& path, std::size
     }
 }
 
-}  // namespace tarvo
+}  // namespace tarvo::files

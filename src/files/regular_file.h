@@ -12,7 +12,7 @@
 #include "platform/files.h"
 #include "result.h"
 
-namespace tarvo {
+namespace tarvo::files {
 
 /// Why openRegularFile gave no file.
 using FileRefusal = platform::FileRefusal;
@@ -53,4 +53,4 @@ OpenedFile openRegularFile(const std::filesystem::path& path);
 /// permission, or the system refused it) or "文件大于1 MiB" (the limit as given).
 Result<std::string> readRegularFile(const std::filesystem::path& path, std::size_t maxBytes);
 
-}  // namespace tarvo
+}  // namespace tarvo::files

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-namespace tarvo {
+namespace tarvo::files {
 
 std::optional<std::filesystem::path> pathFromUtf8(const std::string& text) {
     // std::filesystem makes the system's wide name on Windows and throws on bytes that are not
@@ -24,4 +24,4 @@ std::string shown(const std::filesystem::path& path) {
     }
 }
 
-}  // namespace tarvo
+}  // namespace tarvo::files

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace tarvo {
+namespace tarvo::files {
 
 /// A path typed as UTF-8, as the file system wants it on every platform; none for text that is
 /// not UTF-8 on Windows, where no file can have such a name. Each caller says so in its own words.
@@ -13,4 +13,4 @@ std::optional<std::filesystem::path> pathFromUtf8(const std::string& text);
 /// The path as UTF-8 for a message; "?" for one that has no such form.
 std::string shown(const std::filesystem::path& path);
 
-}  // namespace tarvo
+}  // namespace tarvo::files

@@ -4,7 +4,7 @@
 
 #include "platform/output_file.h"
 
-namespace tarvo {
+namespace tarvo::files {
 
 Result<void> writeWholeFile(const std::filesystem::path& path, std::string_view bytes, bool makeFolder) {
     namespace fs = std::filesystem;
@@ -42,4 +42,4 @@ Result<void> writeWholeFile(const std::filesystem::path& path, std::string_view 
     return failure("无法打开");
 }
 
-}  // namespace tarvo
+}  // namespace tarvo::files

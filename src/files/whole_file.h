@@ -7,11 +7,11 @@
 
 #include "result.h"
 
-namespace tarvo {
+namespace tarvo::files {
 
 /// Writes the bytes as the whole file; its folder is made when missing only with `makeFolder`
 /// (a command's own default folder). On failure the Chinese reason (the caller names the file),
 /// and the target left as it was.
 Result<void> writeWholeFile(const std::filesystem::path& path, std::string_view bytes, bool makeFolder = false);
 
-}  // namespace tarvo
+}  // namespace tarvo::files

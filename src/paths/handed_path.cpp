@@ -69,7 +69,7 @@ HandedPathRules localHandedPathRules() {
 
 bool existsOnDisk(const std::string& utf8Path) {
     if (utf8Path.empty() || utf8Path.find('\0') != std::string::npos) return false;
-    const auto path = pathFromUtf8(utf8Path);
+    const auto path = files::pathFromUtf8(utf8Path);
     std::error_code ec;
     return path && std::filesystem::exists(std::filesystem::status(*path, ec));
 }

@@ -11,7 +11,7 @@
 #include "picture/picture_io.h"
 #include "picture/picture_readers.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::picture {
 
 namespace {
 
@@ -169,4 +169,4 @@ Result<void> readBmpPicture(ByteSource& source, RowSink& sink, const PictureRequ
     return {};
 }
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::picture

@@ -2,7 +2,7 @@
 // Arithmetic that gives the same bits on every platform: the C libraries' exp() may differ in the
 // last bit between them, and a weight computed from it decides pixels.
 
-namespace tarvo::qrgen {
+namespace tarvo::picture {
 
 /// e^x for x ≤ 0 from basic operations only (IEEE makes them alike everywhere): halve until
 /// small, a Taylor series, square back.
@@ -44,4 +44,4 @@ inline double basicLog(double x) {
     return 2 * sum + twos * kLn2;
 }
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::picture

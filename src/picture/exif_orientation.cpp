@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace tarvo::qrgen {
+namespace tarvo::picture {
 
 int exifOrientation(std::span<const std::uint8_t> block) {
     if (block.size() >= 6 && std::memcmp(block.data(), "Exif\0\0", 6) == 0) block = block.subspan(6);
@@ -31,4 +31,4 @@ int exifOrientation(std::span<const std::uint8_t> block) {
     return 1;
 }
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::picture

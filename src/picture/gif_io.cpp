@@ -12,7 +12,7 @@
 #include "picture/picture_io.h"
 #include "picture/picture_readers.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::picture {
 
 namespace {
 
@@ -365,4 +365,4 @@ Result<std::unique_ptr<PictureFrames>> openGifFrames(std::unique_ptr<ByteSource>
     return std::unique_ptr<PictureFrames>(std::move(frames));
 }
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::picture

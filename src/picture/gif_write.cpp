@@ -6,7 +6,7 @@
 
 #include <gif_lib.h>
 
-namespace tarvo::qrgen {
+namespace tarvo::picture {
 
 namespace {
 
@@ -147,4 +147,4 @@ Result<void> GifWriter::finish() {
     return {};
 }
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::picture

@@ -10,7 +10,7 @@
 #include "picture/image.h"
 #include "result.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::picture {
 
 /// One frame in at most 256 colours: the palette (RGB triples) and one palette index a pixel.
 struct IndexedImage {
@@ -58,4 +58,4 @@ private:
     int height_ = 0;
 };
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::picture

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tarvo::qrgen {
+namespace tarvo::picture {
 
 /// 8-bit RGB pixels, rows top to bottom, three bytes a pixel, no row padding.
 struct RgbImage {
@@ -28,9 +28,9 @@ struct RgbImage {
 /// Luminance (0.30 R + 0.59 G + 0.11 B, in whole numbers) of one RGB pixel.
 inline int luminance(const std::uint8_t* rgb) { return (77 * rgb[0] + 150 * rgb[1] + 29 * rgb[2] + 128) >> 8; }
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::picture
 
-namespace tarvo::qrgen {
+namespace tarvo::picture {
 
 /// Takes a picture row by row, top to bottom, so that a large picture need never be held whole.
 class RowSink {
@@ -52,4 +52,4 @@ public:
     }
 };
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::picture

@@ -3,8 +3,8 @@
 // size_t. One conversion, for an index known not to be negative.
 #include <cstddef>
 
-namespace tarvo::qrgen {
+namespace tarvo::picture {
 
 constexpr std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::picture

@@ -16,7 +16,7 @@
 #include "picture/picture_io.h"
 #include "picture/picture_readers.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::picture {
 
 namespace {
 
@@ -215,4 +215,4 @@ Result<void> readJpegPicture(ByteSource& source, RowSink& sink, const PictureReq
     return {};
 }
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::picture

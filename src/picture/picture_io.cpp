@@ -10,12 +10,12 @@
 #include "picture/picture_readers.h"
 #include "files/utf8_path.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::picture {
 
 // --- sources ---
 
 FileSource::FileSource(const std::filesystem::path& path) {
-    OpenedFile opened = openRegularFile(path);
+    files::OpenedFile opened = files::openRegularFile(path);
     file_ = std::move(opened.file);
     refusal_ = opened.refusal;
 }
@@ -305,12 +305,12 @@ Result<std::unique_ptr<FileSource>> openNamed(const std::filesystem::path& path,
     auto source = std::make_unique<FileSource>(path);
     if (const auto refused = source->refusal()) {
         switch (*refused) {
-            case FileRefusal::Directory: return failure("无法读取图片（这是一个文件夹）：" + name);
+            case files::FileRefusal::Directory: return failure("无法读取图片（这是一个文件夹）：" + name);
             // A FIFO would wait for a writer forever, a device never ends.
-            case FileRefusal::NotRegular: return failure("无法读取图片（不是普通文件）：" + name);
-            case FileRefusal::Missing: return failure("找不到图片：" + name);
-            case FileRefusal::LinkLoop: return failure("无法读取图片（符号链接形成循环）：" + name);
-            case FileRefusal::Unreadable: break;
+            case files::FileRefusal::NotRegular: return failure("无法读取图片（不是普通文件）：" + name);
+            case files::FileRefusal::Missing: return failure("找不到图片：" + name);
+            case files::FileRefusal::LinkLoop: return failure("无法读取图片（符号链接形成循环）：" + name);
+            case files::FileRefusal::Unreadable: break;
         }
         return failure("无法读取图片：" + name);
     }
@@ -350,7 +350,7 @@ Result<void> readPictureRows(const std::string& utf8Path, RowSink& sink, int wan
     if (utf8Path.empty()) return failure("没有输入图片路径");
     // The system reads a name only up to a NUL: the file it would open is not the one named.
     if (utf8Path.find('\0') != std::string::npos) return failure("图片路径中含有空字符（NUL），无法使用：" + shownAs);
-    const auto path = pathFromUtf8(utf8Path);
+    const auto path = files::pathFromUtf8(utf8Path);
     if (!path) return failure("找不到图片：" + shownAs);
     return readNamed(*path, shownAs, sink, wantedSide);
 }
@@ -360,7 +360,7 @@ Result<std::unique_ptr<PictureFrames>> openPictureFrames(const std::string& utf8
     const std::string& shownAs = name.empty() ? utf8Path : name;
     if (utf8Path.empty()) return failure("没有输入图片路径");
     if (utf8Path.find('\0') != std::string::npos) return failure("图片路径中含有空字符（NUL），无法使用：" + shownAs);
-    const auto path = pathFromUtf8(utf8Path);
+    const auto path = files::pathFromUtf8(utf8Path);
     if (!path) return failure("找不到图片：" + shownAs);
     auto source = openNamed(*path, shownAs);
     if (!source) return failure(source.error());
@@ -384,8 +384,8 @@ Result<void> readPictureBytes(PictureFormat format, std::span<const std::uint8_t
 
 Result<RgbImage> readPicture(const std::filesystem::path& path) {
     WholeImage whole;
-    if (auto read = readNamed(path, shown(path), whole, 0); !read) return failure(read.error());
+    if (auto read = readNamed(path, files::shown(path), whole, 0); !read) return failure(read.error());
     return std::move(whole.image);
 }
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::picture

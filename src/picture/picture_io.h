@@ -10,7 +10,7 @@
 #include "picture/image.h"
 #include "result.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::picture {
 
 /// Largest picture accepted, in pixels: a tiny compressed file can claim a huge image. The
 /// readers stream or decode scaled down, so the limit guards time rather than memory.
@@ -75,4 +75,4 @@ Result<void> readPictureBytes(PictureFormat format, std::span<const std::uint8_t
 /// The whole picture at full size, into memory.
 Result<RgbImage> readPicture(const std::filesystem::path& path);
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::picture

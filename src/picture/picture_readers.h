@@ -15,7 +15,7 @@
 #include "picture/picture_io.h"
 #include "result.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::picture {
 
 /// The bytes of a picture file, read in order with an occasional jump.
 class ByteSource {
@@ -33,14 +33,14 @@ public:
 class FileSource final : public ByteSource {
 public:
     explicit FileSource(const std::filesystem::path& path);
-    std::optional<FileRefusal> refusal() const { return refusal_; }
+    std::optional<files::FileRefusal> refusal() const { return refusal_; }
     std::size_t read(void* buffer, std::size_t n) override;
     Result<void> seek(std::uint64_t offset) override;
     std::uint64_t size() const override { return file_.size(); }
 
 private:
-    ReadFile file_;
-    std::optional<FileRefusal> refusal_;
+    files::ReadFile file_;
+    std::optional<files::FileRefusal> refusal_;
 };
 
 /// Bytes already in memory, not copied.
@@ -130,4 +130,4 @@ void premultipliedOverWhite(const std::uint8_t* rgba, std::uint8_t* rgb, std::si
 inline std::uint32_t le16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
 inline std::uint32_t le32(const std::uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::picture

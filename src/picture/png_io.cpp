@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace tarvo::qrgen {
+namespace tarvo::picture {
 
 namespace {
 
@@ -142,4 +142,4 @@ Result<void> readPngPicture(ByteSource& source, RowSink& sink, const PictureRequ
     return {};
 }
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::picture

@@ -3,7 +3,7 @@
 // user sees only our Chinese reason.
 #include <png.h>
 
-namespace tarvo::qrgen {
+namespace tarvo::picture {
 
 [[noreturn]] inline void pngQuietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 inline void pngIgnoreWarning(png_structp, png_const_charp) {}
@@ -33,4 +33,4 @@ struct PngHandles {
     PngHandles& operator=(const PngHandles&) = delete;
 };
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::picture

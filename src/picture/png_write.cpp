@@ -16,7 +16,7 @@
 #include <system_error>
 #include <vector>
 
-namespace tarvo::qrgen {
+namespace tarvo::picture {
 
 namespace {
 
@@ -59,7 +59,7 @@ bool writePngTo(std::ostream* out, const RgbImage& image) {
 Result<CheckedOutput> checkOutput(const std::filesystem::path& path, MissingFolder missing) {
     using platform::OutputKind;
     CheckedOutput checked{platform::examineOutput(path), false};
-    const std::string name = shown(path);
+    const std::string name = files::shown(path);
     switch (checked.target.kind) {
         case OutputKind::New:
         case OutputKind::Regular: {
@@ -68,7 +68,7 @@ Result<CheckedOutput> checkOutput(const std::filesystem::path& path, MissingFold
             const platform::OutputStream probe(checked.target);
             if (probe.failedToOpen()) {
                 const auto folder = checked.target.file.parent_path();
-                return failure("无法写入输出文件夹：" + (folder.empty() ? std::string("当前目录") : shown(folder)));
+                return failure("无法写入输出文件夹：" + (folder.empty() ? std::string("当前目录") : files::shown(folder)));
             }
             return checked;
         }
@@ -81,7 +81,7 @@ Result<CheckedOutput> checkOutput(const std::filesystem::path& path, MissingFold
                 checked.makeFolder = true;
                 return checked;
             }
-            return failure("输出文件夹不存在：" + shown(checked.target.file));
+            return failure("输出文件夹不存在：" + files::shown(checked.target.file));
         case OutputKind::Folder: return failure("输出文件是一个文件夹：" + name);
         // Replacing it would drop the protection its owner gave it.
         case OutputKind::ReadOnly: return failure("输出文件是只读的：" + name);
@@ -123,7 +123,7 @@ private:
 Result<void> writeImageFile(const CheckedOutput& output, const std::function<Result<void>(std::ostream&)>& fill) {
     namespace fs = std::filesystem;
     const fs::path folder = output.target.file.parent_path();
-    const std::string where = folder.empty() ? std::string("当前目录") : shown(folder);
+    const std::string where = folder.empty() ? std::string("当前目录") : files::shown(folder);
     if (output.makeFolder && !folder.empty()) {
         std::error_code ec;
         fs::create_directories(folder, ec);
@@ -135,11 +135,11 @@ Result<void> writeImageFile(const CheckedOutput& output, const std::function<Res
             case platform::WriteStep::Write:
                 if (output.target.kind == platform::OutputKind::New || output.target.kind == platform::OutputKind::Regular)
                     return failure("无法写入输出文件夹（磁盘已满或没有权限？）：" + where);
-                return failure("无法写入输出文件：" + shown(output.target.file));
-            case platform::WriteStep::Replace: return failure("无法保存图片：" + shown(output.target.file));
+                return failure("无法写入输出文件：" + files::shown(output.target.file));
+            case platform::WriteStep::Replace: return failure("无法保存图片：" + files::shown(output.target.file));
             case platform::WriteStep::Open: break;
         }
-        return failure("无法打开输出文件：" + shown(output.target.file));
+        return failure("无法打开输出文件：" + files::shown(output.target.file));
     };
     // Written as it is made: a long animation costs no more memory than a frame. Until finish()
     // the bytes sit in a temporary file, which goes when anything fails or the program is ended.
@@ -180,4 +180,4 @@ Result<std::string> encodePng(const RgbImage& image) {
     return std::move(out).str();
 }
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::picture

@@ -9,7 +9,7 @@
 #include "platform/output_file.h"
 #include "result.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::picture {
 
 /// What to do when the folder of an output is missing: refuse, or (for the QR screen's own
 /// folder) make it when writing.
@@ -46,4 +46,4 @@ Result<void> writeImageFile(const std::filesystem::path& path, const std::functi
 /// The same PNG file's bytes, for a caller that sends them elsewhere (standard output).
 Result<std::string> encodePng(const RgbImage& image);
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::picture

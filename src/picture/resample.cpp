@@ -6,7 +6,7 @@
 
 #include "picture/index.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::picture {
 
 namespace {
 
@@ -106,4 +106,4 @@ void RegionResampler::flush(int dstRow) {
 
 RgbImage RegionResampler::finish() { return std::move(out_); }
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::picture

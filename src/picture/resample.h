@@ -4,7 +4,7 @@
 
 #include "picture/image.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::picture {
 
 /// Scales a region of a picture fed row by row to dstWidth × dstHeight: area averaging when
 /// shrinking, so busy pictures do not alias; linear when enlarging. Holds only the result and
@@ -37,4 +37,4 @@ private:
     std::vector<float> line_;                                // one region row, scaled across
 };
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::picture

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace tarvo::qrgen {
+namespace tarvo::picture {
 
 namespace {
 
@@ -50,4 +50,4 @@ void adjustTone(RgbImage& picture, const PictureTone& tone) {
     }
 }
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::picture

@@ -3,7 +3,7 @@
 // as a factor, and the colours taken out.
 #include "picture/image.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::picture {
 
 struct PictureTone {
     /// 1 leaves the picture as it is; 2 doubles every distance from the picture's mean grey.
@@ -26,4 +26,4 @@ bool toneFactorInRange(double factor);
 /// leaves the picture untouched.
 void adjustTone(RgbImage& picture, const PictureTone& tone);
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::picture

@@ -12,7 +12,7 @@
 #include "picture/picture_io.h"
 #include "picture/picture_readers.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::picture {
 
 namespace {
 
@@ -122,4 +122,4 @@ Result<void> readWebpPicture(ByteSource& source, RowSink& sink, const PictureReq
     return {};
 }
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::picture

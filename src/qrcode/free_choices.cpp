@@ -12,7 +12,9 @@
 
 #include "picture/index.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::qrcode {
+
+using picture::at;
 
 namespace {
 
@@ -309,7 +311,7 @@ ModuleGrid fitFreeBits(const ModuleGrid& grid, EcLevel level, std::string_view b
     return out;
 }
 
-std::vector<int> pictureLeaning(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixels,
+std::vector<int> pictureLeaning(const ModuleGrid& grid, const picture::RgbImage& backdrop, int modulePixels,
                                 const BlendTuning& tuning) {
     const int n = grid.size(), m = modulePixels;
     std::vector<int> leaning(at(n) * at(n), 0);
@@ -321,7 +323,7 @@ std::vector<int> pictureLeaning(const ModuleGrid& grid, const RgbImage& backdrop
             std::int64_t c = 0, w = 0, cn = 0;
             for (int y = 0; y < m; ++y)
                 for (int x = 0; x < m; ++x) {
-                    const int v = luminance(backdrop.at(mx * m + x, my * m + y));
+                    const int v = picture::luminance(backdrop.at(mx * m + x, my * m + y));
                     w += v;
                     if (4 * x + 4 >= m && 4 * x < 3 * m && 4 * y + 4 >= m && 4 * y < 3 * m) c += v, ++cn;
                 }
@@ -366,10 +368,10 @@ ModuleGrid chooseMask(const ModuleGrid& grid, EcLevel level, const std::vector<i
     return grid.withMask(best, level);
 }
 
-ModuleGrid chooseFreely(const ModuleGrid& grid, EcLevel level, std::string_view bytes, const RgbImage& backdrop,
-                        int modulePixels, const BlendTuning& tuning) {
+ModuleGrid chooseFreely(const ModuleGrid& grid, EcLevel level, std::string_view bytes,
+                        const picture::RgbImage& backdrop, int modulePixels, const BlendTuning& tuning) {
     const std::vector<int> leaning = pictureLeaning(grid, backdrop, modulePixels, tuning);
     return fitFreeBits(chooseMask(grid, level, leaning), level, bytes, leaning);
 }
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::qrcode

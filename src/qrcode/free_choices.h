@@ -10,12 +10,12 @@
 #include "qrcode/qr_blend.h"
 #include "qrcode/qr_grid.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::qrcode {
 
 /// For each module (y × size + x), how much more the blend has to change it to draw it light
 /// than dark over the backdrop, against the local mean and tuning.margin (< 0: light is cheaper);
 /// 0 for function patterns, and everywhere when the backdrop is not of the symbol's size.
-std::vector<int> pictureLeaning(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixels,
+std::vector<int> pictureLeaning(const ModuleGrid& grid, const picture::RgbImage& backdrop, int modulePixels,
                                 const BlendTuning& tuning = {});
 
 /// Of the eight mask patterns, the one whose data modules agree best with the picture's leaning:
@@ -33,7 +33,7 @@ ModuleGrid fitFreeBits(const ModuleGrid& grid, EcLevel level, std::string_view b
 
 /// All the free choices for this backdrop: the mask that already agrees best with the picture,
 /// then the free bits set to follow it.
-ModuleGrid chooseFreely(const ModuleGrid& grid, EcLevel level, std::string_view bytes, const RgbImage& backdrop,
-                        int modulePixels, const BlendTuning& tuning = {});
+ModuleGrid chooseFreely(const ModuleGrid& grid, EcLevel level, std::string_view bytes,
+                        const picture::RgbImage& backdrop, int modulePixels, const BlendTuning& tuning = {});
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::qrcode

@@ -12,7 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tarvo::qrgen {
+namespace tarvo::qrcode {
+
+using picture::at;
 
 namespace {
 
@@ -56,7 +58,8 @@ struct Sampler {
             for (int x = 0; x < span; ++x) {
                 if (sigma > 0) {
                     const double e = x - c;
-                    if (e * e <= 6.25 * sd * sd) w[at(x)] = static_cast<int>(64 * basicExp(-e * e / (2 * sd * sd)) + 0.5);
+                    if (e * e <= 6.25 * sd * sd)
+                        w[at(x)] = static_cast<int>(64 * picture::basicExp(-e * e / (2 * sd * sd)) + 0.5);
                 } else if (x >= m && x < 2 * m) {
                     w[at(x)] = 16 * inHalf(x - m, half);
                 }
@@ -110,32 +113,33 @@ BackdropBuilder::~BackdropBuilder() = default;
 
 void BackdropBuilder::begin(int width, int height) {
     const int crop = std::min(width, height);
-    resampler_ = std::make_unique<RegionResampler>((width - crop) / 2, (height - crop) / 2, crop, crop, side_, side_);
+    resampler_ =
+        std::make_unique<picture::RegionResampler>((width - crop) / 2, (height - crop) / 2, crop, crop, side_, side_);
 }
 
 void BackdropBuilder::row(int y, const std::uint8_t* rgb) {
     if (resampler_) resampler_->row(y, rgb);
 }
 
-RgbImage BackdropBuilder::finish() {
-    if (!resampler_) return RgbImage(side_, side_, 255);
-    RgbImage out = resampler_->finish();
+picture::RgbImage BackdropBuilder::finish() {
+    if (!resampler_) return picture::RgbImage(side_, side_, 255);
+    picture::RgbImage out = resampler_->finish();
     resampler_.reset();
     return out;
 }
 
-RgbImage prepareBackdrop(const RgbImage& picture, int side) {
+picture::RgbImage prepareBackdrop(const picture::RgbImage& picture, int side) {
     BackdropBuilder builder(side);
     builder.begin(picture.width, picture.height);
     for (int y = 0; y < picture.height; ++y) builder.row(y, picture.at(0, y));
     return builder.finish();
 }
 
-RgbImage plainCodeImage(const ModuleGrid& grid, int modulePixels) {
+picture::RgbImage plainCodeImage(const ModuleGrid& grid, int modulePixels) {
     const int m = modulePixels;
     const int n = grid.size();
     const int q = kQuietZone * m;
-    RgbImage out((n + 2 * kQuietZone) * m, (n + 2 * kQuietZone) * m, 255);
+    picture::RgbImage out((n + 2 * kQuietZone) * m, (n + 2 * kQuietZone) * m, 255);
     for (int y = 0; y < n * m; ++y)
         for (int x = 0; x < n * m; ++x) {
             std::uint8_t* o = out.at(q + x, q + y);
@@ -149,7 +153,7 @@ namespace {
 /// What the blend works on: the grid, the picture behind it and how firmly each module is drawn.
 struct BlendInput {
     const ModuleGrid& grid;
-    const RgbImage& backdrop;
+    const picture::RgbImage& backdrop;
     int m;  // module pixels
     int n;  // modules across the symbol
     const std::vector<int>& margins;
@@ -187,7 +191,7 @@ Lightness startingLightness(const BlendInput& in, std::vector<int> storage) {
         for (int x = 0; x < inner; ++x) {
             const int mx = x / in.m, my = y / in.m;
             out.values[out.index(x, y)] =
-                in.solid(mx, my) ? (in.grid.dark(mx, my) ? 0 : 255) : luminance(in.backdrop.at(x, y));
+                in.solid(mx, my) ? (in.grid.dark(mx, my) ? 0 : 255) : picture::luminance(in.backdrop.at(x, y));
         }
     return out;
 }
@@ -329,12 +333,12 @@ Lightness firmLightness(const BlendInput& in, BlendScratch& scratch) {
 
 /// The image from the lightness wanted: solid modules grey, the rest the backdrop's colours scaled
 /// towards black or white, so that lightness changes and hue stays.
-RgbImage paint(const BlendInput& in, const Lightness& wanted) {
+picture::RgbImage paint(const BlendInput& in, const Lightness& wanted) {
     const int m = in.m;
     const int q = kQuietZone * m;
     const int side = (in.n + 2 * kQuietZone) * m;
     const int inner = in.n * m;
-    RgbImage out(side, side, 255);
+    picture::RgbImage out(side, side, 255);
     for (int y = 0; y < inner; ++y)
         for (int x = 0; x < inner; ++x) {
             std::uint8_t* o = out.at(q + x, q + y);
@@ -344,7 +348,7 @@ RgbImage paint(const BlendInput& in, const Lightness& wanted) {
                 continue;
             }
             const std::uint8_t* b = in.backdrop.at(x, y);
-            const int was = luminance(b);
+            const int was = picture::luminance(b);
             for (int c = 0; c < 3; ++c) {
                 if (want < was)
                     o[c] = static_cast<std::uint8_t>((b[c] * want + was / 2) / was);
@@ -359,8 +363,8 @@ RgbImage paint(const BlendInput& in, const Lightness& wanted) {
 
 }  // namespace
 
-RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixels, const std::vector<int>& margins,
-               const BlendTuning& tuning, BlendScratch* scratch) {
+picture::RgbImage blend(const ModuleGrid& grid, const picture::RgbImage& backdrop, int modulePixels,
+                        const std::vector<int>& margins, const BlendTuning& tuning, BlendScratch* scratch) {
     const int n = grid.size(), inner = n * modulePixels;
     // No picture to work in (or not one of the symbol's size): nothing to blend with.
     if (backdrop.width != inner || backdrop.height != inner || margins.size() != at(n) * at(n))
@@ -369,9 +373,9 @@ RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixel
     BlendScratch own;
     BlendScratch& work = scratch ? *scratch : own;
     Lightness wanted = firmLightness(in, work);
-    RgbImage out = paint(in, wanted);
+    picture::RgbImage out = paint(in, wanted);
     work.lightness[1] = std::move(wanted.values);
     return out;
 }
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::qrcode

@@ -4,12 +4,11 @@
 #include <vector>
 
 #include "picture/image.h"
+#include "picture/resample.h"
 #include "qrcode/qr_grid.h"
 #include "qrcode/qr_tuning.h"
 
-namespace tarvo::qrgen {
-
-class RegionResampler;
+namespace tarvo::qrcode {
 
 /// Light modules round the symbol, in modules.
 constexpr int kQuietZone = 4;
@@ -21,22 +20,22 @@ int chooseModulePixels(int gridSize);
 
 /// Makes the backdrop from a picture fed row by row: its centre square, scaled smoothly to
 /// side × side pixels, its colours as they are.
-class BackdropBuilder final : public RowSink {
+class BackdropBuilder final : public picture::RowSink {
 public:
     explicit BackdropBuilder(int side);
     ~BackdropBuilder() override;
     void begin(int width, int height) override;
     void row(int y, const std::uint8_t* rgb) override;
     /// The backdrop; white if no picture came.
-    RgbImage finish();
+    picture::RgbImage finish();
 
 private:
     int side_;
-    std::unique_ptr<RegionResampler> resampler_;
+    std::unique_ptr<picture::RegionResampler> resampler_;
 };
 
 /// The same for a picture in memory.
-RgbImage prepareBackdrop(const RgbImage& picture, int side);
+picture::RgbImage prepareBackdrop(const picture::RgbImage& picture, int side);
 
 /// How firmly the code is drawn over the picture, before the capture battery asks for more
 /// (the study sets the margin to draw its curve of margin against likeness).
@@ -51,7 +50,7 @@ struct BlendTuning {
 };
 
 /// The code without the picture: white quiet zone, every module solid black or white.
-RgbImage plainCodeImage(const ModuleGrid& grid, int modulePixels);
+picture::RgbImage plainCodeImage(const ModuleGrid& grid, int modulePixels);
 
 /// Memory blend() works in; what it holds means nothing between calls.
 struct BlendScratch {
@@ -68,7 +67,8 @@ constexpr int kSolidMargin = 255;
 /// entry a module (otherwise there is nothing to blend with: the plain code).
 /// scratch (may be null) is memory to work in, kept by a caller that blends again: fresh memory
 /// costs a page fault every few kilobytes, a good part of the time of a blend.
-RgbImage blend(const ModuleGrid& grid, const RgbImage& backdrop, int modulePixels, const std::vector<int>& margins,
-               const BlendTuning& tuning = {}, BlendScratch* scratch = nullptr);
+picture::RgbImage blend(const ModuleGrid& grid, const picture::RgbImage& backdrop, int modulePixels,
+                        const std::vector<int>& margins, const BlendTuning& tuning = {},
+                        BlendScratch* scratch = nullptr);
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::qrcode

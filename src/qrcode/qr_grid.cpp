@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-namespace tarvo::qrgen {
+namespace tarvo::qrcode {
 
 namespace {
 
@@ -202,4 +202,4 @@ Result<ModuleGrid> encodeBytes(std::string_view bytes, int minVersion, EcLevel l
     return ModuleGrid(code->version, size, std::move(cells));
 }
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::qrcode

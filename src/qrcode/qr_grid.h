@@ -8,7 +8,7 @@
 
 #include "result.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::qrcode {
 
 enum class EcLevel { L, M, Q, H };
 
@@ -71,4 +71,4 @@ bool maskFlips(int mask, int x, int y);
 /// the bytes fit no version at this level (how many would), or memory ran out.
 Result<ModuleGrid> encodeBytes(std::string_view bytes, int minVersion, EcLevel level, bool markUtf8 = false);
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::qrcode

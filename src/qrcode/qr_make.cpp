@@ -26,7 +26,7 @@
 #include "qrcode/qr_grid.h"
 #include "qrcode/weak_modules.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::qrcode {
 
 namespace {
 
@@ -40,12 +40,12 @@ using tuned::kWideRaise;
 struct Prepared {
     ModuleGrid grid;
     int modulePixels;  // as made and proven
-    RgbImage backdrop;
+    picture::RgbImage backdrop;
     int drawnPixels;  // as drawn in the final picture: more for a poster
 };
 
 /// Hands the picture (or a frame of it) row by row to a sink that wants at least this side.
-using PictureFeed = std::function<Result<void>(RowSink& sink, int wantedSide)>;
+using PictureFeed = std::function<Result<void>(picture::RowSink& sink, int wantedSide)>;
 
 /// The first step: the symbol for these words, the backdrop at its size, and the mask and free
 /// bits that follow the picture (read from settings.picture unless `feed` gives it).
@@ -54,7 +54,7 @@ Result<Prepared> prepare(const QrSettings& settings, const BlendTuning& tuning, 
     const std::string& words = settings.words;
     if (settings.version < 1 || settings.version > kMaxVersion)
         return failure("版本须在1到" + std::to_string(kMaxVersion) + "之间");
-    if (!toneFactorInRange(settings.contrast) || !toneFactorInRange(settings.brightness))
+    if (!picture::toneFactorInRange(settings.contrast) || !picture::toneFactorInRange(settings.brightness))
         return failure("对比度和亮度须在0.1到10之间");
     // Marked as UTF-8, other bytes would show as other characters, and the readers' text could
     // never match: say so now rather than after every round has failed.
@@ -82,9 +82,9 @@ Result<Prepared> prepare(const QrSettings& settings, const BlendTuning& tuning, 
     BackdropBuilder builder(encoded->size() * m);
     const auto read = feed ? feed(builder, encoded->size() * m) : readPictureRows(settings.picture, builder, encoded->size() * m, settings.pictureName);
     if (!read) return failure(read.error());
-    RgbImage backdrop = builder.finish();
+    picture::RgbImage backdrop = builder.finish();
     // The picture's tone is set before anything follows it: the free choices aim at what shows.
-    adjustTone(backdrop, PictureTone{settings.contrast, settings.brightness, !settings.colorized});
+    picture::adjustTone(backdrop, picture::PictureTone{settings.contrast, settings.brightness, !settings.colorized});
     ModuleGrid grid = chooseFreely(*encoded, level, words, backdrop, m, tuning);
     return Prepared{std::move(grid), m, std::move(backdrop), drawn};
 }
@@ -94,9 +94,9 @@ Result<Prepared> prepare(const QrSettings& settings, const BlendTuning& tuning, 
 /// that cannot read even the plain code so captured; plain is the plain code, made when first
 /// needed. finish, when given, turns each blend into what will be saved (its colours reduced for a
 /// GIF, say), so that what the battery proves is what the file shows.
-std::optional<MadeQr> strengthen(const Prepared& in, std::span<const Reader> readers, const std::string& words,
-                                 const BlendTuning& tuning, std::vector<bool>& excused, RgbImage& plain,
-                                 const std::function<void(RgbImage&)>& finish = {}) {
+std::optional<MadeQr> strengthen(const Prepared& in, std::span<const verify::Reader> readers, const std::string& words,
+                                 const BlendTuning& tuning, std::vector<bool>& excused, picture::RgbImage& plain,
+                                 const std::function<void(picture::RgbImage&)>& finish = {}) {
     const ModuleGrid& grid = in.grid;
     const int m = in.modulePixels;
     const int n = grid.size();
@@ -106,16 +106,16 @@ std::optional<MadeQr> strengthen(const Prepared& in, std::span<const Reader> rea
     std::size_t lastFailure = excused.size();
     int wideRaise = kWideRaise;
 
-    RgbImage image;
-    GreyImage grey;
+    picture::RgbImage image;
+    qrcode::verify::GreyImage grey;
     BlendScratch scratch;
     for (int round = 0; round < kMaxRounds;) {
         if (grey.width == 0) {
-            image = blend(grid, in.backdrop, m, margins, tuning, &scratch);
+            image = qrcode::blend(grid, in.backdrop, m, margins, tuning, &scratch);
             if (finish) finish(image);
-            grey = toGrey(image);
+            grey = qrcode::verify::toGrey(image);
         }
-        const BatteryOutcome outcome = runBattery(readers, grey, across, words, &excused);
+        const qrcode::verify::BatteryOutcome outcome = runBattery(readers, grey, across, words, &excused);
         // With every pair excused the battery asked nothing: the blend is not proven, and the
         // plain code, proven as the file holds it, is the last resort.
         if (outcome.passed && std::find(excused.begin(), excused.end(), false) == excused.end()) return std::nullopt;
@@ -130,8 +130,9 @@ std::optional<MadeQr> strengthen(const Prepared& in, std::span<const Reader> rea
         if (!plainTried[pair]) {
             // A reader that cannot read even the plain code so captured is not asked to read this one.
             plainTried[pair] = true;
-            if (plain.width == 0) plain = plainCodeImage(grid, m);
-            if (!readsInCapture(readers, toGrey(plain), across, words, outcome.capture, outcome.reader)) {
+            if (plain.width == 0) plain = qrcode::plainCodeImage(grid, m);
+            if (!qrcode::verify::readsInCapture(readers, qrcode::verify::toGrey(plain), across, words, outcome.capture,
+                                                outcome.reader)) {
                 excused[pair] = true;
                 continue;  // the same image again, without that pair
             }
@@ -150,13 +151,13 @@ std::optional<MadeQr> strengthen(const Prepared& in, std::span<const Reader> rea
             int& margin = margins[static_cast<std::size_t>(module.index)];
             margin = std::min(margin + std::min(kWeakRaise + module.shortBy, kWeakRaiseMost), kSolidMargin);
         }
-        grey = GreyImage();
+        grey = qrcode::verify::GreyImage();
         ++round;
     }
     return std::nullopt;
 }
 
-Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning, ReaderSource source) {
+Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning, qrcode::verify::ReaderSource source) {
     auto prepared = prepare(settings, tuning);
     if (!prepared) return failure(prepared.error());
 
@@ -168,14 +169,14 @@ Result<MadeQr> render(const QrSettings& settings, const BlendTuning& tuning, Rea
         const bool memory = loaded.error().starts_with("内存不足");
         return failure((memory ? "" : "生成二维码时出错：") + loaded.error() + "，未保存");
     }
-    const std::span<const Reader> readers = *loaded;
+    const std::span<const verify::Reader> readers = *loaded;
 
-    std::vector<bool> excused(captures().size() * readers.size(), false);
-    RgbImage plain;
+    std::vector<bool> excused(qrcode::verify::captures().size() * readers.size(), false);
+    picture::RgbImage plain;
     std::optional<MadeQr> made = strengthen(*prepared, readers, settings.words, tuning, excused, plain);
     if (!made) {
         // The last resort: the plain code, as strong as it gets.
-        if (plain.width == 0) plain = plainCodeImage(prepared->grid, prepared->modulePixels);
+        if (plain.width == 0) plain = qrcode::plainCodeImage(prepared->grid, prepared->modulePixels);
         if (!decodesTo(readers, plain, settings.words)) return failure("生成的二维码无法被识别，已放弃保存");
         made.emplace();
         made->image = std::move(plain);
@@ -215,10 +216,10 @@ std::vector<Tap> taps(int modules, int made, int drawn) {
 /// a white square of `side` pixels (the quiet zone made wider). A module's pixels come from its
 /// own alone, so every module keeps the lightness it was proven with; in whole numbers, the same
 /// on every platform.
-RgbImage drawFinal(const RgbImage& image, int made, int drawn, int side) {
+picture::RgbImage drawFinal(const picture::RgbImage& image, int made, int drawn, int side) {
     const int modules = image.width / made;
     const int width = modules * drawn;
-    RgbImage out(std::max(side, width), std::max(side, width), 255);
+    picture::RgbImage out(std::max(side, width), std::max(side, width), 255);
     const int at = (out.width - width) / 2;
     const std::vector<Tap> axis = taps(modules, made, drawn);
     for (int y = 0; y < width; ++y) {
@@ -245,12 +246,12 @@ RgbImage drawFinal(const RgbImage& image, int made, int drawn, int side) {
 /// The frame as the final picture: at `drawn` pixels a module instead of `made`, centred on a
 /// square of `side` pixels in the quiet zone's colour. A palette has no in-between colours, so each
 /// pixel takes the nearer of its two taps, both within its own module.
-IndexedImage drawFinal(const IndexedImage& frame, int made, int drawn, int side) {
+picture::IndexedImage drawFinal(const picture::IndexedImage& frame, int made, int drawn, int side) {
     if (frame.indices.empty()) return frame;
     const int modules = frame.width / made;
     const int width = modules * drawn;
     if (drawn == made && side <= width) return frame;
-    IndexedImage out;
+    picture::IndexedImage out;
     out.width = out.height = std::max(side, width);
     out.palette = frame.palette;
     out.indices.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height), frame.indices.front());
@@ -268,12 +269,12 @@ IndexedImage drawFinal(const IndexedImage& frame, int made, int drawn, int side)
 /// The animated code: the symbol and its free choices from the first frame, then every frame in
 /// turn read, blended, reduced to its palette, proven and written, so that one frame at a time is
 /// held.
-Result<MadeAnimation> animate(const QrSettings& settings, const BlendTuning& tuning, const ByteSink& sink,
-                              ReaderSource source) {
-    std::unique_ptr<PictureFrames> frames;
+Result<MadeAnimation> animate(const QrSettings& settings, const BlendTuning& tuning, const picture::ByteSink& sink,
+                              qrcode::verify::ReaderSource source) {
+    std::unique_ptr<picture::PictureFrames> frames;
     int firstDelay = 0;
-    const PictureFeed first = [&](RowSink& rows, int wantedSide) -> Result<void> {
-        auto opened = openPictureFrames(settings.picture, wantedSide, settings.pictureName);
+    const PictureFeed first = [&](picture::RowSink& rows, int wantedSide) -> Result<void> {
+        auto opened = picture::openPictureFrames(settings.picture, wantedSide, settings.pictureName);
         if (!opened) return failure(opened.error());
         frames = std::move(*opened);
         const auto delay = frames->next(rows);
@@ -285,14 +286,14 @@ Result<MadeAnimation> animate(const QrSettings& settings, const BlendTuning& tun
     if (!prepared) return failure(prepared.error());
     const auto loaded = source();
     if (!loaded) return failure("生成二维码时出错：" + loaded.error() + "，未保存");
-    const std::span<const Reader> readers = *loaded;
+    const std::span<const verify::Reader> readers = *loaded;
 
     const ModuleGrid& grid = prepared->grid;
     const int m = prepared->modulePixels;
     const int drawnModule = prepared->drawnPixels;
     const int drawn = (grid.size() + 2 * kQuietZone) * drawnModule;
     const int side = std::max(drawn, settings.side);
-    GifWriter writer(sink);
+    picture::GifWriter writer(sink);
     if (auto begun = writer.begin(side, side, frames->loops()); !begun) return failure(begun.error());
 
     MadeAnimation made;
@@ -300,8 +301,8 @@ Result<MadeAnimation> animate(const QrSettings& settings, const BlendTuning& tun
     made.version = grid.version();
     made.modulePixels = drawnModule;
     // Which pairs cannot read even the plain code depends on the symbol alone: shared by the frames.
-    std::vector<bool> excused(captures().size() * readers.size(), false);
-    RgbImage plain;
+    std::vector<bool> excused(qrcode::verify::captures().size() * readers.size(), false);
+    picture::RgbImage plain;
     for (int i = 0; i < made.frames; ++i) {
         int delay = firstDelay;
         if (i > 0) {
@@ -310,11 +311,12 @@ Result<MadeAnimation> animate(const QrSettings& settings, const BlendTuning& tun
             if (!next) return failure(next.error());
             delay = *next;
             prepared->backdrop = builder.finish();
-            adjustTone(prepared->backdrop, PictureTone{settings.contrast, settings.brightness, !settings.colorized});
+            picture::adjustTone(prepared->backdrop,
+                                picture::PictureTone{settings.contrast, settings.brightness, !settings.colorized});
         }
-        IndexedImage indexed;
-        const auto reduce = [&indexed](RgbImage& image) {
-            auto reduced = quantise(image);
+        picture::IndexedImage indexed;
+        const auto reduce = [&indexed](picture::RgbImage& image) {
+            auto reduced = picture::quantise(image);
             if (!reduced) throw std::bad_alloc();
             indexed = std::move(*reduced);
         };
@@ -323,7 +325,7 @@ Result<MadeAnimation> animate(const QrSettings& settings, const BlendTuning& tun
             made.rounds.push_back(frame->rounds);
         } else {
             // As for a still code, the last resort is the plain code, proven as the file holds it.
-            RgbImage image = plainCodeImage(grid, m);
+            picture::RgbImage image = plainCodeImage(grid, m);
             reduce(image);
             if (!decodesTo(readers, image, settings.words)) return failure("生成的二维码无法被识别，已放弃保存");
             made.rounds.push_back(kMaxRounds);
@@ -373,7 +375,8 @@ std::uint64_t peakMemory(int side) {
     return kWork + 3 * s * s;  // the final picture, RGB
 }
 
-Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tuning, ReaderSource readers) {
+Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tuning,
+                              qrcode::verify::ReaderSource readers) {
     return guarded([&] {
         auto made = render(settings, tuning, readers);
         if (made && (made->modulePixels != made->provenPixels || settings.side > made->image.width))
@@ -389,21 +392,22 @@ bool wantsGif(std::string_view saveName) {
     return end == ".gif";
 }
 
-Result<MadeAnimation> writeAnimatedQr(const QrSettings& settings, const ByteSink& sink, const BlendTuning& tuning,
-                                      ReaderSource readers) {
+Result<MadeAnimation> writeAnimatedQr(const QrSettings& settings, const picture::ByteSink& sink,
+                                      const BlendTuning& tuning, qrcode::verify::ReaderSource readers) {
     return guarded([&] { return animate(settings, tuning, sink, readers); });
 }
 
-Result<MadeAnimation> makeAnimatedQr(const QrSettings& settings, ReaderSource readers) {
+Result<MadeAnimation> makeAnimatedQr(const QrSettings& settings, qrcode::verify::ReaderSource readers) {
     // The code is made under its own guard; what is left here is the saving.
     return guarded(kSavingMade, [&]() -> Result<MadeAnimation> {
-        const auto path = pathFromUtf8(settings.saveName);
+        const auto path = files::pathFromUtf8(settings.saveName);
         if (!path) return failure("无法保存图片：" + settings.saveName);
         // The output is looked at first: a name that cannot be written costs no work.
-        const auto output = checkOutput(*path, settings.makeFolder ? MissingFolder::Make : MissingFolder::Refuse);
+        const auto output = picture::checkOutput(
+            *path, settings.makeFolder ? picture::MissingFolder::Make : picture::MissingFolder::Refuse);
         if (!output) return failure(output.error());
         std::optional<MadeAnimation> made;
-        const auto written = writeImageFile(*output, [&](std::ostream& out) -> Result<void> {
+        const auto written = picture::writeImageFile(*output, [&](std::ostream& out) -> Result<void> {
             auto animated = writeAnimatedQr(settings, [&out](std::string_view bytes) {
                 out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
                 return static_cast<bool>(out);
@@ -417,19 +421,20 @@ Result<MadeAnimation> makeAnimatedQr(const QrSettings& settings, ReaderSource re
     });
 }
 
-Result<MadeQr> makeColourQr(const QrSettings& settings, ReaderSource readers) {
-    const auto path = pathFromUtf8(settings.saveName);
+Result<MadeQr> makeColourQr(const QrSettings& settings, qrcode::verify::ReaderSource readers) {
+    const auto path = files::pathFromUtf8(settings.saveName);
     if (!path) return failure("无法保存图片：" + settings.saveName);
     // The output is looked at first: a name that cannot be written costs no work.
     const auto output = guarded(kSaving, [&] {
-        return checkOutput(*path, settings.makeFolder ? MissingFolder::Make : MissingFolder::Refuse);
+        return picture::checkOutput(
+            *path, settings.makeFolder ? picture::MissingFolder::Make : picture::MissingFolder::Refuse);
     });
     if (!output) return failure(output.error());
     auto made = renderColourQr(settings, {}, readers);
     if (!made) return made;
-    if (auto written = guarded(kSaving, [&] { return writePng(*output, made->image); }); !written)
+    if (auto written = guarded(kSaving, [&] { return picture::writePng(*output, made->image); }); !written)
         return failure(written.error());
     return made;
 }
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::qrcode

@@ -13,14 +13,14 @@
 #include "qrcode/verify/decoders.h"
 #include "result.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::qrcode {
 
 /// The largest image side asked for with QrSettings::side: about 35 cm at 300 dots an inch.
 constexpr int kMaxSide = 4096;
 
 /// What was made, for callers that want to look closer (tests, benchmarks).
 struct MadeQr {
-    RgbImage image;
+    picture::RgbImage image;
     int version = 0;
     int modulePixels = 0;  // in the image
     int provenPixels = 0;  // as made and proven: fewer than modulePixels for a poster
@@ -38,12 +38,13 @@ std::uint64_t peakMemory(int side);
 
 /// Makes the image without writing it, or fails with a Chinese reason.
 Result<MadeQr> renderColourQr(const QrSettings& settings, const BlendTuning& tuning = {},
-                              ReaderSource readers = qrReaders);
+                              qrcode::verify::ReaderSource readers = qrcode::verify::qrReaders);
 
 /// Makes the image and writes it to settings.saveName, which is looked at before any work (its
 /// folder is made when missing only with settings.makeFolder). On failure, the Chinese reason,
 /// and the file left as it was.
-Result<MadeQr> makeColourQr(const QrSettings& settings, ReaderSource readers = qrReaders);
+Result<MadeQr> makeColourQr(const QrSettings& settings,
+                            qrcode::verify::ReaderSource readers = qrcode::verify::qrReaders);
 
 /// True when the output's name asks for a GIF: it ends in ".gif", in any case.
 bool wantsGif(std::string_view saveName);
@@ -62,11 +63,13 @@ struct MadeAnimation {
 /// and free bits chosen from the first, so the modules never change; each frame is strengthened
 /// until its colours, reduced to the GIF's palette, pass the capture battery, or is the plain code.
 /// On failure, the Chinese reason; the sink may have had part of the file.
-Result<MadeAnimation> writeAnimatedQr(const QrSettings& settings, const ByteSink& sink, const BlendTuning& tuning = {},
-                                      ReaderSource readers = qrReaders);
+Result<MadeAnimation> writeAnimatedQr(const QrSettings& settings, const picture::ByteSink& sink,
+                                      const BlendTuning& tuning = {},
+                                      qrcode::verify::ReaderSource readers = qrcode::verify::qrReaders);
 
 /// The same written to settings.saveName, whole or not at all, the output looked at first as
 /// makeColourQr looks at it.
-Result<MadeAnimation> makeAnimatedQr(const QrSettings& settings, ReaderSource readers = qrReaders);
+Result<MadeAnimation> makeAnimatedQr(const QrSettings& settings,
+                                     qrcode::verify::ReaderSource readers = qrcode::verify::qrReaders);
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::qrcode

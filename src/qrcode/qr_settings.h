@@ -7,7 +7,7 @@
 #include "picture/tone.h"
 #include "qrcode/qr_grid.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::qrcode {
 
 /// Where the QR screen's image goes, relative to the working directory; each visit overwrites it.
 inline constexpr const char* kQrSaveName = "qrimg/myqr.png";
@@ -33,4 +33,4 @@ struct QrSettings {
     int side = 0;            // the image's side in pixels; 0: about 640, as the symbol's size gives
 };
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::qrcode

@@ -8,7 +8,7 @@
 // 0.005 of likeness for each point of read rate: changing one moves the codes along that curve,
 // not off it, and changes every image, so the checksum tests on both platforms with it.
 
-namespace tarvo::qrgen::tuned {
+namespace tarvo::qrcode::tuned {
 
 // --- The blend ---
 
@@ -76,4 +76,4 @@ inline constexpr int kWeakSlack = 8;
 // The captures of the battery are tuned the same way; they live with the battery
 // (qrcode/verify/qr_check.cpp), as a table of what each one does.
 
-}  // namespace tarvo::qrgen::tuned
+}  // namespace tarvo::qrcode::tuned

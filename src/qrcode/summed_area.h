@@ -5,7 +5,7 @@
 
 #include "picture/index.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::qrcode {
 
 class SummedArea {
 public:
@@ -13,7 +13,7 @@ public:
     template <class Value>
     void build(int width, int height, Value value) {
         width_ = width;
-        table_.resize(at(width + 1) * at(height + 1));
+        table_.resize(picture::at(width + 1) * picture::at(height + 1));
         for (int x = 0; x <= width; ++x) table_[cell(x, 0)] = 0;
         for (int y = 1; y <= height; ++y) {
             table_[cell(0, y)] = 0;
@@ -29,10 +29,10 @@ public:
     }
 
 private:
-    std::size_t cell(int x, int y) const { return at(y) * at(width_ + 1) + at(x); }
+    std::size_t cell(int x, int y) const { return picture::at(y) * picture::at(width_ + 1) + picture::at(x); }
 
     int width_ = 0;
     std::vector<std::int64_t> table_;
 };
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::qrcode

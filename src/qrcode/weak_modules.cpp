@@ -8,11 +8,11 @@
 #include "picture/index.h"
 #include "qrcode/summed_area.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::qrcode {
 
-std::vector<WeakModule> weakModules(const Captured& captured, const ModuleGrid& grid, int modulePixels, int quietZone,
-                                    int slack) {
-    const GreyImage& img = captured.image;
+std::vector<WeakModule> weakModules(const qrcode::verify::Captured& captured, const ModuleGrid& grid, int modulePixels,
+                                    int quietZone, int slack) {
+    const qrcode::verify::GreyImage& img = captured.image;
     const int w = img.width, h = img.height;
     SummedArea sums;
     sums.build(w, h, [&](int x, int y) { return img.at(x, y); });
@@ -50,4 +50,4 @@ std::vector<WeakModule> weakModules(const Captured& captured, const ModuleGrid& 
     return weak;
 }
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::qrcode

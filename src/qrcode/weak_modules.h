@@ -5,7 +5,7 @@
 #include "qrcode/qr_grid.h"
 #include "qrcode/verify/qr_check.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::qrcode {
 
 struct WeakModule {
     int index;    // y × size + x
@@ -19,7 +19,7 @@ struct WeakModule {
 // light under blur. Flagging those as well closes that reader's gap under blur, but at the price
 // in picture every other way of buying those reads has cost too.
 // Measured with bench/qr_scan (full set, seed 7).
-std::vector<WeakModule> weakModules(const Captured& captured, const ModuleGrid& grid, int modulePixels, int quietZone,
-                                    int slack);
+std::vector<WeakModule> weakModules(const qrcode::verify::Captured& captured, const ModuleGrid& grid, int modulePixels,
+                                    int quietZone, int slack);
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::qrcode

@@ -25,11 +25,11 @@ auto fromAnswer(const QrSettings& settings, const paths::HandedPathRules& rules,
 
 Result<void> makeColourQrFromAnswer(const QrSettings& settings, const paths::HandedPathRules& rules) {
     const auto made = fromAnswer(settings, rules, [](const QrSettings& s) -> Result<void> {
-        if (qrgen::wantsGif(s.saveName)) {
-            if (auto animated = qrgen::makeAnimatedQr(s); !animated) return failure(animated.error());
+        if (qrcode::wantsGif(s.saveName)) {
+            if (auto animated = qrcode::makeAnimatedQr(s); !animated) return failure(animated.error());
             return {};
         }
-        if (auto still = qrgen::makeColourQr(s); !still) return failure(still.error());
+        if (auto still = qrcode::makeColourQr(s); !still) return failure(still.error());
         return {};
     });
     if (made) return {};
@@ -42,20 +42,20 @@ Result<void> ColourQrGenerator::generate(const QrSettings& settings) {
 
 Result<std::string> ColourQrGenerator::generatePng(const QrSettings& settings) {
     return fromAnswer(settings, paths::localHandedPathRules(), [](const QrSettings& s) -> Result<std::string> {
-        const auto made = qrgen::renderColourQr(s);
+        const auto made = qrcode::renderColourQr(s);
         if (!made) return failure(made.error());
-        return qrgen::encodePng(made->image);
+        return picture::encodePng(made->image);
     });
 }
 
-Result<void> ColourQrGenerator::generateGif(const QrSettings& settings, const qrgen::ByteSink& write) {
+Result<void> ColourQrGenerator::generateGif(const QrSettings& settings, const picture::ByteSink& write) {
     return fromAnswer(settings, paths::localHandedPathRules(), [&write](const QrSettings& s) -> Result<void> {
-        if (auto made = qrgen::writeAnimatedQr(s, write); !made) return failure(made.error());
+        if (auto made = qrcode::writeAnimatedQr(s, write); !made) return failure(made.error());
         return {};
     });
 }
-void ColourQrGenerator::prepare() { [[maybe_unused]] const auto loaded = qrgen::qrReaders(); }
+void ColourQrGenerator::prepare() { [[maybe_unused]] const auto loaded = qrcode::verify::qrReaders(); }
 
-std::uint64_t ColourQrGenerator::peakMemory(int side) const { return qrgen::peakMemory(side); }
+std::uint64_t ColourQrGenerator::peakMemory(int side) const { return qrcode::peakMemory(side); }
 
 }  // namespace tarvo::qrmaker

@@ -12,7 +12,7 @@
 namespace tarvo::qrmaker {
 
 /// What the screens and commands ask the generator for: the code maker's own settings.
-using QrSettings = qrgen::QrSettings;
+using QrSettings = qrcode::QrSettings;
 
 /// Makes a colour QR code image with a picture worked in and writes it as PNG, or as a GIF
 /// (animated as the picture is) when settings.saveName ends in ".gif".
@@ -25,7 +25,7 @@ public:
     virtual Result<std::string> generatePng(const QrSettings& settings) = 0;
     /// The code as a GIF, handed to `write` piece by piece as each frame is made, settings.saveName
     /// unused (for standard output). On failure `write` may have had part of the file.
-    virtual Result<void> generateGif(const QrSettings& settings, const qrgen::ByteSink& write) = 0;
+    virtual Result<void> generateGif(const QrSettings& settings, const picture::ByteSink& write) = 0;
     /// Loads ahead what every code needs (the decoders), so that codes made at once share what
     /// was loaded once; a failure here is met again, with its reason, by the codes.
     virtual void prepare() {}
@@ -40,7 +40,7 @@ class ColourQrGenerator final : public QrGenerator {
 public:
     Result<void> generate(const QrSettings& settings) override;
     Result<std::string> generatePng(const QrSettings& settings) override;
-    Result<void> generateGif(const QrSettings& settings, const qrgen::ByteSink& write) override;
+    Result<void> generateGif(const QrSettings& settings, const picture::ByteSink& write) override;
     void prepare() override;
     std::uint64_t peakMemory(int side) const override;
 };

@@ -8,7 +8,7 @@
 #include "picture/exif_orientation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const int orientation = tarvo::qrgen::exifOrientation(std::span<const std::uint8_t>(data, size));
+    const int orientation = tarvo::picture::exifOrientation(std::span<const std::uint8_t>(data, size));
     if (orientation < 1 || orientation > 8) std::abort();
     return 0;
 }

@@ -2,14 +2,14 @@
 #include "picture_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    tarvo::fuzz::readAnyBytes(tarvo::qrgen::PictureFormat::Gif, data, size);
-    auto frames = tarvo::qrgen::openGifFramesInMemory(std::span<const std::uint8_t>(data, size));
+    tarvo::fuzz::readAnyBytes(tarvo::picture::PictureFormat::Gif, data, size);
+    auto frames = tarvo::picture::openGifFramesInMemory(std::span<const std::uint8_t>(data, size));
     if (!frames) {
         if (frames.error().empty()) std::abort();
         return 0;
     }
     const int count = (*frames)->count();
-    if (count < 1 || count > tarvo::qrgen::kMaxGifFrames) std::abort();
+    if (count < 1 || count > tarvo::picture::kMaxGifFrames) std::abort();
     for (int i = 0; i < count; ++i) {
         tarvo::fuzz::CheckingSink sink;
         const auto delay = (*frames)->next(sink);

@@ -8,18 +8,18 @@
 #include "calendar/holiday_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > tarvo::kMaxHolidayFileBytes) return 0;  // the program reads no more
-    const auto read = tarvo::readHolidayEvents(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (size > tarvo::calendar::kMaxHolidayFileBytes) return 0;  // the program reads no more
+    const auto read = tarvo::calendar::readHolidayEvents(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!read) {
         if (read.error().empty()) std::abort();
         return 0;
     }
     const auto& events = *read;
-    if (events.size() > tarvo::kMaxHolidayFileEvents) std::abort();
+    if (events.size() > tarvo::calendar::kMaxHolidayFileEvents) std::abort();
     for (const auto& e : events) {
-        if (e.year < tarvo::kFirstHolidayYear || e.year > tarvo::kLastHolidayYear) std::abort();
+        if (e.year < tarvo::calendar::kFirstHolidayYear || e.year > tarvo::calendar::kLastHolidayYear) std::abort();
         if (e.month < 1 || e.month > 12 || e.day < 1 || e.day > 31) std::abort();
-        if (e.days < 1 || e.days > tarvo::kMaxHolidayEventDays) std::abort();
+        if (e.days < 1 || e.days > tarvo::calendar::kMaxHolidayEventDays) std::abort();
     }
     return 0;
 }

@@ -2,5 +2,5 @@
 #include "picture_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    return tarvo::fuzz::readAnyBytes(tarvo::qrgen::PictureFormat::Jpeg, data, size);
+    return tarvo::fuzz::readAnyBytes(tarvo::picture::PictureFormat::Jpeg, data, size);
 }

@@ -11,11 +11,11 @@
 
 namespace tarvo::fuzz {
 
-class CheckingSink final : public qrgen::RowSink {
+class CheckingSink final : public picture::RowSink {
 public:
     void begin(int width, int height) override {
         if (begun_ || width <= 0 || height <= 0 ||
-            static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > qrgen::kMaxPicturePixels)
+            static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > picture::kMaxPicturePixels)
             std::abort();
         begun_ = true;
         width_ = width;
@@ -38,10 +38,10 @@ private:
 
 /// Runs the format's reader over the bytes, scaled as the generator asks and, for the first byte's
 /// choice, at full size too.
-inline int readAnyBytes(qrgen::PictureFormat format, const std::uint8_t* data, std::size_t size) {
+inline int readAnyBytes(picture::PictureFormat format, const std::uint8_t* data, std::size_t size) {
     for (int wanted : {64, 0}) {
         CheckingSink sink;
-        const auto read = qrgen::readPictureBytes(format, std::span<const std::uint8_t>(data, size), sink, wanted);
+        const auto read = picture::readPictureBytes(format, std::span<const std::uint8_t>(data, size), sink, wanted);
         if (read && !sink.complete()) std::abort();
         if (!read && read.error().empty()) std::abort();
         if (size == 0 || data[0] % 2) break;

@@ -21,7 +21,7 @@ const std::filesystem::path& picturePath() {
 }
 
 // Remembers the size of what was read.
-class SizeSink final : public tarvo::qrgen::RowSink {
+class SizeSink final : public tarvo::picture::RowSink {
 public:
     int width = 0, height = 0;
     void begin(int w, int h) override { width = w, height = h; }
@@ -31,10 +31,11 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    tarvo::fuzz::readAnyBytes(tarvo::qrgen::PictureFormat::Png, data, size);
+    tarvo::fuzz::readAnyBytes(tarvo::picture::PictureFormat::Png, data, size);
 
     SizeSink sink;
-    if (!tarvo::qrgen::readPictureBytes(tarvo::qrgen::PictureFormat::Png, std::span<const std::uint8_t>(data, size), sink, 0))
+    if (!tarvo::picture::readPictureBytes(tarvo::picture::PictureFormat::Png, std::span<const std::uint8_t>(data, size),
+                                          sink, 0))
         return 0;
     // The whole generator on pictures small enough to keep the fuzzer quick.
     if (static_cast<std::uint64_t>(sink.width) * static_cast<std::uint64_t>(sink.height) <= 256 * 256) {
@@ -42,10 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::ofstream out(picturePath(), std::ios::binary | std::ios::trunc);
             out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
         }
-        tarvo::qrgen::QrSettings settings;
+        tarvo::qrcode::QrSettings settings;
         settings.words = "https://example.com/tarvo?q=1";
         settings.picture = picturePath().string();
-        if (!tarvo::qrgen::renderColourQr(settings)) std::abort();
+        if (!tarvo::qrcode::renderColourQr(settings)) std::abort();
     }
     return 0;
 }

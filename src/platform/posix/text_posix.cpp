@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "unicode.h"
+#include "platform/text.h"
 
-namespace tarvo::unicode {
+namespace tarvo::platform {
 
 std::int32_t nextCodePoint(std::string_view text, std::size_t& i) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
@@ -28,4 +28,4 @@ int decimalDigitValue(char32_t c) {
     return u_charType(cp) == U_DECIMAL_DIGIT_NUMBER ? u_charDigitValue(cp) : -1;
 }
 
-}  // namespace tarvo::unicode
+}  // namespace tarvo::platform

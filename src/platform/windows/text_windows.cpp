@@ -4,9 +4,9 @@
 
 #include <climits>
 
+#include "platform/text.h"
 #include "platform/windows/native.h"
 #include "platform/windows/ucd_tables.h"
-#include "unicode.h"
 
 namespace tarvo::platform::windows {
 
@@ -31,7 +31,7 @@ std::string narrow(std::wstring_view utf16) {
 
 }  // namespace tarvo::platform::windows
 
-namespace tarvo::unicode {
+namespace tarvo::platform {
 
 std::int32_t nextCodePoint(std::string_view text, std::size_t& i) {
     return ucd::nextCodePoint(reinterpret_cast<const unsigned char*>(text.data()), &i, text.size());
@@ -41,4 +41,4 @@ bool isWhiteSpace(char32_t c) { return ucd::isWhiteSpace(c); }
 
 int decimalDigitValue(char32_t c) { return ucd::decimalDigitValue(c); }
 
-}  // namespace tarvo::unicode
+}  // namespace tarvo::platform

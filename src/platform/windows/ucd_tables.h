@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <iterator>
 
-namespace tarvo::ucd {
+namespace tarvo::platform::ucd {
 
 /// The digit zero of every run of ten decimal digits (General_Category Nd);
 /// Unicode encodes each such run contiguously, 0 to 9. Sorted.
@@ -79,4 +79,4 @@ constexpr std::int32_t nextCodePoint(const unsigned char* s, std::size_t* i, std
     return c;
 }
 
-}  // namespace tarvo::ucd
+}  // namespace tarvo::platform::ucd

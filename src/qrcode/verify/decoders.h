@@ -4,7 +4,7 @@
 
 #include "result.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::qrcode::verify {
 
 /// Reads the first QR code in an 8-bit grey image (rows packed): copies at most capacity bytes of
 /// its content, as the text the reader shows in UTF-8, to out and returns the text's full length;
@@ -23,4 +23,4 @@ Result<std::span<const Reader>> qrReaders();
 /// Where a maker takes its readers from: qrReaders, or a test's own.
 using ReaderSource = Result<std::span<const Reader>> (*)();
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::qrcode::verify

@@ -7,7 +7,7 @@
 #include "qrcode/verify/zbar_decode.h"
 #include "qrcode/verify/zxing_decode.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::qrcode::verify {
 
 namespace {
 
@@ -21,4 +21,4 @@ constexpr std::array<Reader, 2> kLinked = {{{"ZXing", &zxingGrey}, {"zbar", &tar
 
 Result<std::span<const Reader>> qrReaders() { return std::span<const Reader>(kLinked); }
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::qrcode::verify

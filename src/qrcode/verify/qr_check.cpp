@@ -10,7 +10,9 @@
 #include "picture/exact_math.h"
 #include "picture/index.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::qrcode::verify {
+
+using picture::at;
 
 // Everything that decides a pixel uses integers or the four basic operations on doubles, which
 // IEEE makes exact alike on every platform; no libm function (exp, sin, ...) is called, so a
@@ -71,7 +73,7 @@ void gaussianBlur(GreyImage& image, double sigma) {
     std::vector<int> k(at(2 * radius + 1));
     int sum = 0;
     for (int i = -radius; i <= radius; ++i) {
-        k[at(i + radius)] = static_cast<int>(4096 * basicExp(-(i * i) / (2 * sigma * sigma)) + 0.5);
+        k[at(i + radius)] = static_cast<int>(4096 * picture::basicExp(-(i * i) / (2 * sigma * sigma)) + 0.5);
         sum += k[at(i + radius)];
     }
     const int w = image.width, h = image.height;
@@ -211,7 +213,7 @@ Captured scaled(const GreyImage& image, int modulesAcross, double pixelsPerModul
 void applyGamma(GreyImage& image, double gamma) {
     std::array<std::uint8_t, 256> table{};
     for (int v = 1; v < 256; ++v)
-        table[at(v)] = clampByte(static_cast<int>(255 * basicExp(gamma * basicLog(v / 255.0)) + 0.5));
+        table[at(v)] = clampByte(static_cast<int>(255 * picture::basicExp(gamma * picture::basicLog(v / 255.0)) + 0.5));
     for (auto& v : image.pixels) v = table[v];
 }
 
@@ -307,9 +309,10 @@ void Projection::apply(double x, double y, double* u, double* v) const {
     *v = (h[3] * x + h[4] * y + h[5]) / w;
 }
 
-GreyImage toGrey(const RgbImage& image) {
+GreyImage toGrey(const picture::RgbImage& image) {
     GreyImage grey(image.width, image.height);
-    for (std::size_t i = 0; i < grey.pixels.size(); ++i) grey.pixels[i] = static_cast<std::uint8_t>(luminance(&image.pixels[i * 3]));
+    for (std::size_t i = 0; i < grey.pixels.size(); ++i)
+        grey.pixels[i] = static_cast<std::uint8_t>(picture::luminance(&image.pixels[i * 3]));
     return grey;
 }
 
@@ -342,11 +345,11 @@ bool readsInCapture(std::span<const Reader> readers, const GreyImage& image, int
     return readsAs(readers[at(reader)], kCaptures[at(capture)].take(image, modulesAcross).image, bytes);
 }
 
-bool decodesTo(std::span<const Reader> readers, const RgbImage& image, std::string_view bytes) {
+bool decodesTo(std::span<const Reader> readers, const picture::RgbImage& image, std::string_view bytes) {
     const GreyImage grey = toGrey(image);
     for (const Reader& reader : readers)
         if (!readsAs(reader, grey, bytes)) return false;
     return true;
 }
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::qrcode::verify

@@ -9,7 +9,7 @@
 #include "picture/image.h"
 #include "qrcode/verify/decoders.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::qrcode::verify {
 
 /// 8-bit grey pixels, rows top to bottom, no padding: what the readers take.
 struct GreyImage {
@@ -25,7 +25,7 @@ struct GreyImage {
 };
 
 /// Each pixel's luminance().
-GreyImage toGrey(const RgbImage& image);
+GreyImage toGrey(const picture::RgbImage& image);
 
 /// Where a point of the generated image lands in a capture: a projective map, pixels to pixels
 /// (pixel centres at .5).
@@ -70,6 +70,6 @@ bool readsInCapture(std::span<const Reader> readers, const GreyImage& image, int
                     int capture, int reader);
 
 /// True when every reader finds a QR code in the image at full size showing exactly this text.
-bool decodesTo(std::span<const Reader> readers, const RgbImage& image, std::string_view bytes);
+bool decodesTo(std::span<const Reader> readers, const picture::RgbImage& image, std::string_view bytes);
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::qrcode::verify

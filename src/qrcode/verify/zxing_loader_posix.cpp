@@ -9,7 +9,7 @@
 #include "qrcode/verify/zbar_decode.h"
 #include "qrcode/verify/zxing_decode.h"
 
-namespace tarvo::qrgen {
+namespace tarvo::qrcode::verify {
 
 namespace {
 
@@ -59,4 +59,4 @@ Result<std::span<const Reader>> qrReaders() {
     });
 }
 
-}  // namespace tarvo::qrgen
+}  // namespace tarvo::qrcode::verify
