@@ -8,14 +8,14 @@
 namespace tarvo::cli {
 namespace {
 
-constexpr OptionSpec kSpecs[] = {{"output", 'o', true}, {"size", '\0', true}, {"add", '\0', true}, {"mono", '\0', false}};
+constexpr OptionRule kSpecs[] = {{"output", 'o', true}, {"size", '\0', true}, {"add", '\0', true}, {"mono", '\0', false}};
 
 /// The options read as "name=value" words, then the operands, or "!" and the refusal.
 std::string shown(const std::vector<std::string>& args) {
     const auto read = readOptions(args, kSpecs);
     if (!read) return "!" + read.error();
     std::string text = read->help ? "help " : "";
-    for (const auto& o : read->options) text += std::string(o.spec->longName) + "=" + o.value + " ";
+    for (const auto& o : read->options) text += std::string(o.rule->longName) + "=" + o.value + " ";
     for (const auto& operand : read->operands) text += "[" + operand + "]";
     return text;
 }

@@ -216,7 +216,7 @@ Result<std::string> noticeText(const std::string& name, Context& context) {
 }  // namespace
 
 int runWorkdayTools(const std::vector<std::string>& args, Context& context) {
-    static constexpr OptionSpec kOptions[] = {
+    static constexpr OptionRule kOptions[] = {
         {"count", '\0', false},
         {"add", '\0', true},
     };
@@ -256,7 +256,7 @@ int runWorkdayTools(const std::vector<std::string>& args, Context& context) {
 }
 
 int runHolidayImport(const std::vector<std::string>& args, Context& context) {
-    static constexpr OptionSpec kOptions[] = {{"output", 'o', true}};
+    static constexpr OptionRule kOptions[] = {{"output", 'o', true}};
     const auto read = readOptions(std::span(args).subspan(2), kOptions);
     if (!read) return refuseUsage(context, "holiday import", read.error());
     if (read->help) {

@@ -381,7 +381,7 @@ Result<qrmaker::QrSettings> readCodeOptions(const ReadOptions& read) {
 }
 
 int runQr(const std::vector<std::string>& args, Context& context) {
-    static constexpr OptionSpec kQrOptions[] = {
+    static constexpr OptionRule kQrOptions[] = {
         {"output", 'o', true},   {"size", '\0', true},     {"batch", '\0', true},
         {"level", 'l', true},    {"version", 'v', true},   {"mono", '\0', false},
         {"contrast", '\0', true}, {"brightness", '\0', true}, {"gif", '\0', false},

@@ -4,7 +4,7 @@ namespace tarvo::cli {
 
 const GivenOption* ReadOptions::last(std::string_view longName) const {
     for (auto it = options.rbegin(); it != options.rend(); ++it)
-        if (it->spec->longName == longName) return &*it;
+        if (it->rule->longName == longName) return &*it;
     return nullptr;
 }
 
@@ -12,21 +12,21 @@ bool isHelpWord(std::string_view arg) { return arg == "-h" || arg == "--help"; }
 
 namespace {
 
-const OptionSpec* findLong(std::span<const OptionSpec> specs, std::string_view name) {
-    for (const auto& s : specs)
+const OptionRule* findLong(std::span<const OptionRule> rules, std::string_view name) {
+    for (const auto& s : rules)
         if (s.longName == name) return &s;
     return nullptr;
 }
 
-const OptionSpec* findShort(std::span<const OptionSpec> specs, char name) {
-    for (const auto& s : specs)
+const OptionRule* findShort(std::span<const OptionRule> rules, char name) {
+    for (const auto& s : rules)
         if (s.shortName != '\0' && s.shortName == name) return &s;
     return nullptr;
 }
 
 }  // namespace
 
-Result<ReadOptions> readOptions(std::span<const std::string> args, std::span<const OptionSpec> specs) {
+Result<ReadOptions> readOptions(std::span<const std::string> args, std::span<const OptionRule> rules) {
     ReadOptions read;
     // Help wins over every refusal, as it does for the tools scripts are written against; but a
     // value that happens to read "-h" (qr -o -h) is a value, so help is looked for as we go.
@@ -57,24 +57,24 @@ Result<ReadOptions> readOptions(std::span<const std::string> args, std::span<con
             const auto eq = body.find('=');
             const std::string_view name = body.substr(0, eq);
             given.written = "--" + std::string(name);
-            given.spec = findLong(specs, name);
+            given.rule = findLong(rules, name);
             if (eq != std::string_view::npos) {
                 attached = body.substr(eq + 1);
                 hasAttached = true;
             }
         } else {
             given.written = arg.substr(0, 2);
-            given.spec = findShort(specs, arg[1]);
+            given.rule = findShort(rules, arg[1]);
             if (arg.size() > 2) {
                 attached = std::string_view(arg).substr(2);
                 hasAttached = true;
             }
         }
-        if (!given.spec) {
+        if (!given.rule) {
             refuse("无法识别的选项“" + (arg[1] == '-' ? given.written : arg) + "”");
             continue;
         }
-        if (given.spec->takesValue) {
+        if (given.rule->takesValue) {
             if (hasAttached) {
                 given.value = std::string(attached);
             } else if (i + 1 < args.size()) {

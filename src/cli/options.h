@@ -15,15 +15,15 @@ bool isHelpWord(std::string_view arg);
 
 /// An option a command takes: its long name ("size" for --size), an optional one-letter name
 /// ('o' for -o, '\0' for none), and whether a value follows it.
-struct OptionSpec {
+struct OptionRule {
     std::string_view longName;
     char shortName = '\0';
     bool takesValue = false;
 };
 
-/// One option as it was given: the spec it matched, and its value ("" for a flag).
+/// One option as it was given: the rule it matched, and its value ("" for a flag).
 struct GivenOption {
-    const OptionSpec* spec = nullptr;
+    const OptionRule* rule = nullptr;
     std::string value;
     /// The option as the user wrote its name ("-o", "--size"), for messages.
     std::string written;
@@ -47,6 +47,6 @@ struct ReadOptions {
 /// - -h and --help anywhere before "--" set `help`, and then nothing else is refused.
 /// Fails with one Chinese sentence for an unknown option, a missing value, or a value given to a
 /// flag.
-Result<ReadOptions> readOptions(std::span<const std::string> args, std::span<const OptionSpec> specs);
+Result<ReadOptions> readOptions(std::span<const std::string> args, std::span<const OptionRule> rules);
 
 }  // namespace tarvo::cli
