@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/output_file.h"
+#include "platform/temporaries.h"
 
 namespace tarvo::platform {
 
@@ -23,43 +24,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// The temporary files being written, for a signal handler to remove: plain C strings in slots
-/// taken and given back without a lock, since a handler may take no lock.
-std::array<std::atomic<char*>, 1024> gTemporaries{};
-std::atomic<bool> gEnding{false};
-
-/// A registered temporary file's name, given back (and freed) when it goes.
-class Registered {
-public:
-    explicit Registered(const std::string& name) {
-        char* copy = ::strdup(name.c_str());
-        if (!copy) return;
-        for (auto& slot : gTemporaries) {
-            char* empty = nullptr;
-            if (slot.compare_exchange_strong(empty, copy)) {
-                slot_ = &slot;
-                return;
-            }
-        }
-        std::free(copy);  // more files at once than slots: only this one goes unguarded
-    }
-    ~Registered() {
-        if (!slot_) return;
-        char* name = slot_->exchange(nullptr);
-        // A handler already running may still be reading it; the program ends in a moment.
-        if (!gEnding.load()) std::free(name);
-    }
-    Registered(const Registered&) = delete;
-    Registered& operator=(const Registered&) = delete;
-
-private:
-    std::atomic<char*>* slot_ = nullptr;
-};
+Temporaries<char> gTemporaries;
+using Registered = Temporaries<char>::Registered;
 
 extern "C" void endOnSignal(int signal) {
-    if (gEnding.exchange(true)) return;  // another thread is already cleaning up
-    for (auto& slot : gTemporaries)
-        if (const char* name = slot.load()) ::unlink(name);
+    if (!gTemporaries.beginEnding()) return;  // another thread is already cleaning up
+    gTemporaries.forEach([](const char* name) { ::unlink(name); });
     ::_exit(128 + signal);
 }
 
@@ -198,7 +168,7 @@ OutputStream::OutputStream(const OutputTarget& target) : state_(std::make_unique
     // Same folder, so the rename never crosses file systems.
     s.temp = target.file;
     s.temp += "." + uniqueSuffix() + ".tmp";
-    s.guard = std::make_unique<Registered>(s.temp.string());
+    s.guard = std::make_unique<Registered>(gTemporaries, s.temp.string());
     s.fd = ::open(s.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (s.fd < 0) {
         s.openFailure = WriteStep::Temporary;

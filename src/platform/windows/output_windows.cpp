@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "platform/output_file.h"
+#include "platform/temporaries.h"
 
 namespace tarvo::platform {
 
@@ -20,49 +21,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// The temporary files being written, for the control handler to remove. The handler runs on a
-/// thread of its own while the writers go on, so the slots are taken and given back without a
-/// lock it might wait for.
-std::array<std::atomic<wchar_t*>, 1024> gTemporaries{};
-std::atomic<bool> gEnding{false};
-
-class Registered {
-public:
-    explicit Registered(const std::wstring& name) {
-        wchar_t* copy = _wcsdup(name.c_str());
-        if (!copy) return;
-        for (auto& slot : gTemporaries) {
-            wchar_t* empty = nullptr;
-            if (slot.compare_exchange_strong(empty, copy)) {
-                slot_ = &slot;
-                return;
-            }
-        }
-        std::free(copy);  // more files at once than slots: only this one goes unguarded
-    }
-    ~Registered() {
-        if (!slot_) return;
-        wchar_t* name = slot_->exchange(nullptr);
-        // The handler may still be reading it; the program ends in a moment.
-        if (!gEnding.load()) std::free(name);
-    }
-    Registered(const Registered&) = delete;
-    Registered& operator=(const Registered&) = delete;
-
-private:
-    std::atomic<wchar_t*>* slot_ = nullptr;
-};
+Temporaries<wchar_t> gTemporaries;
+using Registered = Temporaries<wchar_t>::Registered;
 
 BOOL WINAPI endOnControl(DWORD event) {
     // The statuses a shell gives SIGINT and SIGHUP.
     const UINT status = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? 130 : 129;
-    if (gEnding.exchange(true)) return TRUE;
+    if (!gTemporaries.beginEnding()) return TRUE;
     // A temporary file is open with delete sharing: it goes when its writer's handle closes,
     // which ending the process does. TerminateProcess, as _exit on POSIX: ExitProcess would run
     // the static destructors and the libraries' detach code under workers still making codes,
     // and can hang there.
-    for (auto& slot : gTemporaries)
-        if (const wchar_t* name = slot.load()) DeleteFileW(name);
+    gTemporaries.forEach([](const wchar_t* name) { DeleteFileW(name); });
     TerminateProcess(GetCurrentProcess(), status);
     return TRUE;
 }
@@ -203,7 +173,7 @@ OutputStream::OutputStream(const OutputTarget& target) : state_(std::make_unique
     }
     // Same folder, so the rename never crosses volumes.
     s.temp = s.target + L"." + uniqueSuffix() + L".tmp";
-    s.guard = std::make_unique<Registered>(s.temp);
+    s.guard = std::make_unique<Registered>(gTemporaries, s.temp);
     // Delete sharing lets the control handler remove it while it is being written.
     s.h = CreateFileW(s.temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                       FILE_ATTRIBUTE_NORMAL, nullptr);
