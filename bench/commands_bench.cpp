@@ -76,24 +76,7 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-/// A photo-like JPEG: gradients, a disc and fine noise, saved at quality 90 as phones do.
-void writePhoto(const fs::path& path, int width, int height, unsigned seed) {
-    if (fs::exists(path)) return;
-    const fs::path temp = path.string() + ".tmp";
-    std::mt19937 rng(seed);
-    tarvo::bench::writeJpegPhoto(temp, width, height, false, [&](int y, unsigned char* row) {
-        for (int x = 0; x < width; ++x) {
-            const double dx = x - width * 0.5, dy = y - height * 0.45;
-            const bool disc = dx * dx + dy * dy < height * height * 0.08;
-            const int noise = static_cast<int>(rng() % 24);
-            unsigned char* p = &row[static_cast<std::size_t>(x) * 3];
-            p[0] = static_cast<unsigned char>(std::min(255, (disc ? 200 : x * 255 / width) + noise));
-            p[1] = static_cast<unsigned char>(std::min(255, (y * 255 / height + static_cast<int>(seed) * 40) % 256));
-            p[2] = static_cast<unsigned char>(std::min(255, (disc ? 60 : 160) + noise));
-        }
-    });
-    fs::rename(temp, path);
-}
+using tarvo::bench::writePhoto;
 
 int usableCores() {
     cpu_set_t set;

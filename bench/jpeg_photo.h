@@ -4,8 +4,11 @@
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <jpeglib.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,6 +42,27 @@ void writeJpegPhoto(const std::filesystem::path& file, int width, int height, bo
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
+}
+
+/// A photo-like JPEG (gradients, a disc and fine noise), written once: an existing file is kept,
+/// and a new one appears under its name only whole.
+inline void writePhoto(const std::filesystem::path& path, int width, int height, unsigned seed) {
+    namespace fs = std::filesystem;
+    if (fs::exists(path)) return;
+    const fs::path temp = path.string() + ".tmp";
+    std::mt19937 rng(seed);
+    writeJpegPhoto(temp, width, height, false, [&](int y, unsigned char* row) {
+        for (int x = 0; x < width; ++x) {
+            const double dx = x - width * 0.5, dy = y - height * 0.45;
+            const bool disc = dx * dx + dy * dy < height * height * 0.08;
+            const int noise = static_cast<int>(rng() % 24);
+            unsigned char* p = &row[static_cast<std::size_t>(x) * 3];
+            p[0] = static_cast<unsigned char>(std::min(255, (disc ? 200 : x * 255 / width) + noise));
+            p[1] = static_cast<unsigned char>(std::min(255, (y * 255 / height + static_cast<int>(seed) * 40) % 256));
+            p[2] = static_cast<unsigned char>(std::min(255, (disc ? 60 : 160) + noise));
+        }
+    });
+    fs::rename(temp, path);
 }
 
 }  // namespace tarvo::bench
