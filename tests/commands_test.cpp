@@ -476,6 +476,8 @@ TEST(Commands, WorkingDaysAreCountedAndSteppedOver) {
         {{"workday", "--add", "1", "--count", "2027-02-01", "2027-02-02"}, 2, "", "不能同时使用"},
         {{"workday", "--add", "1", "2027-02-01", "x"}, 2, "", "多余的参数“x”"},
         {{"workday", "--count", "2027-02-01", "02-28"}, 2, "", "“02-28”不是日期"},
+        // A long argument is echoed cut, as every command echoes it.
+        {{"workday", "--count", std::string(5000, '9'), "2027-02-28"}, 2, "", "“" + std::string(120, '9') + "…”不是日期"},
     };
     for (const auto& c : cases) {
         Fixture f;

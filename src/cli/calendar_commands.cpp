@@ -10,6 +10,7 @@
 #include "calendar/notice.h"
 #include "cli/batch.h"
 #include "cli/options.h"
+#include "cli/replies.h"
 #include "files/regular_file.h"
 #include "files/whole_file.h"
 #include "numbers.h"
@@ -26,18 +27,6 @@ constexpr int kMaxStep = 99999;
 constexpr std::size_t kAnswerBatch = 64 * 1024;
 
 using Source = calendar::HolidayCalendar::YearSource;
-
-int refuseUsage(Context& context, std::string_view command, const std::string& line) {
-    const std::string prefix = "tarvo " + std::string(command);
-    context.streams.err(unicode::shownSafely(prefix + "：" + line) + "；用法见 " + prefix + " --help\n");
-    return 2;
-}
-
-calendar::HolidayCalendar calendarFor(Context& context) {
-    calendar::LoadedCalendar loaded = context.calendar();
-    for (const auto& m : loaded.messages) context.streams.err(unicode::shownSafely(m) + "\n");
-    return std::move(loaded.calendar);
-}
 
 std::string uncovered(int year) { return "节假日日历没有" + std::to_string(year) + "年的安排"; }
 
@@ -66,7 +55,7 @@ bool covers(const calendar::HolidayCalendar& calendar, const calendar::Date& dat
 
 std::optional<calendar::Date> dateOperand(const std::string& text, Context& context, int* refused) {
     const auto date = calendar::readIsoDate(text);
-    if (!date) *refused = refuseUsage(context, "workday", "“" + text + "”不是日期，请写成 YYYY-MM-DD，如 2027-02-05");
+    if (!date) *refused = refuse(context, "workday", "“" + text + "”不是日期，请写成 YYYY-MM-DD，如 2027-02-05");
     return date;
 }
 
@@ -83,8 +72,8 @@ std::optional<int> readStep(std::string_view text) {
 }
 
 int countWorkdays(const calendar::Date& from, const calendar::Date& to, Context& context) {
-    if (to < from) return refuseUsage(context, "workday", "开始日期" + calendar::isoText(from) + "晚于结束日期" + isoText(to));
-    const calendar::HolidayCalendar calendar = calendarFor(context);
+    if (to < from) return refuse(context, "workday", "开始日期" + calendar::isoText(from) + "晚于结束日期" + isoText(to));
+    const calendar::HolidayCalendar calendar = loadCalendar(context);
     std::set<int> workedOut;
     long long count = 0;
     int checkedYear = 0;
@@ -105,7 +94,7 @@ int countWorkdays(const calendar::Date& from, const calendar::Date& to, Context&
 }
 
 int stepWorkdays(int steps, const calendar::Date& start, Context& context) {
-    const calendar::HolidayCalendar calendar = calendarFor(context);
+    const calendar::HolidayCalendar calendar = loadCalendar(context);
     std::set<int> workedOut;
     const auto unknown = [&](const calendar::Date& d) {
         context.streams.err("tarvo workday：" + uncovered(d.year) + "，无法从" + isoText(start) + "起数" +
@@ -129,7 +118,7 @@ int stepWorkdays(int steps, const calendar::Date& start, Context& context) {
 
 /// Answers the dates of standard input, a line each; 2 when a line was bad.
 int answerDates(Context& context) {
-    const calendar::HolidayCalendar calendar = calendarFor(context);
+    const calendar::HolidayCalendar calendar = loadCalendar(context);
     LineReader lines([&context] { return context.streams.readInput(kReadChunk); });
     std::set<int> workedOut;
     std::map<int, bool> coveredYears;
@@ -221,17 +210,17 @@ int runWorkdayTools(const std::vector<std::string>& args, Context& context) {
         {"add", '\0', true},
     };
     const auto read = readOptions(std::span(args).subspan(1), kOptions);
-    if (!read) return refuseUsage(context, "workday", read.error());
+    if (!read) return refuse(context, "workday", read.error());
     const auto* count = read->last("count");
     const auto* add = read->last("add");
     const auto& operands = read->operands;
     const bool fromInput = operands.size() == 1 && operands[0] == "-";
     if (read->help || (!count && !add && !fromInput)) return -1;
-    if (count && add) return refuseUsage(context, "workday", "--count 与 --add 不能同时使用");
+    if (count && add) return refuse(context, "workday", "--count 与 --add 不能同时使用");
     int refused = 0;
     if (count) {
         if (operands.size() != 2)
-            return refuseUsage(context, "workday", operands.size() < 2 ? "--count 需要开始和结束两个日期" : "多余的参数“" + operands[2] + "”");
+            return refuse(context, "workday", operands.size() < 2 ? "--count 需要开始和结束两个日期" : "多余的参数“" + operands[2] + "”");
         const auto from = dateOperand(operands[0], context, &refused);
         if (!from) return refused;
         const auto to = dateOperand(operands[1], context, &refused);
@@ -241,9 +230,9 @@ int runWorkdayTools(const std::vector<std::string>& args, Context& context) {
     if (add) {
         const auto steps = readStep(add->value);
         if (!steps || std::abs(*steps) > kMaxStep)
-            return refuseUsage(context, "workday", "--add 应为-" + std::to_string(kMaxStep) + "到" + std::to_string(kMaxStep) +
+            return refuse(context, "workday", "--add 应为-" + std::to_string(kMaxStep) + "到" + std::to_string(kMaxStep) +
                                                   "之间的整数，而不是“" + add->value + "”");
-        if (operands.size() > 1) return refuseUsage(context, "workday", "多余的参数“" + operands[1] + "”");
+        if (operands.size() > 1) return refuse(context, "workday", "多余的参数“" + operands[1] + "”");
         calendar::Date start = calendar::dateOf(context.now());
         if (operands.size() == 1) {
             const auto given = dateOperand(operands[0], context, &refused);
@@ -258,14 +247,14 @@ int runWorkdayTools(const std::vector<std::string>& args, Context& context) {
 int runHolidayImport(const std::vector<std::string>& args, Context& context) {
     static constexpr OptionRule kOptions[] = {{"output", 'o', true}};
     const auto read = readOptions(std::span(args).subspan(2), kOptions);
-    if (!read) return refuseUsage(context, "holiday import", read.error());
+    if (!read) return refuse(context, "holiday import", read.error());
     if (read->help) {
         context.streams.out(commandHelp("holiday"));
         return 0;
     }
     const auto& operands = read->operands;
-    if (operands.empty()) return refuseUsage(context, "holiday import", "缺少通知文件（粘贴的文字用 -）");
-    if (operands.size() > 1) return refuseUsage(context, "holiday import", "多余的参数“" + operands[1] + "”");
+    if (operands.empty()) return refuse(context, "holiday import", "缺少通知文件（粘贴的文字用 -）");
+    if (operands.size() > 1) return refuse(context, "holiday import", "多余的参数“" + operands[1] + "”");
     const auto* output = read->last("output");
     const bool toStandardOutput = output && output->value == "-";
 
@@ -306,17 +295,17 @@ int runHolidayImport(const std::vector<std::string>& args, Context& context) {
 
 int runHolidayExport(const std::vector<std::string>& args, Context& context) {
     const auto read = readOptions(std::span(args).subspan(2), {});
-    if (!read) return refuseUsage(context, "holiday export", read.error());
+    if (!read) return refuse(context, "holiday export", read.error());
     if (read->help) {
         context.streams.out(commandHelp("holiday"));
         return 0;
     }
     const auto& operands = read->operands;
-    if (operands.empty()) return refuseUsage(context, "holiday export", "缺少年份");
-    if (operands.size() > 1) return refuseUsage(context, "holiday export", "多余的参数“" + operands[1] + "”");
+    if (operands.empty()) return refuse(context, "holiday export", "缺少年份");
+    if (operands.size() > 1) return refuse(context, "holiday export", "多余的参数“" + operands[1] + "”");
     const auto year = operands[0].size() == 4 ? readAsciiDigits(operands[0], 4) : std::nullopt;
-    if (!year) return refuseUsage(context, "holiday export", "“" + operands[0] + "”不是年份，请写成四位数字，如 2027");
-    const calendar::HolidayCalendar calendar = calendarFor(context);
+    if (!year) return refuse(context, "holiday export", "“" + operands[0] + "”不是年份，请写成四位数字，如 2027");
+    const calendar::HolidayCalendar calendar = loadCalendar(context);
     if (calendar.sourceOf(*year) == Source::Uncovered) {
         context.streams.err("tarvo holiday export：" + uncovered(*year) + "，无法导出\n");
         return 2;

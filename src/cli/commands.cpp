@@ -11,6 +11,7 @@
 #include "cli/batch.h"
 #include "cli/calendar_commands.h"
 #include "cli/options.h"
+#include "cli/replies.h"
 #include "fangjia.h"
 #include "numbers.h"
 #include "picture/picture_io.h"
@@ -148,33 +149,6 @@ const Command* find(std::string_view name) {
     return nullptr;
 }
 
-/// The longest argument echoed whole in a message, in characters.
-constexpr std::size_t kMostEchoed = 120;
-
-/// The line with every quoted argument in it cut to kMostEchoed characters.
-std::string withArgumentsCut(std::string_view line) {
-    static constexpr std::string_view kOpen = "“";
-    static constexpr std::string_view kClose = "”";
-    std::string out;
-    for (;;) {
-        const auto open = line.find(kOpen);
-        const auto close = open == std::string_view::npos ? open : line.find(kClose, open + kOpen.size());
-        if (close == std::string_view::npos) break;
-        out += line.substr(0, open + kOpen.size());
-        out += unicode::cutForShowing(line.substr(open + kOpen.size(), close - open - kOpen.size()), kMostEchoed);
-        out += kClose;
-        line.remove_prefix(close + kClose.size());
-    }
-    return out += line;
-}
-
-/// One line on standard error and the usage error's status.
-int refuse(Context& context, std::string_view command, const std::string& line) {
-    const std::string prefix = command.empty() ? "tarvo" : "tarvo " + std::string(command);
-    context.streams.err(unicode::shownSafely(prefix + "：" + withArgumentsCut(line)) + "；用法见 " + prefix + " --help\n");
-    return 2;
-}
-
 /// A failure to make a code: its reason may quote a path of any length.
 int generationFailed(Context& context, const std::string& reason) {
     context.streams.err(unicode::shownSafely("tarvo qr：生成失败：" + unicode::cutForShowing(reason, 2 * kMostEchoed)) + "\n");
@@ -224,13 +198,6 @@ DayArgument readDayArgument(const std::vector<std::string>& args, Context& conte
     return day;
 }
 
-/// The calendar (as far as the year needs, when one is given), its load messages on standard error.
-calendar::HolidayCalendar loadCalendar(Context& context, std::optional<int> year = std::nullopt) {
-    calendar::LoadedCalendar loaded =
-        year && context.calendarOfYear ? context.calendarOfYear(*year) : context.calendar();
-    for (const auto& m : loaded.messages) context.streams.err(unicode::shownSafely(m) + "\n");
-    return std::move(loaded.calendar);
-}
 
 /// Outside the calendar only weekends would be known: a script is better told than misled. The
 /// one refusal of workday and holiday for such a year; true when it was given.
@@ -492,6 +459,35 @@ public:
 };
 
 }  // namespace
+
+std::string withArgumentsCut(std::string_view line) {
+    static constexpr std::string_view kOpen = "“";
+    static constexpr std::string_view kClose = "”";
+    std::string out;
+    for (;;) {
+        const auto open = line.find(kOpen);
+        const auto close = open == std::string_view::npos ? open : line.find(kClose, open + kOpen.size());
+        if (close == std::string_view::npos) break;
+        out += line.substr(0, open + kOpen.size());
+        out += unicode::cutForShowing(line.substr(open + kOpen.size(), close - open - kOpen.size()), kMostEchoed);
+        out += kClose;
+        line.remove_prefix(close + kClose.size());
+    }
+    return out += line;
+}
+
+int refuse(Context& context, std::string_view command, const std::string& line) {
+    const std::string prefix = command.empty() ? "tarvo" : "tarvo " + std::string(command);
+    context.streams.err(unicode::shownSafely(prefix + "：" + withArgumentsCut(line)) + "；用法见 " + prefix + " --help\n");
+    return 2;
+}
+
+calendar::HolidayCalendar loadCalendar(Context& context, std::optional<int> year) {
+    calendar::LoadedCalendar loaded =
+        year && context.calendarOfYear ? context.calendarOfYear(*year) : context.calendar();
+    for (const auto& m : loaded.messages) context.streams.err(unicode::shownSafely(m) + "\n");
+    return std::move(loaded.calendar);
+}
 
 bool isCommand(std::string_view name) { return find(name) != nullptr; }
 
